@@ -1,0 +1,20 @@
+// Credential commands over the operating system's credential store.
+//
+// Command handlers for the command table (dispatch.cpp): each reads its
+// arguments with the ArgReader, runs its body and yields the answer's JSON
+// text or the one error text.
+#pragma once
+
+#include <string>
+
+#include "app_handle.hpp"
+#include "args.hpp"
+#include "result.hpp"
+
+namespace ovd::commands {
+
+Result<std::string> store_credential(const ArgReader& args, AppHandle& app);
+Result<std::string> get_credential(const ArgReader& args, AppHandle& app);
+Result<std::string> delete_credential(const ArgReader& args, AppHandle& app);
+
+}  // namespace ovd::commands

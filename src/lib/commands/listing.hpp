@@ -1,0 +1,20 @@
+// Directory listing and search by name and by content.
+//
+// Command handlers for the command table (dispatch.cpp): each reads its
+// arguments with the ArgReader, runs its body and yields the answer's JSON
+// text or the one error text.
+#pragma once
+
+#include <string>
+
+#include "app_handle.hpp"
+#include "args.hpp"
+#include "result.hpp"
+
+namespace ovd::commands {
+
+Result<std::string> fs_list_directory(const ArgReader& args, AppHandle& app);
+Result<std::string> fs_search_files(const ArgReader& args, AppHandle& app);
+Result<std::string> fs_search_content(const ArgReader& args, AppHandle& app);
+
+}  // namespace ovd::commands

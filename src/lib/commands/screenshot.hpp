@@ -1,0 +1,18 @@
+// The screenshot of the primary screen.
+//
+// Command handlers for the command table (dispatch.cpp): each reads its
+// arguments with the ArgReader, runs its body and yields the answer's JSON
+// text or the one error text.
+#pragma once
+
+#include <string>
+
+#include "app_handle.hpp"
+#include "args.hpp"
+#include "result.hpp"
+
+namespace ovd::commands {
+
+Result<std::string> take_screenshot(const ArgReader& args, AppHandle& app);
+
+}  // namespace ovd::commands

@@ -1,0 +1,26 @@
+#include "router.hpp"
+
+namespace ovd::webhost {
+
+std::string not_found_text(const std::string& cmd) { return "command " + cmd + " not found"; }
+
+void Router::route(Call call) {
+  if (!call.args.is_object()) call.args = nlohmann::json::object();
+  if (auto refusal = check_call(capability_, call.cmd, call.caller.window_label, call.caller.document_uri)) {
+    call.responder.reject(std::move(*refusal));
+    return;
+  }
+  if (call.cmd.rfind("plugin:", 0) == 0) {
+    auto it = handlers_.find(call.cmd);
+    if (it == handlers_.end()) {
+      call.responder.reject(not_found_text(call.cmd));
+      return;
+    }
+    it->second(call);
+    return;
+  }
+  if (app_handler_ && app_handler_(call)) return;
+  call.responder.reject(not_found_text(call.cmd));
+}
+
+}  // namespace ovd::webhost

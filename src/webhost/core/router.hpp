@@ -1,0 +1,43 @@
+// The command router: every call from a page comes here first.
+//
+// It refuses calls from documents off the application's origin, checks
+// framework and plug-in commands ("plugin:group|name") against the
+// capability, and hands the program's own commands to the application's
+// handler. Main thread only.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "call.hpp"
+#include "capability.hpp"
+
+namespace ovd::webhost {
+
+class Router {
+ public:
+  // A framework command: answers call.responder now or later.
+  using Handler = std::function<void(Call&)>;
+  // The application's command handler: true when it took the call.
+  using AppHandler = std::function<bool(Call&)>;
+
+  void set_capability(Capability capability) { capability_ = std::move(capability); }
+  const Capability& capability() const { return capability_; }
+
+  void add(std::string name, Handler handler) { handlers_[std::move(name)] = std::move(handler); }
+  void set_app_handler(AppHandler handler) { app_handler_ = std::move(handler); }
+
+  // Answers every call exactly once (here or through the handler it reaches).
+  void route(Call call);
+
+ private:
+  Capability capability_;
+  std::map<std::string, Handler, std::less<>> handlers_;
+  AppHandler app_handler_;
+};
+
+// The text for a name that no handler serves.
+std::string not_found_text(const std::string& cmd);
+
+}  // namespace ovd::webhost

@@ -1,0 +1,47 @@
+// The asynchronous runtime: a fixed pool of workers for the asynchronous
+// commands, and a blocking pool for long waits (the sign-in listener).
+//
+// Tasks run in no particular order across workers; anything that must reach
+// the page goes back through post_to_main (main_thread.hpp).
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ovd::webhost {
+
+// Starts with `threads` workers and grows by one whenever a task arrives
+// while every worker is busy, up to `max_threads`, so that long tasks (a
+// stream, a slow server) do not hold up the ones queued behind them.
+class ThreadPool {
+ public:
+  ThreadPool(std::size_t threads, std::size_t max_threads);
+  ~ThreadPool();  // finishes queued tasks, then joins
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  // Any thread.
+  void submit(std::function<void()> task);
+
+ private:
+  void work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  bool stopping_ = false;
+  std::size_t idle_ = 0;
+  std::size_t max_threads_;
+  std::vector<std::thread> threads_;
+};
+
+// Any thread. The process-wide runtime, created on first use.
+ThreadPool& async_workers();
+ThreadPool& blocking_pool();
+
+}  // namespace ovd::webhost

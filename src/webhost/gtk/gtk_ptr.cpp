@@ -1,0 +1,1 @@
+#include "gtk_ptr.hpp"

@@ -1,0 +1,59 @@
+import { existsSync, readFileSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import react from '@vitejs/plugin-react';
+import type { Plugin } from 'vite';
+import { defineConfig } from 'vitest/config';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+// The build configuration that CMake writes (cmake/OvdConfig.cmake). The host
+// build passes its own file; page tests fall back to the test build's.
+function loadBuildConfig(): Record<string, string> {
+  const candidates = [
+    process.env.OVD_BUILD_CONFIG,
+    resolve(here, '../build/test/generated/build-config.json'),
+    resolve(here, '../build/release/generated/build-config.json'),
+  ].filter((p): p is string => !!p);
+  for (const p of candidates) {
+    if (existsSync(p)) return JSON.parse(readFileSync(p, 'utf8')) as Record<string, string>;
+  }
+  throw new Error(
+    'build configuration not found: configure the host first (cmake) or set OVD_BUILD_CONFIG to its build-config.json',
+  );
+}
+
+const config = loadBuildConfig();
+
+// Fills %OVD_…% placeholders of the entry document from the configuration.
+function entryDocumentConfig(): Plugin {
+  return {
+    name: 'ovd-entry-config',
+    transformIndexHtml(html) {
+      return html.replace(/%(OVD_[A-Z_]+)%/g, (m, key: string) => config[key] ?? m);
+    },
+  };
+}
+
+export default defineConfig({
+  root: resolve(here, '../assets'),
+  base: '/',
+  publicDir: false,
+  plugins: [react(), entryDocumentConfig()],
+  define: { __OVD_BUILD_CONFIG__: JSON.stringify(config) },
+  build: {
+    outDir: resolve(here, 'dist'),
+    emptyOutDir: true,
+    assetsDir: 'assets',
+    target: 'es2022',
+    modulePreload: { polyfill: false },
+    chunkSizeWarningLimit: 4096,
+  },
+  server: { port: 1420, strictPort: true, fs: { allow: [resolve(here, '..')] } },
+  test: {
+    root: here,
+    include: ['**/*.test.ts', '**/*.test.tsx'],
+    exclude: ['node_modules/**', 'dist/**'],
+    environment: 'node',
+  },
+});
