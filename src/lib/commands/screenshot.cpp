@@ -1,9 +1,62 @@
 #include "screenshot.hpp"
 
-#include "dispatch.hpp"
+#include <glib.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+
+#include "webhost/gtk/gtk_ptr.hpp"
 
 namespace ovd::commands {
+namespace {
 
-Result<std::string> take_screenshot(const ArgReader&, AppHandle&) { return unavailable("take_screenshot"); }
+constexpr std::string_view kFailed = "Screenshot failed: ";
+
+std::string decode_lossy(const std::string& bytes) {
+  webhost::GCharPtr valid(g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())));
+  return valid ? std::string(valid.get()) : std::string();
+}
+
+std::string trim_white_space(const std::string& text) {
+  const char* begin = text.c_str();
+  const char* end = begin + text.size();
+  while (begin < end && g_unichar_isspace(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);
+  while (end > begin) {
+    const char* last = g_utf8_find_prev_char(begin, end);
+    if (!last || !g_unichar_isspace(g_utf8_get_char(last))) break;
+    end = last;
+  }
+  return std::string(begin, end);
+}
+
+// The folder of the running program, from /proc/self/exe.
+Result<std::string> own_folder() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n < 0 || static_cast<std::size_t>(n) >= path.size()) {
+    const int e = n < 0 ? errno : ENAMETOOLONG;
+    return fail(std::string(kFailed) + std::strerror(e) + " (os error " + std::to_string(e) + ")");
+  }
+  path.resize(static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
+}  // namespace
+
+Result<std::string> take_screenshot_with(const std::string& helper, const platform::ChildLimits& limits) {
+  auto ran = platform::run_child({helper}, limits);
+  if (!ran) return fail(std::string(kFailed) + ran.error().text);
+  if (ran->exit_code != 0) return fail(decode_lossy(ran->err));
+  return nlohmann::json(trim_white_space(decode_lossy(ran->out))).dump();
+}
+
+Result<std::string> take_screenshot(const ArgReader&, AppHandle&) {
+  auto folder = own_folder();
+  if (!folder) return std::move(folder).take_error();
+  return take_screenshot_with(*folder + "/" + kScreenshotHelper, platform::ChildLimits{});
+}
 
 }  // namespace ovd::commands
