@@ -5,13 +5,34 @@
 // text or the one error text.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app_handle.hpp"
 #include "args.hpp"
+#include "platform/callback_listener.hpp"
 #include "result.hpp"
 
 namespace ovd::commands {
+
+// Longer waits are clamped to this (the page asks for 300 s).
+inline constexpr std::chrono::seconds kMaxCallbackWait{24 * 60 * 60};
+
+// The HTML document served for the callback (1,393 bytes of UTF-8).
+std::string_view oidc_success_page();
+
+struct AwaitCallbackArgs {
+  std::uint64_t timeout_secs = 0;
+};
+
+// Any thread but the main one: it blocks until the listener ends. Clears the
+// cancel flag, runs the listener on the blocking pool and answers the
+// OidcCallbackResult JSON or the listener's error text ("Listener task
+// failed: " + reason when the task itself failed).
+Result<std::string> await_callback_body(const AwaitCallbackArgs& args,
+                                        std::uint16_t port = platform::kOidcCallbackPort);
 
 Result<std::string> oidc_open_browser(const ArgReader& args, AppHandle& app);
 Result<std::string> open_external_url(const ArgReader& args, AppHandle& app);
