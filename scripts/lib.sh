@@ -5,6 +5,7 @@ set -euo pipefail
 
 OVD_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 OVD_JOBS=${OVD_JOBS:-$(nproc)}
+export npm_config_update_notifier=false NO_COLOR=1
 
 # Debian packages the host, its tests and the end-to-end suite need.
 OVD_PACKAGES=(
