@@ -14,7 +14,7 @@ OVD_PACKAGES=(
   libsecret-1-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libbrotli-dev libicu-dev
   nlohmann-json3-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   xvfb xauth openbox xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
-  webkit2gtk-driver openssl procps
+  webkit2gtk-driver openssl procps libxdamage-dev imagemagick
 )
 
 ovd_log() { printf '\n== %s\n' "$*" >&2; }
