@@ -1,0 +1,28 @@
+#include <string_view>
+
+#include "ovd/build_config.hpp"
+#include "platform/browser_launcher.hpp"
+#include "webhost/core/launcher.hpp"
+
+namespace ovd::platform {
+namespace {
+
+// The one place that picks the launcher program (xdg-open by default, found
+// on the search path, so a test can put a recording launcher first).
+std::string launcher_program() { return std::string(build::kBrowserLauncher); }
+
+}  // namespace
+
+Result<void> open_in_default_browser(const std::string& url) {
+  const std::string program = launcher_program();
+  auto launched = webhost::launch_default_handler(program, url);
+  if (launched) return {};
+  // The launcher's text is "Failed to launch <program>: <reason>"; the caller
+  // words its own prefix, so only the reason is passed on.
+  std::string text = std::move(launched).take_error().text;
+  const std::string prefix = "Failed to launch " + program + ": ";
+  if (text.starts_with(prefix)) text.erase(0, prefix.size());
+  return fail(std::move(text));
+}
+
+}  // namespace ovd::platform
