@@ -7,15 +7,10 @@
 #include <gdk/gdk.h>
 
 #include <cstdio>
-#include <memory>
 
-#include "webhost/gtk/gtk_ptr.hpp"
-
+// GLib's own g_autoptr releases everything here: the helper links GDK alone,
+// not the program's GTK layer.
 namespace {
-
-using ovd::webhost::GCharPtr;
-using ovd::webhost::GErrorPtr;
-using ovd::webhost::GObjectPtr;
 
 int failed(const char* what) {
   std::fprintf(stderr, "%s\n", what);
@@ -38,19 +33,17 @@ int main(int argc, char** argv) {
   GdkRectangle area{0, 0, gdk_window_get_width(root), gdk_window_get_height(root)};
   if (monitor) gdk_monitor_get_geometry(monitor, &area);
 
-  GObjectPtr<GdkPixbuf> image(gdk_pixbuf_get_from_window(root, area.x, area.y, area.width, area.height));
+  g_autoptr(GdkPixbuf) image = gdk_pixbuf_get_from_window(root, area.x, area.y, area.width, area.height);
   if (!image) return failed("Could not read the screen's pixels");
-  gchar* raw = nullptr;
+  g_autofree gchar* png = nullptr;
   gsize size = 0;
-  GError* raw_error = nullptr;
-  if (!gdk_pixbuf_save_to_buffer(image.get(), &raw, &size, "png", &raw_error, nullptr)) {
-    GErrorPtr error(raw_error);
+  g_autoptr(GError) error = nullptr;
+  if (!gdk_pixbuf_save_to_buffer(image, &png, &size, "png", &error, nullptr)) {
     std::fprintf(stderr, "Could not encode the screen as PNG: %s\n", error ? error->message : "unknown error");
     return 1;
   }
-  GCharPtr png(raw);
-  GCharPtr text(g_base64_encode(reinterpret_cast<const guchar*>(png.get()), size));
-  if (std::fputs(text.get(), stdout) < 0 || std::fputc('\n', stdout) < 0 || std::fflush(stdout) != 0) {
+  g_autofree gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(png), size);
+  if (std::fputs(text, stdout) < 0 || std::fputc('\n', stdout) < 0 || std::fflush(stdout) != 0) {
     return failed("Could not write the image");
   }
   return 0;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "webhost/gtk/gtk_ptr.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -16,8 +15,8 @@ namespace {
 constexpr std::string_view kFailed = "Screenshot failed: ";
 
 std::string decode_lossy(const std::string& bytes) {
-  webhost::GCharPtr valid(g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())));
-  return valid ? std::string(valid.get()) : std::string();
+  g_autofree gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
+  return valid ? std::string(valid) : std::string();
 }
 
 std::string trim_white_space(const std::string& text) {

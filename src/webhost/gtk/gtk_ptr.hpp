@@ -1,4 +1,4 @@
-// RAII owners for GLib, GObject, WebKit and libsecret pointers, declared once here so
+// RAII owners for GLib, GObject and WebKit pointers, declared once here so
 // feature code never calls g_object_unref or g_free by hand.
 #pragma once
 
@@ -27,18 +27,6 @@ template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-// Owner for a pointer released by a plain C function of its library
-// (secret_value_unref, g_hash_table_unref …): OwnedBy<SecretValue, secret_value_unref>.
-template <auto Release>
-struct ReleaseWith {
-  template <typename T>
-  void operator()(T* p) const {
-    if (p) Release(p);
-  }
-};
-template <typename T, auto Release>
-using OwnedBy = std::unique_ptr<T, ReleaseWith<Release>>;
 
 // Takes a new reference when the caller does not own one (floating refs sunk).
 template <typename T>
