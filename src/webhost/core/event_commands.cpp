@@ -33,7 +33,9 @@ std::optional<std::uint64_t> id_arg(Call& call, std::string_view key) {
     call.responder.reject(arg_error(call, key, "missing required key " + std::string(key)));
     return std::nullopt;
   }
-  if (!it->is_number_unsigned()) {  // nlohmann keeps negative integers apart
+  // Parsed JSON holds non-negative integers as unsigned, built JSON as signed.
+  const bool negative = !it->is_number_unsigned() && it->is_number_integer() && it->get<std::int64_t>() < 0;
+  if (!it->is_number_integer() || negative) {
     call.responder.reject(arg_error(call, key, "expected a non-negative integer"));
     return std::nullopt;
   }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <exception>
@@ -127,7 +128,19 @@ Result<void> bind_parameters(sqlite3* db, sqlite3_stmt* stmt, const json& values
 // ---- results -----------------------------------------------------------------
 
 void append_json_string(std::string& out, std::string_view s) {
-  out += json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+  // Most column text is plain ASCII that needs no escaping: copied as it is.
+  // Everything else goes through the JSON library (escapes, UTF-8 checks).
+  const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
+  });
+  if (!plain) {
+    out += json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  out += s;
+  out += '"';
 }
 
 void append_column(std::string& out, sqlite3_stmt* stmt, int col) {
