@@ -97,8 +97,13 @@ class Output {
     }
     // The value text is already JSON; it is copied as it is unless it spans
     // lines, which one protocol line cannot.
-    const bool one_line = text.find_first_of("\r\n") == std::string::npos;
-    line("{\"id\":" + dump(id) + ",\"ok\":true,\"value\":" + (one_line ? text : dump(json::parse(text))) + "}");
+    std::string value = text;
+    if (text.find_first_of("\r\n") != std::string::npos) {
+      json parsed = json::parse(text, nullptr, false);
+      if (parsed.is_discarded()) return answer(id, false, "the command's answer is not JSON");
+      value = dump(parsed);
+    }
+    line("{\"id\":" + dump(id) + ",\"ok\":true,\"value\":" + value + "}");
   }
 
  private:

@@ -54,9 +54,10 @@ class SqlPlugin {
  public:
   static constexpr int kBusyTimeoutMs = 10'000;
 
-  // folder: where the files of the connection strings live.
+  // Main thread. folder: where the files of the connection strings live.
   explicit SqlPlugin(std::filesystem::path folder);
-  // Finishes the statements already queued, then closes every connection.
+  // Main thread. Waits for the statements already queued, then closes every
+  // connection.
   ~SqlPlugin();
   SqlPlugin(const SqlPlugin&) = delete;
   SqlPlugin& operator=(const SqlPlugin&) = delete;

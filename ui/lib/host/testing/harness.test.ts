@@ -1,11 +1,14 @@
 // The page's bridge against the real host code in the headless harness.
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { setTransport } from '../channel';
 import { HOST_COMMAND_NAMES, invoke } from '../commands';
 import { emit, emitTo, listen } from '../events';
 import { Database } from '../sql';
 import { getName, getVersion } from '../window';
-import { hostCommandNames, useHostHarness } from './harness';
+import { appConfigDir, HostHarness, hostCommandNames, useHostHarness } from './harness';
 
 const host = useHostHarness();
 
@@ -51,6 +54,7 @@ describe('host harness', () => {
   });
 
   it('runs SQL on the preloaded database', async () => {
+    expect(existsSync(join(appConfigDir(host.configHome), 'ovd.db'))).toBe(true);
     const db = await Database.load('sqlite:ovd.db');
     expect(db.path).toBe('sqlite:ovd.db');
     await db.execute('PRAGMA foreign_keys = ON');
@@ -73,6 +77,25 @@ describe('host harness', () => {
     expect(Object.keys(rows[0] ?? {})).toEqual(['id', 'name', 'score', 'data']);
     await expect(db.execute('ALTER TABLE t ADD COLUMN name TEXT')).rejects.toBe('duplicate column name: name');
     await expect(Database.load('sqlite:other.db')).rejects.toMatch(/not preloaded/);
+  });
+
+  it('answers every call still running when its input ends', async () => {
+    const configHome = mkdtempSync(join(tmpdir(), 'ovd-harness-'));
+    try {
+      const h = await HostHarness.start({ configHome });
+      const db = { db: 'sqlite:ovd.db' };
+      await h.call('plugin:sql|execute', { ...db, query: 'CREATE TABLE n (v INTEGER)', values: [] });
+      const calls = Array.from({ length: 200 }, (_, i) =>
+        h.call('plugin:sql|execute', { ...db, query: 'INSERT INTO n (v) VALUES ($1)', values: [i] }),
+      );
+      const last = h.call('plugin:sql|select', { ...db, query: 'SELECT count(*) AS c FROM n', values: [] });
+      await h.stop();
+      await expect(Promise.all(calls)).resolves.toHaveLength(200);
+      await expect(last).resolves.toBe('[{"c":200}]');
+      await expect(h.call('plugin:app|version', {})).rejects.toMatch(/^ovd-harness exited \(status 0\)/);
+    } finally {
+      rmSync(configHome, { recursive: true, force: true });
+    }
   });
 
   it("keeps the page's command names equal to the host's table", () => {

@@ -5,12 +5,13 @@
 // module under test calls `invoke`, `listen` or `Database` exactly as it does
 // in the program. Node only.
 import { spawn, spawnSync, type ChildProcessWithoutNullStreams } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll } from 'vitest';
+import { buildConfig } from '../../../buildConfig';
 import { deliverEvent, setTransport, type Transport } from '../channel';
 
 const uiRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -26,6 +27,15 @@ export function hostCommandNames(): string[] {
   if (r.error) throw new Error(`${missingHint()}: ${r.error.message}`);
   if (r.status !== 0) throw new Error(`ovd-harness --list-commands failed: ${r.stderr}`);
   return JSON.parse(r.stdout) as string[];
+}
+
+/**
+ * The host's configuration folder under an XDG_CONFIG_HOME: where
+ * "sqlite:ovd.db" lives. A fixture database copied there before the harness
+ * starts is the one it preloads.
+ */
+export function appConfigDir(configHome: string): string {
+  return join(configHome, buildConfig.OVD_IDENTIFIER);
 }
 
 function missingHint(): string {
@@ -163,16 +173,25 @@ export interface HarnessFixture {
   readonly configHome: string;
 }
 
+export interface FixtureOptions {
+  /** Runs before the harness starts, with the fresh configuration folder (e.g. to place a fixture database). */
+  prepare?(configDir: string): void | Promise<void>;
+}
+
 /**
  * Vitest: call at the top of a test file. Starts one harness for the file
  * with a fresh XDG_CONFIG_HOME (so a fresh database), installs it as the
  * page's transport, and stops it and removes the folder afterwards.
  */
-export function useHostHarness(): HarnessFixture {
+export function useHostHarness(options: FixtureOptions = {}): HarnessFixture {
   let harness: HostHarness | undefined;
   let configHome: string | undefined;
   beforeAll(async () => {
     configHome = mkdtempSync(join(tmpdir(), 'ovd-harness-'));
+    if (options.prepare) {
+      mkdirSync(appConfigDir(configHome), { recursive: true });
+      await options.prepare(appConfigDir(configHome));
+    }
     harness = await HostHarness.start({ configHome });
     setTransport(harness);
   });
