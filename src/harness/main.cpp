@@ -16,7 +16,10 @@
 // there goes to stderr. At the end of stdin the harness waits for every call
 // still running, then exits with status 0.
 //
-// The database "sqlite:ovd.db" is preloaded in the configuration folder
+// The program's own application context supplies the capability (a framework
+// command it does not grant to the calling window is refused; one it grants
+// that the harness does not serve is "not found") and the preload list: the
+// database "sqlite:ovd.db" is opened in the configuration folder
 // ($XDG_CONFIG_HOME/<identifier>) before the first line is read.
 //
 // `ovd-harness --list-commands` prints the names of the program's command
@@ -40,6 +43,7 @@
 #include "dispatch.hpp"
 #include "platform/app_dirs.hpp"
 #include "webhost/core/app_commands.hpp"
+#include "webhost/core/assets.hpp"
 #include "webhost/core/event_commands.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/main_thread.hpp"
@@ -52,19 +56,7 @@ namespace {
 using nlohmann::json;
 using webhost::ViewId;
 
-constexpr const char* kDatabase = "sqlite:ovd.db";
 constexpr const char* kDocument = "ovd://localhost/";
-
-// The framework commands served here, granted to the capability's two
-// windows: another label is refused them, as in the program.
-webhost::Capability harness_capability() {
-  webhost::Capability cap;
-  for (const char* cmd : {"plugin:sql|load", "plugin:sql|execute", "plugin:sql|select", "plugin:sql|close",
-                          "plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit",
-                          "plugin:event|emit_to", "plugin:app|version", "plugin:app|name"})
-    cap.grant(cmd, {"main", "quickchat"});
-  return cap;
-}
 
 class StubApp : public AppHandle {
  public:
@@ -193,18 +185,19 @@ int run() {
   Output out(protocol);
 
   webhost::mark_main_thread();
+  const AppContext ctx = create_app_context(webhost::embedded_assets());
   webhost::SqlPlugin sql(platform::app_config_dir());
-  if (auto r = sql.preload({kDatabase}); !r) {
+  if (auto r = sql.preload(ctx.sql_preload); !r) {
     std::fprintf(stderr, "ovd-harness: %s\n", r.error().text.c_str());
     return 1;
   }
 
   StubApp app;
   webhost::Router router;
-  router.set_capability(harness_capability());
+  router.set_capability(ctx.capability);
   sql.register_commands(router);
   webhost::register_event_commands(router, webhost::event_hub());
-  webhost::register_app_commands(router, {kProductName, kVersion});
+  webhost::register_app_commands(router, {ctx.product_name, ctx.version});
   router.set_app_handler([&app](webhost::Call& call) { return dispatch_command(call, app); });
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
