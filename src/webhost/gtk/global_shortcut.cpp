@@ -32,9 +32,13 @@ std::string gtk_accelerator_text(const std::string& accelerator) {
   std::size_t start = 0;
   while (true) {
     const auto plus = accelerator.find('+', start);
-    // A trailing "+" is the plus key itself ("Ctrl++").
-    if (plus == std::string::npos || plus + 1 == accelerator.size()) {
+    if (plus == std::string::npos) {
       key = accelerator.substr(start);
+      break;
+    }
+    if (plus + 1 == accelerator.size()) {
+      if (plus != start) return {};  // "Alt+": no key
+      key = "+";                      // "Ctrl++": the plus key itself
       break;
     }
     const auto modifier = lower(accelerator.substr(start, plus - start));
