@@ -37,9 +37,8 @@ std::string gtk_accelerator_text(const std::string& accelerator) {
       break;
     }
     if (plus + 1 == accelerator.size()) {
-      if (plus != start) return {};  // "Alt+": no key
-      key = "+";                      // "Ctrl++": the plus key itself
-      break;
+      if (plus != start) return {};   // "Alt+": no key
+      return result.append("plus");  // "Ctrl++": the plus key itself
     }
     const auto modifier = lower(accelerator.substr(start, plus - start));
     if (modifier == "alt") {
@@ -56,10 +55,9 @@ std::string gtk_accelerator_text(const std::string& accelerator) {
     start = plus + 1;
   }
   if (key.empty()) return {};
-  if (key == "+") return result + "plus";
   // One character names its key in lower case; longer names are key names
   // as GDK spells them ("F1", "space", "Escape").
-  return result + (key.size() == 1 ? lower(key) : key);
+  return result.append(key.size() == 1 ? lower(key) : key);
 }
 
 std::unique_ptr<GlobalShortcut> GlobalShortcut::create() {
