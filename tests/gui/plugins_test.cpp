@@ -23,6 +23,10 @@
 #include "webhost/gtk/shell_plugin.hpp"
 #include "webhost/gtk/tray_icon.hpp"
 
+// Xlib last: its macros (None, Bool, Status) clash with the headers above.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
 namespace ovd::webhost {
 namespace {
 
@@ -287,6 +291,115 @@ TEST_F(PluginsTest, tray_icon_without_a_tray_host_is_created_and_keeps_its_toolt
   spin_idle();
 }
 
+// A stand-in notification area: the StatusNotifierWatcher that tray hosts
+// run, on the test's session bus. It records the items that register.
+class FakeWatcher {
+ public:
+  FakeWatcher() {
+    static const char* kXml = R"(<node><interface name="org.kde.StatusNotifierWatcher">
+      <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+      <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+      <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+      <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+      <property name="ProtocolVersion" type="i" access="read"/>
+      <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+      <signal name="StatusNotifierHostRegistered"/>
+    </interface></node>)";
+    GError* error = nullptr;
+    bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    if (!bus_) {
+      GErrorPtr owned(error);
+      return;
+    }
+    info_ = g_dbus_node_info_new_for_xml(kXml, nullptr);
+    static const GDBusInterfaceVTable kVTable = {
+        [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+           GVariant* params, GDBusMethodInvocation* invocation, gpointer self) {
+          if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0) {
+            const gchar* path = nullptr;
+            g_variant_get(params, "(&s)", &path);
+            static_cast<FakeWatcher*>(self)->items_.push_back({sender, path});
+          }
+          g_dbus_method_invocation_return_value(invocation, nullptr);
+        },
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError**,
+           gpointer) -> GVariant* {
+          if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
+          if (g_strcmp0(property, "ProtocolVersion") == 0) return g_variant_new_int32(0);
+          return g_variant_new_strv(nullptr, 0);
+        },
+        nullptr, {}};
+    registration_ = g_dbus_connection_register_object(bus_.get(), "/StatusNotifierWatcher", info_->interfaces[0],
+                                                      &kVTable, this, nullptr, nullptr);
+    owner_ = g_bus_own_name_on_connection(bus_.get(), "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                          [](GDBusConnection*, const gchar*, gpointer self) {
+                                            static_cast<FakeWatcher*>(self)->owned_ = true;
+                                          },
+                                          nullptr, this, nullptr);
+  }
+  ~FakeWatcher() {
+    if (owner_) g_bus_unown_name(owner_);
+    if (registration_) g_dbus_connection_unregister_object(bus_.get(), registration_);
+    if (info_) g_dbus_node_info_unref(info_);
+  }
+  bool ready() const { return owned_; }
+
+  struct Item {
+    std::string bus_name;
+    std::string path;
+  };
+  const std::vector<Item>& items() const { return items_; }
+
+  // A property of a registered item, read over the bus as a tray host would.
+  std::string item_text(const Item& item, const char* property) {
+    std::optional<std::string> text;
+    g_dbus_connection_call(
+        bus_.get(), item.bus_name.c_str(), item.path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierItem", property), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+        -1, nullptr,
+        [](GObject* bus, GAsyncResult* res, gpointer out) {
+          GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), res, nullptr);
+          auto* text = static_cast<std::optional<std::string>*>(out);
+          if (!reply) {
+            *text = "<no reply>";
+            return;
+          }
+          GVariant* value = nullptr;
+          g_variant_get(reply, "(v)", &value);
+          *text = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ? g_variant_get_string(value, nullptr)
+                                                                      : "<not a string>";
+          g_variant_unref(value);
+          g_variant_unref(reply);
+        },
+        &text);
+    spin_until([&] { return text.has_value(); });
+    return text.value_or("<timeout>");
+  }
+
+ private:
+  GObjectPtr<GDBusConnection> bus_;
+  GDBusNodeInfo* info_ = nullptr;
+  guint registration_ = 0;
+  guint owner_ = 0;
+  bool owned_ = false;
+  std::vector<Item> items_;
+};
+
+TEST_F(PluginsTest, tray_host_sees_the_tooltip_as_the_items_title) {
+  FakeWatcher watcher;
+  ASSERT_TRUE(spin_until([&] { return watcher.ready(); })) << "no session bus: run under dbus-run-session";
+  auto tray = TrayIcon::create("main-tray", "Orva Vendrel\nSavings: $0.00");
+  ASSERT_TRUE(tray.ok()) << tray.error().text;
+  ASSERT_TRUE(spin_until([&] { return !watcher.items().empty(); })) << "the item never registered";
+  const auto item = watcher.items().front();
+  EXPECT_EQ(watcher.item_text(item, "Id"), "main-tray");
+  EXPECT_EQ(watcher.item_text(item, "Title"), "Orva Vendrel\nSavings: $0.00");
+  EXPECT_EQ(watcher.item_text(item, "Status"), "Active");
+  ASSERT_TRUE(tray.value()->set_tooltip("Orva Vendrel\nSavings: $3.21").ok());
+  spin_idle();
+  EXPECT_EQ(watcher.item_text(item, "Title"), "Orva Vendrel\nSavings: $3.21");
+}
+
 TEST(GlobalShortcutText, accelerators_in_both_spellings) {
   struct Case {
     const char* in;
@@ -318,6 +431,25 @@ TEST_F(PluginsTest, alt_l_binds_and_a_press_reaches_the_handler) {
 
   shortcut->unbind_all();
   spin_idle();
+}
+
+TEST_F(PluginsTest, alt_l_held_by_another_client_is_refused_until_released) {
+  // A second X connection stands for another program that holds Alt+L.
+  Display* other = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
+  ASSERT_NE(other, nullptr);
+  const Window root = DefaultRootWindow(other);
+  const int keycode = XKeysymToKeycode(other, XStringToKeysym("l"));
+  XGrabKey(other, keycode, Mod1Mask, root, False, GrabModeAsync, GrabModeAsync);
+  XSync(other, False);
+
+  auto shortcut = GlobalShortcut::create();
+  EXPECT_FALSE(shortcut->bind("Alt+L", [](bool) {}));
+
+  XUngrabKey(other, keycode, Mod1Mask, root);
+  XSync(other, False);
+  XCloseDisplay(other);
+  EXPECT_TRUE(shortcut->bind("Alt+L", [](bool) {}));
+  shortcut->unbind_all();
 }
 
 // The start scripts in a real web view, with the "ipc" channel answered by

@@ -29,8 +29,9 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(const std::string& id, const 
       app_indicator_new(id.c_str(), kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (!indicator) return fail("tray icon " + id + " could not be created");
   icon->indicator_.reset(G_OBJECT(indicator));
-  // Some StatusNotifier hosts show an item only once it exports a menu; an
-  // empty one keeps the icon visible there without offering anything.
+  // appindicator registers the item with the tray host only once it has a
+  // menu (without one the icon never appears); an empty menu makes it appear
+  // without offering anything.
   auto menu = sink_ref(gtk_menu_new());
   app_indicator_set_menu(indicator, GTK_MENU(menu.get()));
   icon->menu_.reset(G_OBJECT(menu.release()));

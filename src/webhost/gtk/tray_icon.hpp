@@ -5,7 +5,8 @@
 // appindicator speaks it has no separate tooltip, and hosts show the title
 // when the pointer rests on the icon. The icon shows the theme icon
 // "internet-chat". It has no menu items and no click handler: activating it
-// does nothing. A desktop without a StatusNotifier host (or without a session
+// does nothing (it carries an empty menu, without which appindicator never
+// registers the item with the tray host). A desktop without a StatusNotifier host (or without a session
 // bus) is not a failure: the icon then simply shows nowhere.
 #pragma once
 
