@@ -21,6 +21,17 @@ bool x11_display() {
   return display && GDK_IS_X11_DISPLAY(display);
 }
 
+// keybinder_init installs its X event filter; once per process, and only on
+// an X11 display that is open.
+bool keybinder_ready() {
+  static bool initialised = false;
+  if (!initialised && x11_display()) {
+    keybinder_init();
+    initialised = true;
+  }
+  return initialised;
+}
+
 void on_key(const char*, void* data) { (*static_cast<GlobalShortcut::Handler*>(data))(true); }
 
 }  // namespace
@@ -61,18 +72,14 @@ std::string gtk_accelerator_text(const std::string& accelerator) {
 }
 
 std::unique_ptr<GlobalShortcut> GlobalShortcut::create() {
-  static bool initialised = false;
-  if (!initialised && x11_display()) {
-    keybinder_init();
-    initialised = true;
-  }
+  keybinder_ready();
   return std::unique_ptr<GlobalShortcut>(new GlobalShortcut());
 }
 
 GlobalShortcut::~GlobalShortcut() { unbind_all(); }
 
 bool GlobalShortcut::bind(const std::string& accelerator, Handler handler) {
-  if (!x11_display() || !handler) return false;
+  if (!handler || !x11_display() || !keybinder_ready()) return false;
   const auto text = gtk_accelerator_text(accelerator);
   if (text.empty()) return false;
   guint key = 0;
