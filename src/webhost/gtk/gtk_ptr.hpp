@@ -34,7 +34,7 @@ using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using GStringListPtr = std::unique_ptr<GSList, GSListFreeStrings>;
 
-// Takes a new reference when the caller does not own one (floating refs sunk).
+// Takes over a reference the caller already owns (a "new" or "create" result).
 template <typename T>
 GObjectPtr<T> adopt_ref(T* p) {
   return GObjectPtr<T>(p);
