@@ -9,8 +9,9 @@
 // Keys must come in the order of keys.json; a missing, extra or repeated key
 // stops the run.
 //
-// Usage: node assemble.mjs
-import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+// Usage: node assemble.mjs [--check]   (--check only reports whether the
+// written files are up to date, with exit status 1 when they are not)
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -34,7 +35,6 @@ const TOKENS = {
 };
 
 function readSources() {
-  const problems = [];
   const en = new Map();
   const nb = new Map();
   const files = readdirSync(join(here, 'texts')).filter((f) => f.endsWith('.txt')).sort();
@@ -134,6 +134,14 @@ function render(texts, lang) {
 }
 
 const { en, nb } = readSources();
-writeFileSync(join(here, '..', 'en.ts'), render(en, 'en'));
-writeFileSync(join(here, '..', 'nb.ts'), render(nb, 'nb'));
+const outputs = [
+  [join(here, '..', 'en.ts'), render(en, 'en')],
+  [join(here, '..', 'nb.ts'), render(nb, 'nb')],
+];
+if (process.argv.includes('--check')) {
+  const stale = outputs.filter(([path, text]) => !existsSync(path) || readFileSync(path, 'utf8') !== text);
+  for (const [path] of stale) console.error(`out of date: ${path}`);
+  process.exit(stale.length ? 1 : 0);
+}
+for (const [path, text] of outputs) writeFileSync(path, text);
 console.log(`wrote ${en.size} keys per language`);
