@@ -108,7 +108,7 @@ export const nb: Translations = {
       summary: 'Sammendrag',
       breakdown: 'Miljøregnskap',
       methodology: 'Metode',
-      methodologyText: 'Klimatallene beregnes per forespørsel ut fra det faktiske tokenforbruket: omtrent 1 kWh per million tokens og 480 g CO₂ per kWh, justert for datasenterets energieffektivitet (PUE), og vann og GPU-timer regnes ut fra det samme energitallet. Besparelsen sammenligner tokens sendt etter TRELM-komprimering med tokens som ville blitt sendt uten.',
+      methodologyText: 'Klimatallene måles per forespørsel ut fra det faktiske tokenforbruket – omtrent 1 kWh per million tokens, 480 g CO₂ per kWh ganger en energieffektivitet (PUE) på 1,5, og 4,62 L vann per kWh – og summeres av OrvaCos kontoserver.',
       poweredBy: 'Laget med Orva Vendrel',
       pageLabel: 'Side',
       of: 'av',
@@ -248,7 +248,7 @@ export const nb: Translations = {
   chat: {
     send: 'Send',
     placeholder: 'Skriv en melding…  (Shift+Enter for ny linje)',
-    pastePathReading: 'Leser innlimte filer…',
+    pastePathReading: 'Leser innlimt fil…',
     saveResponseSaving: 'Lagrer svaret i ${path}…',
     saveResponseOk: 'Svaret er lagret i ${path}',
     saveResponseErr: 'Kunne ikke lagre svaret: ${error}',

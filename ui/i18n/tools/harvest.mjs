@@ -6,7 +6,7 @@
 // without quotation marks when the text starts with a capital letter; and table
 // rows whose first cell names keys (separated by "," or "/") and whose second
 // cell holds the texts in the same order ("A", "B" or "A" / "B"; one text for
-// several keys gives each key that text); `ns.key`, English "Text". Only keys of
+// several keys gives each key that text); `ns.key`, English "Text"; "ns.key" = "Text". Only keys of
 // keys.json count. quoted-manual.json adds what the forms cannot pair (lists,
 // computed keys), corrects and drops pairings; the result is written to
 // quoted-en.json and quoted-nb.json, the lists the structure check reads.
@@ -21,6 +21,7 @@ const keys = new Set(JSON.parse(readFileSync(join(here, 'keys.json'), 'utf8')));
 const forms = [
   { kind: 'quoted', re: /[`"]([A-Za-z]+(?:\.[\w-]+)+)[`"] \("((?:[^"\\]|\\.)*)"\)/g },
   { kind: 'english', re: /[`"]([A-Za-z]+(?:\.[\w-]+)+)[`"],? \(?English "((?:[^"\\]|\\.)*)"/g },
+  { kind: 'equals', re: /[`"]([A-Za-z]+(?:\.[\w-]+)+)[`"] = "((?:[^"\\]|\\.)*)"/g },
   { kind: 'inline', re: /`([A-Za-z]+(?:\.[\w-]+)+)` "((?:[^"\\]|\\.)*)"/g },
   { kind: 'bare', re: /`([A-Za-z]+(?:\.[\w-]+)+)` \(([A-Z][^"()`]*)\)/g },
 ];
