@@ -47,7 +47,7 @@ export const en = {
     helpAgent: 'Become an OrvaCo agent',
     helpAbout: 'About Orva Vendrel',
     aboutTagline: 'AI traffic control through TRELM',
-    aboutTpl: '{product} {version}\n\n{tagline}\n\n' + TEXT_CONFIG.copyright + '\n{website}\n\nThird-party licence notices are in the licenses folder of the installation directory.',
+    aboutTpl: '{product} {version}\n\n{tagline}\n\n' + TEXT_CONFIG.copyright + '\n{website}\n\nThird-party license notices are in the licenses folder of the installation directory.',
     errorTitle: 'Something went wrong',
     errorBody: 'An unexpected error occurred. The app has recovered but some features may be unavailable.',
     errorTryAgain: 'Try again',
@@ -431,7 +431,7 @@ export const en = {
     personalCo2: 'CO₂',
     personalTreesEquiv: 'Tree-years of CO₂ uptake',
     simulatorTitle: 'Scale simulator',
-    simulatorSubtitle: 'See what TRELM saves for your whole organisation',
+    simulatorSubtitle: 'See what TRELM saves for your whole organization',
     requestsPerDayLabel: 'Requests per day',
     tokensPerRequestLabel: 'Tokens per request',
     compressionAt: 'Compression at',
@@ -791,7 +791,7 @@ export const en = {
     testSuccess: 'Connection works.',
     testFailed: 'Connection test failed.',
     unknownProvider: 'Unknown provider',
-    catalogUnavailable: 'The model catalogue at ' + TEXT_CONFIG.siteHost + ' is unavailable right now.',
+    catalogUnavailable: 'The model catalog at ' + TEXT_CONFIG.siteHost + ' is unavailable right now.',
     save: 'Save',
     saved: 'Saved',
     apiKeys: 'API keys',
@@ -1604,7 +1604,7 @@ export const en = {
     },
     m10: {
       label: 'Customer data analysis',
-      text: 'Analyse this data about eight small-business customers (all fictitious). Find three patterns and give two concrete recommendations to reduce churn.\n[\n  {"name": "Nordlys Bakeri", "plan": "Basic", "mrr": 490, "users": 3, "daysSinceLogin": 41, "featureAdoption": 0.22, "supportTickets": 5, "nps": 4},\n  {"name": "Fjelltopp Regnskap", "plan": "Pro", "mrr": 1990, "users": 12, "daysSinceLogin": 2, "featureAdoption": 0.78, "supportTickets": 1, "nps": 9},\n  {"name": "Havbris Frisør", "plan": "Basic", "mrr": 490, "users": 2, "daysSinceLogin": 19, "featureAdoption": 0.35, "supportTickets": 3, "nps": 6},\n  {"name": "Tindra Design", "plan": "Pro", "mrr": 1990, "users": 8, "daysSinceLogin": 5, "featureAdoption": 0.64, "supportTickets": 0, "nps": 8},\n  {"name": "Kystlinje Transport", "plan": "Business", "mrr": 4990, "users": 27, "daysSinceLogin": 1, "featureAdoption": 0.81, "supportTickets": 7, "nps": 7},\n  {"name": "Elvekant Kafé", "plan": "Basic", "mrr": 490, "users": 1, "daysSinceLogin": 63, "featureAdoption": 0.10, "supportTickets": 0, "nps": 3},\n  {"name": "Granli Elektro", "plan": "Pro", "mrr": 1990, "users": 6, "daysSinceLogin": 12, "featureAdoption": 0.41, "supportTickets": 4, "nps": 5},\n  {"name": "Solvang Tannklinikk", "plan": "Business", "mrr": 4990, "users": 19, "daysSinceLogin": 3, "featureAdoption": 0.69, "supportTickets": 2, "nps": 9}\n]',
+      text: 'Analyze this data about eight small-business customers (all fictitious). Find three patterns and give two concrete recommendations to reduce churn.\n[\n  {"name": "Nordlys Bakeri", "plan": "Basic", "mrr": 490, "users": 3, "daysSinceLogin": 41, "featureAdoption": 0.22, "supportTickets": 5, "nps": 4},\n  {"name": "Fjelltopp Regnskap", "plan": "Pro", "mrr": 1990, "users": 12, "daysSinceLogin": 2, "featureAdoption": 0.78, "supportTickets": 1, "nps": 9},\n  {"name": "Havbris Frisør", "plan": "Basic", "mrr": 490, "users": 2, "daysSinceLogin": 19, "featureAdoption": 0.35, "supportTickets": 3, "nps": 6},\n  {"name": "Tindra Design", "plan": "Pro", "mrr": 1990, "users": 8, "daysSinceLogin": 5, "featureAdoption": 0.64, "supportTickets": 0, "nps": 8},\n  {"name": "Kystlinje Transport", "plan": "Business", "mrr": 4990, "users": 27, "daysSinceLogin": 1, "featureAdoption": 0.81, "supportTickets": 7, "nps": 7},\n  {"name": "Elvekant Kafé", "plan": "Basic", "mrr": 490, "users": 1, "daysSinceLogin": 63, "featureAdoption": 0.10, "supportTickets": 0, "nps": 3},\n  {"name": "Granli Elektro", "plan": "Pro", "mrr": 1990, "users": 6, "daysSinceLogin": 12, "featureAdoption": 0.41, "supportTickets": 4, "nps": 5},\n  {"name": "Solvang Tannklinikk", "plan": "Business", "mrr": 4990, "users": 19, "daysSinceLogin": 3, "featureAdoption": 0.69, "supportTickets": 2, "nps": 9}\n]',
     },
     m11: {
       label: 'Action items from meeting',
@@ -1632,7 +1632,7 @@ export const en = {
     },
     m17: {
       label: 'Cache strategy for microservices',
-      text: 'We run three microservices and want to add caching:\n1. Product catalogue: 12,000 reads/s, updated a few times per hour.\n2. Pricing: 3,000 reads/s, prices change every 5 minutes.\n3. Checkout: 400 writes/s, must always be consistent.\nWhere should we cache, with which TTLs and invalidation strategy?\nReason through the trade-offs for each service.',
+      text: 'We run three microservices and want to add caching:\n1. Product catalog: 12,000 reads/s, updated a few times per hour.\n2. Pricing: 3,000 reads/s, prices change every 5 minutes.\n3. Checkout: 400 writes/s, must always be consistent.\nWhere should we cache, with which TTLs and invalidation strategy?\nReason through the trade-offs for each service.',
     },
     m18: {
       label: 'Norwegian idiom: bjørnetjeneste',
