@@ -12,8 +12,6 @@ import type { Transport } from '../lib/host/channel';
 export interface StandInHost extends Transport {
   /** The folder that plays the application's configuration directory. */
   readonly dir: string;
-  /** The in-memory credential store (for inspection by tests). */
-  readonly credentials: Map<string, string>;
   close(): void;
 }
 
@@ -91,7 +89,6 @@ export function createHostStandIn(): StandInHost {
 
   return {
     dir,
-    credentials,
     async call(cmd, args) {
       try {
         return JSON.stringify(handle(cmd, args));

@@ -7,7 +7,8 @@ export async function freshPage(transport: Transport) {
   vi.resetModules();
   const channel = await import('../lib/host/channel');
   channel.setTransport(transport);
-  const [db, sqlHost, persistence, audit, lab, credentials] = await Promise.all([
+  const [commands, db, sqlHost, persistence, audit, lab, credentials] = await Promise.all([
+    import('../lib/host/commands'),
     import('../lib/db'),
     import('../lib/host/sql'),
     import('../lib/persistence'),
@@ -17,5 +18,11 @@ export async function freshPage(transport: Transport) {
   ]);
   /** Raw access to the same file, as another page or an older build would have it. */
   const raw = () => sqlHost.Database.load('sqlite:ovd.db');
-  return { channel, db, raw, persistence, audit, lab, credentials };
+  /** The credential store as the credential commands answer it. */
+  const keyring = {
+    get: (key: string) => commands.invoke('get_credential', { key }),
+    set: (key: string, value: string) => commands.invoke('store_credential', { key, value }),
+    delete: (key: string) => commands.invoke('delete_credential', { key }),
+  };
+  return { channel, commands, db, raw, keyring, persistence, audit, lab, credentials };
 }
