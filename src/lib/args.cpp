@@ -47,9 +47,10 @@ Result<std::uint64_t> unsigned_value(const nlohmann::json& v, std::uint64_t max,
     if (n > max) return fail("invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(name));
     return n;
   }
-  if (v.is_number_integer()) {  // nlohmann keeps only negative integers here
-    return fail("invalid value: integer `" + std::to_string(v.get<std::int64_t>()) + "`, expected " +
-                std::string(name));
+  if (v.is_number_integer()) {  // signed storage: parsed negatives, or values built in code
+    const auto n = v.get<std::int64_t>();
+    if (n >= 0 && static_cast<std::uint64_t>(n) <= max) return static_cast<std::uint64_t>(n);
+    return fail("invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(name));
   }
   return fail(type_error(v, name));
 }

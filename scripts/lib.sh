@@ -1,0 +1,82 @@
+# Shared by scripts/run, scripts/test and scripts/bench. Sourced, not run.
+# Installs what is missing (Debian packages with apt-get, npm packages with
+# npm ci) and builds. Every step is idempotent.
+set -euo pipefail
+
+OVD_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+OVD_JOBS=${OVD_JOBS:-$(nproc)}
+export npm_config_update_notifier=false NO_COLOR=1
+
+# Debian packages the host, its tests and the end-to-end suite need.
+OVD_PACKAGES=(
+  build-essential cmake ninja-build pkg-config git ca-certificates
+  libgtk-3-dev libwebkit2gtk-4.1-dev libkeybinder-3.0-dev libayatana-appindicator3-dev
+  libsecret-1-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libbrotli-dev libicu-dev
+  nlohmann-json3-dev libcpp-httplib-dev libgtest-dev libgmock-dev
+  xvfb xauth openbox xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
+  webkit2gtk-driver openssl procps libxdamage-dev imagemagick
+)
+
+ovd_log() { printf '\n== %s\n' "$*" >&2; }
+
+ovd_install_packages() {
+  local missing=()
+  for p in "${OVD_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then missing+=(nodejs npm); fi
+  if [ ${#missing[@]} -gt 0 ]; then
+    ovd_log "installing Debian packages: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+  local major
+  major=$(node -p 'process.versions.node.split(".")[0]')
+  if [ "$major" -lt 20 ]; then
+    echo "Node.js 20.19 or later is needed to build the page (found $(node --version))." >&2
+    exit 1
+  fi
+}
+
+ovd_install_npm() {
+  local dir
+  for dir in "$OVD_ROOT/ui" "$OVD_ROOT/tests/e2e"; do
+    [ -f "$dir/package-lock.json" ] || continue
+    # npm ci only when the lock file changed since the last install.
+    if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+       [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+      ovd_log "npm ci in ${dir#$OVD_ROOT/}"
+      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+  done
+}
+
+# The test build names the maker's hosts with test names that only the test
+# hooks resolve (to loopback); the release build keeps the defaults.
+OVD_TEST_CONFIG=(
+  -DOVD_TEST_HOOKS=ON
+  -DOVD_MAKER_DOMAIN=orvaco.test
+  -DOVD_SITE_HOST=orvaco.test
+  -DOVD_PROXY_HOST=proxy.orvaco.test
+)
+
+# ovd_build release|test
+ovd_build() {
+  local kind=$1 dir="$OVD_ROOT/build/$1"
+  local flags=(-DOVD_TEST_HOOKS=OFF)
+  [ "$kind" = test ] && flags=("${OVD_TEST_CONFIG[@]}")
+  if [ ! -f "$dir/build.ninja" ]; then
+    ovd_log "configuring the $kind build"
+    cmake -S "$OVD_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
+  fi
+  ovd_log "building the $kind build"
+  ninja -C "$dir" -j "$OVD_JOBS"
+}
+
+# Runs a command inside a private desktop session: Xvfb, a D-Bus session
+# bus, an unlocked keyring in a throwaway HOME and, when asked for with
+# OVD_WM=1, the openbox window manager.
+ovd_with_desktop() {
+  "$OVD_ROOT/scripts/with-desktop" "$@"
+}
