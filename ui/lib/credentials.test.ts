@@ -1,24 +1,25 @@
 // Secret storage over the credential commands: short values in the store,
 // long ones encrypted into web storage behind a marker.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createHostStandIn, interceptTransport, type StandInHost } from '../test/hostStandIn';
+import { interceptTransport } from '../test/hostStandIn';
+import { startTestHost, type TestHost } from '../test/testHost';
 import { installMemoryStorage, type MemoryStorage } from '../test/memoryStorage';
 import { freshPage } from '../test/page';
 import type { Transport } from './host/channel';
 
-let host: StandInHost;
+let host: TestHost;
 let storage: MemoryStorage;
 
 async function pageWith(transport: Transport = host) {
   return freshPage(transport);
 }
 
-beforeEach(() => {
-  host = createHostStandIn();
+beforeEach(async () => {
+  host = await startTestHost();
   storage = installMemoryStorage();
 });
-afterEach(() => {
-  host.close();
+afterEach(async () => {
+  await host.stop();
   vi.restoreAllMocks();
 });
 

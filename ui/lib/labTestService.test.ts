@@ -1,15 +1,15 @@
 // The lab catalogue rewritten at every open, and the run history.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { createHostStandIn, type StandInHost } from '../test/hostStandIn';
+import { startTestHost, type TestHost } from '../test/testHost';
 import { freshPage } from '../test/page';
 import { LAB_TEST_DEFINITIONS, summariseRun } from './labTestService';
 
-let host: StandInHost;
+let host: TestHost;
 
-beforeEach(() => {
-  host = createHostStandIn();
+beforeEach(async () => {
+  host = await startTestHost();
 });
-afterEach(() => host.close());
+afterEach(() => host.stop());
 
 const EXPECTED_ORDER_HEAD = [
   'compression-savings',

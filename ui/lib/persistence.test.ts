@@ -1,12 +1,12 @@
 // The repository and audit log over the real schema: mapping of records,
 // scoping to the signed-in user, and the wipe.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createHostStandIn, type StandInHost } from '../test/hostStandIn';
+import { startTestHost, type TestHost } from '../test/testHost';
 import { freshPage } from '../test/page';
 import type { Message } from './chatTypes';
 import { parseKeywordList, parseStoredRecallSources } from './persistence';
 
-let host: StandInHost;
+let host: TestHost;
 let page: Awaited<ReturnType<typeof freshPage>>;
 
 async function signIn(userId: string): Promise<void> {
@@ -32,12 +32,12 @@ const msg = (id: string, convId: string, extra: Partial<Message> = {}): Message 
 });
 
 beforeEach(async () => {
-  host = createHostStandIn();
+  host = await startTestHost();
   page = await freshPage(host);
   await page.db.getDb();
 });
-afterEach(() => {
-  host.close();
+afterEach(async () => {
+  await host.stop();
   vi.restoreAllMocks();
 });
 

@@ -1,19 +1,20 @@
 // The database open against the host's SQL commands: schema, migration of
 // older files, retention and the single open shared by concurrent callers.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createHostStandIn, interceptTransport, type StandInHost } from '../../test/hostStandIn';
+import { interceptTransport } from '../../test/hostStandIn';
+import { startTestHost, type TestHost } from '../../test/testHost';
 import { freshPage } from '../../test/page';
 import { buildConfig } from '../../buildConfig';
 import { SCHEMA_COLUMNS } from './schema';
 import { TABLE_NAMES } from './sql';
 
-let host: StandInHost;
+let host: TestHost;
 
-beforeEach(() => {
-  host = createHostStandIn();
+beforeEach(async () => {
+  host = await startTestHost();
 });
-afterEach(() => {
-  host.close();
+afterEach(async () => {
+  await host.stop();
   vi.restoreAllMocks();
 });
 
