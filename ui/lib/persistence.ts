@@ -257,27 +257,30 @@ export async function loadMessages(convId: string): Promise<Message[]> {
   return rows.map(messageFromRow);
 }
 
-/** Writes all 34 columns, replacing a row with the same id. */
+/**
+ * Writes all 34 columns, replacing a row with the same id. The owner is read
+ * inside the statement itself (one round trip on the hot path of a chat
+ * turn); with nobody signed in the SELECT yields no row and nothing is written.
+ */
 export async function saveMessage(m: Message): Promise<void> {
-  const s = await scoped();
-  if (!s) return;
-  await s.db.execute(sql`INSERT OR REPLACE INTO messages (
+  const db = await getDb();
+  await db.execute(sql`INSERT OR REPLACE INTO messages (
       id, conv_id, role, content, tokens_saved, recall_count, compression_ratio, original_tokens,
       compressed_tokens, cost_with_orva, cost_without_orva, model_used, routing_reason, recall_keywords,
       recall_sources, ts, qrn_data, customer_charge, gross_savings, balance_after, customer_savings,
       orvaco_profit, customer_type, user_id, tokens_saved_customer, tokens_saved_orvaco, bonus_burn, mode,
       first_turn, balance_estimated, listprice_usd, tier, enterprise_discount_pct_applied, request_id
-    ) VALUES (
+    ) SELECT
       ${m.id}, ${m.convId}, ${m.role}, ${m.content}, ${m.tokensSaved ?? null}, ${m.recallCount ?? null},
       ${m.compressionRatio || 0}, ${m.originalTokens ?? 0}, ${m.compressedTokens ?? 0}, ${m.costWithOrva ?? 0},
       ${m.costWithoutOrva ?? 0}, ${m.modelUsed || null}, ${m.routingReason || null}, ${listColumn(m.recallKeywords)},
       ${listColumn(m.recallSources)}, ${m.ts}, ${m.qrnData !== undefined ? JSON.stringify(m.qrnData) : null},
       ${m.customerCharge ?? 0}, ${m.grossSavings ?? 0}, ${m.balanceAfter ?? null}, ${m.customerSavings ?? 0},
-      ${m.orvacoProfit ?? 0}, ${m.customerType ?? null}, ${s.userId}, ${m.tokensSavedCustomer ?? 0},
+      ${m.orvacoProfit ?? 0}, ${m.customerType ?? null}, settings.value, ${m.tokensSavedCustomer ?? 0},
       ${m.tokensSavedOrvaco ?? 0}, ${m.bonusBurn ?? 0}, ${m.mode ?? null}, ${boolColumn(m.firstTurn)},
       ${boolColumn(m.balanceEstimated)}, ${m.listpriceUsd ?? 0}, ${m.tier ?? null},
       ${m.enterpriseDiscountPctApplied ?? 0}, ${m.requestId ?? null}
-    )`);
+    FROM settings WHERE settings.key = 'USER_ID' AND settings.value <> ''`);
 }
 
 export interface TotalSavings {
@@ -285,7 +288,13 @@ export interface TotalSavings {
   totalCostSaved: number;
 }
 
-/** Per row the customer's share when above 0, else the gap between the costs with and without compression. */
+/**
+ * Per row the customer's share when above 0, else the gap between the costs
+ * with and without compression. The sum reads every row of the user anyway,
+ * so a plain scan (`+user_id` keeps the planner off the owner index) beats
+ * an index walk with a table lookup per row, and is never slower than that
+ * walk's worst case.
+ */
 export async function loadTotalSavings(): Promise<TotalSavings> {
   const s = await scoped();
   if (!s) return { totalTokensSaved: 0, totalCostSaved: 0 };
@@ -293,7 +302,7 @@ export async function loadTotalSavings(): Promise<TotalSavings> {
       COALESCE(SUM(tokens_saved), 0) AS tokens,
       COALESCE(SUM(CASE WHEN customer_savings > 0 THEN customer_savings
                         ELSE ABS(COALESCE(cost_with_orva, 0) - COALESCE(cost_without_orva, 0)) END), 0) AS cost
-    FROM messages WHERE user_id = ${s.userId}`);
+    FROM messages WHERE +user_id = ${s.userId}`);
   const r = rows[0];
   return { totalTokensSaved: Number(r?.tokens ?? 0), totalCostSaved: Number(r?.cost ?? 0) };
 }
