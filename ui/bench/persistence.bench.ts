@@ -52,7 +52,7 @@ describe('repository through the channel and the SQL plug-in', () => {
   });
 
   afterAll(async () => {
-    console.log(`host: ${host.kind}\n${lines.join('\n')}`);
+    console.log(lines.join('\n'));
     await host.stop();
   });
 

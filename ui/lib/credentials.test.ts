@@ -1,8 +1,7 @@
 // Secret storage over the credential commands: short values in the store,
 // long ones encrypted into web storage behind a marker.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { interceptTransport } from '../test/hostStandIn';
-import { startTestHost, type TestHost } from '../test/testHost';
+import { interceptTransport, startTestHost, type TestHost } from '../test/testHost';
 import { installMemoryStorage, type MemoryStorage } from '../test/memoryStorage';
 import { freshPage } from '../test/page';
 import type { Transport } from './host/channel';

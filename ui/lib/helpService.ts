@@ -1,9 +1,98 @@
-// The help centre's content in the local database.
-//
-// Placeholder until the help texts land: the database open calls
-// `seedHelpContent` before the lab catalogue, and this version seeds nothing.
+// The help centre's rows in the database: seeding of the built-in content.
+// All statements use bound $n parameters.
+import {
+  HELP_ARTICLES,
+  HELP_FAQS,
+  type HelpCategory,
+  type HelpLanguage,
+} from './helpContent';
 
-/** Seeds the built-in help articles and questions; called at every database open. */
-export async function seedHelpContent(): Promise<void> {
-  // Intentionally empty: the built-in help content is not part of this build yet.
+/** The part of the database handle that seeding needs (the shape of the host's SQL handle). */
+export interface HelpDb {
+  execute(sql: string, params?: unknown[]): Promise<unknown>;
+  select<T>(sql: string, params?: unknown[]): Promise<T[]>;
+}
+
+/** A row of `help_articles`, with its column names. */
+export interface HelpArticle {
+  id: string;
+  category: string;
+  lang: string;
+  sort_order: number;
+  title: string;
+  body: string;
+  icon: string;
+}
+
+/** A row of `help_faq`, with its column names. */
+export interface HelpFaqEntry {
+  id: string;
+  lang: string;
+  sort_order: number;
+  question: string;
+  answer: string;
+}
+
+export const HELP_LANGUAGES: readonly HelpLanguage[] = ['en', 'nb'];
+
+export const helpArticleId = (lang: HelpLanguage, category: HelpCategory, sortOrder: number): string =>
+  `help-${lang}-${category}-${sortOrder}`;
+
+export const helpFaqId = (lang: HelpLanguage, sortOrder: number): string => `faq-${lang}-${sortOrder}`;
+
+/** The 48 built-in article rows: English first, then Norwegian, each in table order. */
+export function builtInHelpArticles(): HelpArticle[] {
+  return HELP_LANGUAGES.flatMap((lang) =>
+    HELP_ARTICLES.map((a) => ({
+      id: helpArticleId(lang, a.category, a.sortOrder),
+      category: a.category,
+      lang,
+      sort_order: a.sortOrder,
+      title: a[lang].title,
+      body: a[lang].body,
+      icon: a.icon,
+    })),
+  );
+}
+
+/** The 20 built-in question rows: English first, then Norwegian. */
+export function builtInHelpFaqs(): HelpFaqEntry[] {
+  return HELP_LANGUAGES.flatMap((lang) =>
+    HELP_FAQS.map((q) => ({
+      id: helpFaqId(lang, q.sortOrder),
+      lang,
+      sort_order: q.sortOrder,
+      question: q[lang].question,
+      answer: q[lang].answer,
+    })),
+  );
+}
+
+/**
+ * Writes the built-in help content while a language has no articles: once
+ * both "en" and "nb" have at least one article row, nothing is written (so a
+ * later version's texts never replace seeded ones). Otherwise every built-in
+ * article and then every question is inserted with INSERT OR IGNORE, leaving
+ * rows whose id exists untouched. A failing statement is passed to the caller.
+ */
+export async function seedHelpContent(db: HelpDb): Promise<void> {
+  const counts = await db.select<{ lang: string; n: number }>(
+    'SELECT lang, COUNT(*) AS n FROM help_articles WHERE lang IN ($1, $2) GROUP BY lang',
+    [...HELP_LANGUAGES],
+  );
+  const seeded = new Set(counts.filter((c) => Number(c.n) > 0).map((c) => c.lang));
+  if (HELP_LANGUAGES.every((lang) => seeded.has(lang))) return;
+
+  for (const a of builtInHelpArticles()) {
+    await db.execute(
+      'INSERT OR IGNORE INTO help_articles (id, category, lang, sort_order, title, body, icon) VALUES ($1, $2, $3, $4, $5, $6, $7)',
+      [a.id, a.category, a.lang, a.sort_order, a.title, a.body, a.icon],
+    );
+  }
+  for (const q of builtInHelpFaqs()) {
+    await db.execute(
+      'INSERT OR IGNORE INTO help_faq (id, lang, sort_order, question, answer) VALUES ($1, $2, $3, $4, $5)',
+      [q.id, q.lang, q.sort_order, q.question, q.answer],
+    );
+  }
 }

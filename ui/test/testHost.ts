@@ -1,47 +1,50 @@
-// The host the page's tests talk to. The real one: the headless harness
-// (the program's dispatcher and plug-ins over JSON lines) through its test
-// transport in lib/host/testing/harness.ts. Until that module is part of
-// this tree, a stand-in (hostStandIn.ts) answers the same commands.
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+// The host the page's tests talk to: the headless harness (the program's
+// dispatcher and SQL plug-in over JSON lines), each test host with a fresh
+// configuration folder, so a new database. While the harness answers the
+// credential commands with "not available in this build", those three go
+// to an in-memory stand-in; once the host serves them, the harness answers.
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { Transport } from '../lib/host/channel';
-import { createHostStandIn } from './hostStandIn';
+import { HostHarness } from '../lib/host/testing/harness';
+import { createCredentialStandIn, CREDENTIAL_COMMANDS } from './credentialStandIn';
 
 export interface TestHost extends Transport {
-  /** Which host answers: the harness, or the stand-in while the harness is not in this tree. */
-  readonly kind: 'harness' | 'stand-in';
+  /** Who answers the credential commands. */
+  readonly credentials: 'harness' | 'stand-in';
   stop(): Promise<void>;
 }
 
-interface HarnessModule {
-  HostHarness: { start(o: { configHome: string }): Promise<Transport & { stop(): Promise<void> }> };
+export async function startTestHost(): Promise<TestHost> {
+  const configHome = mkdtempSync(join(tmpdir(), 'ovd-page-host-'));
+  const harness = await HostHarness.start({ configHome });
+  let served = true;
+  try {
+    await harness.call('get_credential', { key: 'OVD_TEST_PROBE' });
+  } catch (e) {
+    served = !String(e).startsWith('not available in this build');
+  }
+  const standIn = served ? null : createCredentialStandIn();
+  return {
+    credentials: served ? 'harness' : 'stand-in',
+    call: (cmd, args) => (standIn && CREDENTIAL_COMMANDS.has(cmd) ? standIn.call(cmd, args) : harness.call(cmd, args)),
+    async stop() {
+      await harness.stop();
+      rmSync(configHome, { recursive: true, force: true });
+    },
+  };
 }
 
-const harnessModule = fileURLToPath(new URL('../lib/host/testing/harness.ts', import.meta.url));
-
-/** A fresh host with an empty configuration folder (so a new database and an empty credential store). */
-export async function startTestHost(): Promise<TestHost> {
-  if (existsSync(harnessModule)) {
-    const { HostHarness } = (await import(/* @vite-ignore */ harnessModule)) as HarnessModule;
-    const configHome = mkdtempSync(join(tmpdir(), 'ovd-page-host-'));
-    const h = await HostHarness.start({ configHome });
-    return {
-      kind: 'harness',
-      call: (cmd, args) => h.call(cmd, args),
-      async stop() {
-        await h.stop();
-        rmSync(configHome, { recursive: true, force: true });
-      },
-    };
-  }
-  const s = createHostStandIn();
+/** A transport that lets a test watch or fail calls before they reach the host. */
+export function interceptTransport(
+  inner: Transport,
+  intercept: (cmd: string, args: Record<string, unknown>) => void | Promise<void>,
+): Transport {
   return {
-    kind: 'stand-in',
-    call: (cmd, args) => s.call(cmd, args),
-    async stop() {
-      s.close();
+    async call(cmd, args) {
+      await intercept(cmd, args);
+      return inner.call(cmd, args);
     },
   };
 }

@@ -23,15 +23,34 @@ struct GErrorFree {
   }
 };
 
+// A GSList whose elements are g_malloc'ed strings (gtk_file_chooser_get_filenames).
+struct GSListFreeStrings {
+  void operator()(GSList* list) const { g_slist_free_full(list, g_free); }
+};
+
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using GStringListPtr = std::unique_ptr<GSList, GSListFreeStrings>;
 
-// Takes a new reference when the caller does not own one (floating refs sunk).
+// Takes over a reference the caller already owns (a "new" or "create" result).
 template <typename T>
 GObjectPtr<T> adopt_ref(T* p) {
   return GObjectPtr<T>(p);
 }
+
+// Owns a newly made GInitiallyUnowned object (a menu, a file filter): sinks
+// its floating reference so the owner holds a real one.
+template <typename T>
+GObjectPtr<T> sink_ref(T* p) {
+  if (p) g_object_ref_sink(p);
+  return GObjectPtr<T>(p);
+}
+
+// Hands one reference to the main loop, which drops it once the current
+// signal emission is over: for objects whose last owner lets go inside the
+// object's own signal handler (a native dialog's "response").
+void unref_when_idle(gpointer object);
 
 }  // namespace ovd::webhost

@@ -1,8 +1,7 @@
 // The database open against the host's SQL commands: schema, migration of
 // older files, retention and the single open shared by concurrent callers.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { interceptTransport } from '../../test/hostStandIn';
-import { startTestHost, type TestHost } from '../../test/testHost';
+import { interceptTransport, startTestHost, type TestHost } from '../../test/testHost';
 import { freshPage } from '../../test/page';
 import { buildConfig } from '../../buildConfig';
 import { SCHEMA_COLUMNS } from './schema';
@@ -137,8 +136,10 @@ describe('a new database', () => {
     });
     const [mode] = await raw.select<{ journal_mode: string }>('PRAGMA journal_mode');
     expect(mode?.journal_mode).toBe('wal');
-    const defs = await raw.select<{ n: number }>('SELECT COUNT(*) AS n FROM lab_test_definitions WHERE enabled = 1');
-    expect(defs[0]?.n).toBe(9);
+    const count = async (t: string) => (await raw.select<{ n: number }>(`SELECT COUNT(*) AS n FROM ${t}`))[0]?.n;
+    expect(await count('lab_test_definitions')).toBe(9);
+    expect(await count('help_articles')).toBe(48);
+    expect(await count('help_faq')).toBe(20);
   });
 
   it('a second page start against the same file changes nothing and runs no migration', async () => {
@@ -325,6 +326,7 @@ describe('getDb', () => {
       else if (q.startsWith('CREATE TABLE IF NOT EXISTS conversations')) events.push('schema');
       else if (q.startsWith('DELETE FROM outbox')) events.push('prune');
       else if (q.startsWith('INSERT OR REPLACE INTO lab_test_definitions')) events.push('lab');
+      else if (q.startsWith('INSERT OR IGNORE INTO help_')) events.push('help');
     });
     const page = await freshPage(counting);
     const calls = Array.from({ length: 20 }, (_, i) =>
@@ -340,6 +342,9 @@ describe('getDb', () => {
     expect(events.filter((e) => e === 'schema')).toHaveLength(1);
     const prune = events.indexOf('prune');
     const lastLab = events.lastIndexOf('lab');
+    // Help content is seeded before the lab catalogue, and both after the schema.
+    expect(events.indexOf('help')).toBeGreaterThan(prune);
+    expect(events.lastIndexOf('help')).toBeLessThan(events.indexOf('lab'));
     for (let i = 1; i < 20; i++) {
       expect(events.indexOf(`resolved:${i}`)).toBeGreaterThan(prune);
       expect(events.indexOf(`resolved:${i}`)).toBeLessThan(lastLab);

@@ -29,6 +29,9 @@ export { sql, table } from './sql';
 
 let handle: DbHandle | null = null;
 let opening: Promise<DbHandle> | null = null;
+// The plug-in's connection itself, handed only to the help seeder, whose
+// statements are fixed texts with bound parameters.
+let connection: Database | null = null;
 
 /**
  * The database handle. The first call opens and prepares the file; calls made
@@ -51,7 +54,8 @@ export async function getDb(): Promise<DbHandle> {
 async function openAndPrepare(): Promise<DbHandle> {
   let db: DbHandle;
   try {
-    db = new DbHandle(await Database.load(DB_URL));
+    connection = await Database.load(DB_URL);
+    db = new DbHandle(connection);
   } catch (e) {
     opening = null;
     throw e;
@@ -167,7 +171,8 @@ async function assertSchemaComplete(db: DbHandle): Promise<void> {
 /** Help content first, then the lab catalogue; each loaded on demand. */
 async function seedBuiltInContent(): Promise<void> {
   const { seedHelpContent } = await import('../helpService');
-  await seedHelpContent();
+  if (!connection) throw new Error('[db] no connection to seed');
+  await seedHelpContent(connection);
   const { seedLabTestDefinitions } = await import('../labTestService');
   await seedLabTestDefinitions();
 }

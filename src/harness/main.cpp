@@ -1,0 +1,228 @@
+// ovd-harness: the host's real command dispatcher and plug-ins without GTK,
+// for the page's tests.
+//
+// Protocol, one JSON object per line:
+//   stdin   {"id":1,"cmd":"plugin:sql|select","args":{...},"window":"main"}
+//           ("args" defaults to {}, "window" to "main"; the caller's
+//           document is the application's origin)
+//   stdout  {"id":1,"ok":true,"value":<json>}
+//           {"id":1,"ok":false,"error":"<text>"}
+//           {"event":"<name>","ids":[<listener ids>],"payload":"<json text>",
+//            "window":"<label of the view it is for>"}
+// Each window label that appears is one view with its own listeners; an
+// event line comes before the answer of the call that emitted it. A line
+// that is not a request object is answered with "id" null (or its id) and an
+// error. Nothing else is written to stdout: anything the process would print
+// there goes to stderr. At the end of stdin the harness waits for every call
+// still running, then exits with status 0.
+//
+// The program's own application context supplies the capability (a framework
+// command it does not grant to the calling window is refused; one it grants
+// that the harness does not serve is "not found") and the preload list: the
+// database "sqlite:ovd.db" is opened in the configuration folder
+// ($XDG_CONFIG_HOME/<identifier>) before the first line is read.
+//
+// `ovd-harness --list-commands` prints the names of the program's command
+// table as one JSON array and exits.
+#include <glib.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "app_context.hpp"
+#include "app_handle.hpp"
+#include "dispatch.hpp"
+#include "platform/app_dirs.hpp"
+#include "webhost/core/app_commands.hpp"
+#include "webhost/core/assets.hpp"
+#include "webhost/core/event_commands.hpp"
+#include "webhost/core/events.hpp"
+#include "webhost/core/main_thread.hpp"
+#include "webhost/core/router.hpp"
+#include "webhost/core/sql_plugin.hpp"
+
+namespace ovd::harness {
+namespace {
+
+using nlohmann::json;
+using webhost::ViewId;
+
+constexpr const char* kDocument = "ovd://localhost/";
+
+class StubApp : public AppHandle {
+ public:
+  Result<void> set_tray_tooltip(const std::string& text) override {
+    tooltip_ = text;
+    return {};
+  }
+
+ private:
+  std::string tooltip_ = "Orva Vendrel\nSavings: $0.00";
+};
+
+// The protocol's output: main thread only, one line per write.
+class Output {
+ public:
+  explicit Output(FILE* out) : out_(out) {}
+
+  void line(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), out_);
+    std::fputc('\n', out_);
+    std::fflush(out_);
+  }
+
+  static std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+  void answer(const json& id, bool ok, const std::string& text) {
+    if (!ok) {
+      line(dump(json{{"id", id}, {"ok", false}, {"error", text}}));
+      return;
+    }
+    // The value text is already JSON; it is copied as it is unless it spans
+    // lines, which one protocol line cannot.
+    std::string value = text;
+    if (text.find_first_of("\r\n") != std::string::npos) {
+      json parsed = json::parse(text, nullptr, false);
+      if (parsed.is_discarded()) return answer(id, false, "the command's answer is not JSON");
+      value = dump(parsed);
+    }
+    line("{\"id\":" + dump(id) + ",\"ok\":true,\"value\":" + value + "}");
+  }
+
+ private:
+  FILE* out_;
+};
+
+class Harness {
+ public:
+  Harness(Output& out, webhost::Router& router) : out_(out), router_(router) {}
+
+  // Main thread.
+  void handle_line(const std::string& text) {
+    if (text.find_first_not_of(" \t\r") == std::string::npos) return;
+    json request = json::parse(text, nullptr, false);
+    if (!request.is_object()) return out_.answer(nullptr, false, "request is not a JSON object");
+    json id = request.contains("id") ? request["id"] : json(nullptr);
+    auto cmd = request.find("cmd");
+    if (cmd == request.end() || !cmd->is_string()) return out_.answer(id, false, "request has no string \"cmd\"");
+    std::string window = "main";
+    if (auto w = request.find("window"); w != request.end()) {
+      if (!w->is_string() || w->get_ref<const std::string&>().empty())
+        return out_.answer(id, false, "request \"window\" must be a non-empty string");
+      window = w->get<std::string>();
+    }
+    json args = request.contains("args") ? request["args"] : json::object();
+
+    ++pending_;
+    webhost::Responder responder([this, id](bool ok, std::string answer) {
+      webhost::post_to_main([this, id, ok, answer = std::move(answer)] {
+        out_.answer(id, ok, answer);
+        --pending_;
+        maybe_quit();
+      });
+    });
+    router_.route(webhost::Call{cmd->get<std::string>(), std::move(args),
+                                webhost::Caller{view_of(window), window, kDocument}, std::move(responder)});
+  }
+
+  // Main thread.
+  void end_of_input(GMainLoop* loop) {
+    loop_ = loop;
+    maybe_quit();
+  }
+
+ private:
+  ViewId view_of(const std::string& label) {
+    auto it = views_.find(label);
+    if (it != views_.end()) return it->second;
+    const ViewId view = views_.size() + 1;
+    views_.emplace(label, view);
+    webhost::event_hub().add_view(view, label,
+                                  [this, label](const std::string& event, const std::set<std::uint64_t>& ids,
+                                                const std::string& payload) {
+                                    out_.line(Output::dump(
+                                        json{{"event", event}, {"ids", ids}, {"payload", payload}, {"window", label}}));
+                                  });
+    return view;
+  }
+
+  void maybe_quit() {
+    if (loop_ && pending_ == 0) g_main_loop_quit(loop_);
+  }
+
+  Output& out_;
+  webhost::Router& router_;
+  std::map<std::string, ViewId> views_;
+  std::size_t pending_ = 0;
+  GMainLoop* loop_ = nullptr;
+};
+
+int list_commands() {
+  json names = json::array();
+  for (const auto& spec : command_table()) names.push_back(std::string(spec.name));
+  std::puts(names.dump().c_str());
+  return 0;
+}
+
+int run() {
+  // The protocol keeps the real stdout; fd 1 becomes stderr, so that nothing
+  // any library prints can break a protocol line.
+  const int protocol_fd = dup(STDOUT_FILENO);
+  FILE* protocol = protocol_fd >= 0 ? fdopen(protocol_fd, "w") : nullptr;
+  if (!protocol || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    std::fprintf(stderr, "ovd-harness: cannot set up the protocol output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  Output out(protocol);
+
+  webhost::mark_main_thread();
+  const AppContext ctx = create_app_context(webhost::embedded_assets());
+  webhost::SqlPlugin sql(platform::app_config_dir());
+  if (auto r = sql.preload(ctx.sql_preload); !r) {
+    std::fprintf(stderr, "ovd-harness: %s\n", r.error().text.c_str());
+    return 1;
+  }
+
+  StubApp app;
+  webhost::Router router;
+  router.set_capability(ctx.capability);
+  sql.register_commands(router);
+  webhost::register_event_commands(router, webhost::event_hub());
+  webhost::register_app_commands(router, {ctx.product_name, ctx.version});
+  router.set_app_handler([&app](webhost::Call& call) { return dispatch_command(call, app); });
+
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  Harness harness(out, router);
+  std::thread reader([&harness, loop] {
+    std::string line;
+    while (std::getline(std::cin, line))
+      webhost::post_to_main([&harness, line = std::move(line)] { harness.handle_line(line); });
+    webhost::post_to_main([&harness, loop] { harness.end_of_input(loop); });
+  });
+  g_main_loop_run(loop);
+  reader.join();
+  g_main_loop_unref(loop);
+  std::fclose(protocol);
+  return 0;
+}
+
+}  // namespace
+}  // namespace ovd::harness
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--list-commands") == 0) return ovd::harness::list_commands();
+  if (argc != 1) {
+    std::fprintf(stderr, "usage: ovd-harness [--list-commands]\n");
+    return 2;
+  }
+  return ovd::harness::run();
+}

@@ -1,0 +1,25 @@
+#include "shell_open.hpp"
+
+#include "launcher.hpp"
+#include "shell_scope.hpp"
+
+namespace ovd::webhost {
+
+std::optional<std::string> shell_open_refusal(std::string_view target) {
+  if (shell_scope_allows(target)) return std::nullopt;
+  // Quoted as JSON so that control characters in the target stay visible.
+  const auto quoted = nlohmann::json(std::string(target)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return "refused to open " + quoted + ": only mailto:, tel:, http:// and https:// addresses are opened";
+}
+
+Result<void> shell_open(const nlohmann::json& args) {
+  const auto it = args.find("path");  // end() for anything but an object
+  if (it == args.end())
+    return fail("invalid args `path` for command `plugin:shell|open`: missing required key path");
+  if (!it->is_string()) return fail("invalid args `path` for command `plugin:shell|open`: expected a string");
+  const auto& target = it->get_ref<const std::string&>();
+  if (auto refusal = shell_open_refusal(target)) return fail(std::move(*refusal));
+  return launch_default_handler(browser_launcher_program(), target);
+}
+
+}  // namespace ovd::webhost

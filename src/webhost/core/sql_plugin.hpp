@@ -1,0 +1,82 @@
+// The SQL plug-in: the page's whole access to its SQLite databases.
+//
+// Commands (registered into a Router; arguments are one JSON object):
+//   "plugin:sql|load"    {db}                 -> db, the connection string back
+//   "plugin:sql|execute" {db, query, values}  -> [rowsAffected, lastInsertId]
+//   "plugin:sql|select"  {db, query, values}  -> [{column: value, ...}, ...]
+//   "plugin:sql|close"   {db?}                -> true (without db: every database)
+//
+// A connection string is "sqlite:" + a file name inside the plug-in's folder.
+// Only the databases opened by preload() can be loaded; after a close, load
+// opens the same file again. There is one connection per database, shared by
+// every window, and every statement of every call runs on the plug-in's one
+// worker thread in the order the calls arrived; the main thread never waits
+// for SQLite. Each connection enforces foreign keys, journals in WAL mode and
+// waits up to kBusyTimeoutMs for another process's lock.
+//
+// Queries: `query` may hold several statements separated by ";"; they run in
+// order, each in its own autocommit step unless the query itself opens a
+// transaction. The first failing statement ends the call with its error, and
+// the statements before it stay done; a transaction that the failing call
+// opened itself is rolled back, so the shared connection is never left inside
+// it. `execute` accepts statements that return rows (such as
+// "PRAGMA journal_mode = WAL") and discards the rows; rowsAffected is the sum
+// over the statements, lastInsertId the connection's last inserted rowid.
+// `select` returns the rows of every statement, in order.
+//
+// Parameters: a statement names its parameters $1, $2, ... and $N takes
+// values[N-1], whatever the order or number of its appearances. Any other
+// parameter form ("?", ":name", "$x") and a $N without a value are errors.
+// Values bind by JSON type: string -> TEXT, integer -> INTEGER, float ->
+// REAL, boolean -> INTEGER 0/1, null -> NULL, array of integers 0..255 ->
+// BLOB; an object or any other array is refused.
+//
+// Results: columns in statement order keyed by name (or alias); INTEGER and
+// REAL as numbers, TEXT as a string (invalid UTF-8 replaced by U+FFFD), BLOB
+// as an array of byte values, NULL as null.
+//
+// Errors: SQLite's own message unchanged (for example
+// "duplicate column name: auto_titled"), or one of the plug-in's texts for a
+// bad argument or an unloaded database.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "result.hpp"
+#include "router.hpp"
+
+namespace ovd::webhost {
+
+class SqlPlugin {
+ public:
+  static constexpr int kBusyTimeoutMs = 10'000;
+
+  // Main thread. folder: where the files of the connection strings live.
+  explicit SqlPlugin(std::filesystem::path folder);
+  // Main thread. Waits for the statements already queued, then closes every
+  // connection.
+  ~SqlPlugin();
+  SqlPlugin(const SqlPlugin&) = delete;
+  SqlPlugin& operator=(const SqlPlugin&) = delete;
+
+  // Main thread, before the event loop runs. Creates the folder when missing,
+  // then opens (creating when missing) every "sqlite:<file>" of the list and
+  // waits until they are open. The first failure's text: the folder that
+  // cannot be created, a connection string of another form, or SQLite's
+  // reason why the file cannot be opened.
+  Result<void> preload(const std::vector<std::string>& connection_strings);
+
+  // Main thread. Adds the four commands. The handlers share the plug-in's
+  // state, so the router may outlive this object; calls that arrive after it
+  // is gone fail with the texts of an unknown database.
+  void register_commands(Router& router);
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace ovd::webhost

@@ -1,0 +1,126 @@
+// The shell plug-in's open command without a desktop: the scope refusals and
+// the hand-off to the launcher program.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "ovd/build_config.hpp"
+#include "webhost/core/launcher.hpp"
+#include "webhost/core/shell_open.hpp"
+
+namespace ovd::webhost {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+TEST(ShellOpen, targets_outside_the_scope_are_refused_with_the_target_named) {
+  const char* kRefused[] = {
+      "file:///etc/passwd", "javascript:alert(1)", "https://", "http://", "https://x", "mailto:",
+      "tel:",               "tel:+4712345678",     "ftp://example.com", "HTTPS://example.com",
+      "",                   "/usr/bin/xterm",      "--help",            "https://example.com/\nx",
+  };
+  for (const char* target : kRefused) {
+    auto refusal = shell_open_refusal(target);
+    ASSERT_TRUE(refusal.has_value()) << target;
+    EXPECT_EQ(*refusal, "refused to open " + json(target).dump() +
+                            ": only mailto:, tel:, http:// and https:// addresses are opened");
+    auto r = shell_open(json{{"path", target}});
+    ASSERT_FALSE(r.ok()) << target;
+    EXPECT_EQ(r.error().text, *refusal);
+  }
+  EXPECT_EQ(*shell_open_refusal("file:///etc/passwd"),
+            "refused to open \"file:///etc/passwd\": only mailto:, tel:, http:// and https:// addresses are opened");
+}
+
+TEST(ShellOpen, addresses_inside_the_scope_pass) {
+  for (const char* target : {"https://example.com", "http://a.b", "mailto:support@example.com", "tel:004712345678",
+                             "https://example.com/a?b=c&d=e#f"})
+    EXPECT_FALSE(shell_open_refusal(target).has_value()) << target;
+}
+
+TEST(ShellOpen, path_must_be_a_string) {
+  struct Case {
+    json args;
+    std::string text;
+  } cases[] = {
+      {json::object(), "invalid args `path` for command `plugin:shell|open`: missing required key path"},
+      {json{{"target", "https://example.com"}},
+       "invalid args `path` for command `plugin:shell|open`: missing required key path"},
+      {json{{"path", nullptr}}, "invalid args `path` for command `plugin:shell|open`: expected a string"},
+      {json{{"path", 42}}, "invalid args `path` for command `plugin:shell|open`: expected a string"},
+  };
+  for (const auto& c : cases) {
+    auto r = shell_open(c.args);
+    ASSERT_FALSE(r.ok()) << c.args.dump();
+    EXPECT_EQ(r.error().text, c.text);
+  }
+}
+
+TEST(BrowserLauncher, build_setting_unless_the_test_build_overrides_it) {
+  unsetenv("OVD_TEST_BROWSER_LAUNCHER");
+  EXPECT_EQ(browser_launcher_program(), build::kBrowserLauncher);
+  setenv("OVD_TEST_BROWSER_LAUNCHER", "", 1);
+  EXPECT_EQ(browser_launcher_program(), build::kBrowserLauncher);
+  setenv("OVD_TEST_BROWSER_LAUNCHER", "/opt/record-launch", 1);
+#ifdef OVD_TEST_HOOKS
+  EXPECT_EQ(browser_launcher_program(), "/opt/record-launch");
+#else
+  EXPECT_EQ(browser_launcher_program(), build::kBrowserLauncher);
+#endif
+  unsetenv("OVD_TEST_BROWSER_LAUNCHER");
+}
+
+#ifdef OVD_TEST_HOOKS
+class RecordingLauncher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("ovd-shell-open-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    record_ = dir_ / "launched";
+    const auto script = dir_ / "record-launch";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << record_.string() << "'\n";
+    fs::permissions(script, fs::perms::owner_all);
+    setenv("OVD_TEST_BROWSER_LAUNCHER", script.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("OVD_TEST_BROWSER_LAUNCHER");
+    fs::remove_all(dir_);
+  }
+  // The launcher runs detached; wait (bounded, against a hang) for its line.
+  std::string wait_for_record() const {
+    for (int i = 0; i < 1000 && !fs::exists(record_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::stringstream text;
+    text << std::ifstream(record_).rdbuf();
+    return text.str();
+  }
+  fs::path dir_;
+  fs::path record_;
+};
+
+TEST_F(RecordingLauncher, allowed_target_is_the_launchers_one_argument_and_refused_one_never_starts_it) {
+  ASSERT_FALSE(shell_open(json{{"path", "file:///etc/passwd"}}).ok());
+  ASSERT_FALSE(shell_open(json{{"path", "javascript:alert(1)"}}).ok());
+  const std::string target = "https://example.com/a b?x=$(id)&y='z'";
+  ASSERT_TRUE(shell_open(json{{"path", target}}).ok());
+  EXPECT_EQ(wait_for_record(), "1|" + target + "\n");
+}
+
+TEST_F(RecordingLauncher, launcher_that_cannot_start_fails_with_its_name) {
+  setenv("OVD_TEST_BROWSER_LAUNCHER", "/nonexistent/launcher", 1);
+  auto r = shell_open(json{{"path", "https://example.com"}});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().text.rfind("Failed to launch /nonexistent/launcher: ", 0), 0u) << r.error().text;
+}
+#endif
+
+}  // namespace
+}  // namespace ovd::webhost

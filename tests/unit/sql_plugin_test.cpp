@@ -1,0 +1,344 @@
+// The SQL plug-in through the router, as the page reaches it: answers come
+// back through a sink that posts to the main thread, and the test iterates
+// the default main context until they arrive.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "webhost/core/main_thread.hpp"
+#include "webhost/core/router.hpp"
+#include "webhost/core/sql_plugin.hpp"
+
+namespace ovd::webhost {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+struct Answer {
+  bool done = false;
+  bool ok = false;
+  std::string text;
+  bool sink_on_main = true;
+};
+
+fs::path make_temp_dir() {
+  std::string templ = (fs::temp_directory_path() / "ovd-sql-XXXXXX").string();
+  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+  return templ;
+}
+
+class SqlPluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mark_main_thread();
+    dir_ = make_temp_dir();
+    plugin_ = std::make_unique<SqlPlugin>(dir_ / "config");
+    auto r = plugin_->preload({"sqlite:test.db"});
+    ASSERT_TRUE(r.ok()) << r.error().text;
+    Capability cap;
+    for (const char* c : {"plugin:sql|load", "plugin:sql|execute", "plugin:sql|select", "plugin:sql|close"})
+      cap.grant(c, {"main"});
+    router_.set_capability(std::move(cap));
+    plugin_->register_commands(router_);
+  }
+  void TearDown() override {
+    plugin_.reset();
+    fs::remove_all(dir_);
+  }
+
+  // Routes a call without waiting for its answer.
+  std::shared_ptr<Answer> send(const std::string& cmd, json args) {
+    auto answer = std::make_shared<Answer>();
+    Call call{cmd, std::move(args), Caller{1, "main", "ovd://localhost/"},
+              Responder([answer](bool ok, std::string text) {
+                answer->sink_on_main = on_main_thread();
+                post_to_main([answer, ok, text = std::move(text)] {
+                  answer->ok = ok;
+                  answer->text = text;
+                  answer->done = true;
+                });
+              })};
+    router_.route(std::move(call));
+    return answer;
+  }
+  static void wait(const Answer& answer) {
+    while (!answer.done) g_main_context_iteration(nullptr, TRUE);
+  }
+  Answer call(const std::string& cmd, json args) {
+    auto answer = send(cmd, std::move(args));
+    wait(*answer);
+    return *answer;
+  }
+  Answer execute(const std::string& query, json values = json::array()) {
+    return call("plugin:sql|execute", {{"db", "sqlite:test.db"}, {"query", query}, {"values", std::move(values)}});
+  }
+  Answer select(const std::string& query, json values = json::array()) {
+    return call("plugin:sql|select", {{"db", "sqlite:test.db"}, {"query", query}, {"values", std::move(values)}});
+  }
+  // The answer's value text; fails the test on an error.
+  std::string ok_text(const Answer& a) {
+    EXPECT_TRUE(a.ok) << a.text;
+    return a.text;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<SqlPlugin> plugin_;
+  Router router_;
+};
+
+TEST_F(SqlPluginTest, parameters_bind_by_their_dollar_number) {
+  struct Case {
+    const char* query;
+    json values;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"SELECT $2 AS a, $1 AS b", {1, "x"}, R"([{"a":"x","b":1}])"},
+      {"SELECT $1 AS a, $2 AS b, $1 AS c", {7, 8}, R"([{"a":7,"b":8,"c":7}])"},
+      {"SELECT $3 AS c, $1 AS a", {1, 2, 3}, R"([{"c":3,"a":1}])"},
+      {"SELECT $10 AS j", {0, 1, 2, 3, 4, 5, 6, 7, 8, "ten"}, R"([{"j":"ten"}])"},
+      {"SELECT 1 AS n", {5}, R"([{"n":1}])"},  // an unused value is fine
+  };
+  for (const auto& c : cases) EXPECT_EQ(ok_text(select(c.query, c.values)), c.rows) << c.query;
+}
+
+TEST_F(SqlPluginTest, bad_parameters_and_values_are_refused_with_a_clear_text) {
+  struct Case {
+    const char* query;
+    json values;
+    const char* error_part;
+  };
+  const Case cases[] = {
+      {"SELECT ?", {1}, "unsupported parameter ?1"},
+      {"SELECT :a", {1}, "unsupported parameter :a"},
+      {"SELECT $01", {1}, "unsupported parameter $01"},
+      {"SELECT $x", {1}, "unsupported parameter $x"},
+      {"SELECT $1, $2", {1}, "no value for parameter $2 (1 given)"},
+      {"SELECT $1", {{{"k", 1}}}, "cannot bind $1: an object is not a SQL value"},
+      {"SELECT $1", {{1, 256}}, "cannot bind $1: an array value must hold bytes"},
+      {"SELECT $1", {{1, "a"}}, "cannot bind $1: an array value must hold bytes"},
+      {"SELECT $1", {18446744073709551615ULL}, "cannot bind $1: integer 18446744073709551615 is out of range"},
+  };
+  for (const auto& c : cases) {
+    auto a = select(c.query, c.values);
+    EXPECT_FALSE(a.ok) << c.query;
+    EXPECT_NE(a.text.find(c.error_part), std::string::npos) << c.query << " -> " << a.text;
+  }
+}
+
+TEST_F(SqlPluginTest, values_round_trip_by_storage_class) {
+  ok_text(execute("CREATE TABLE t (k INTEGER PRIMARY KEY, v)"));
+  struct Case {
+    json value;
+    const char* type;
+    const char* back;
+  };
+  const Case cases[] = {
+      {42, "integer", "42"},
+      {-7, "integer", "-7"},
+      {9007199254740993LL, "integer", "9007199254740993"},
+      {1.5, "real", "1.5"},
+      {"h\u00e9llo \"q\"", "text", R"("héllo \"q\"")"},
+      {"", "text", R"("")"},
+      {true, "integer", "1"},
+      {false, "integer", "0"},
+      {nullptr, "null", "null"},
+      {json::array({0, 255, 7}), "blob", "[0,255,7]"},
+      {json::array(), "blob", "[]"},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    ++k;
+    ok_text(execute("INSERT INTO t (k, v) VALUES ($1, $2)", {k, c.value}));
+    EXPECT_EQ(ok_text(select("SELECT typeof(v) AS type, v FROM t WHERE k = $1", {k})),
+              std::string(R"([{"type":")") + c.type + R"(","v":)" + c.back + "}]")
+        << c.value.dump();
+  }
+  // Text that is not UTF-8 still yields valid JSON.
+  EXPECT_EQ(ok_text(select("SELECT CAST(X'41FF' AS TEXT) AS s")), "[{\"s\":\"A\xEF\xBF\xBD\"}]");
+  EXPECT_EQ(ok_text(select("SELECT v FROM t WHERE k < 0")), "[]");
+}
+
+TEST_F(SqlPluginTest, sqlite_error_messages_pass_through_unchanged) {
+  ok_text(execute("CREATE TABLE parent (id TEXT PRIMARY KEY)"));
+  ok_text(execute("CREATE TABLE child (id TEXT, parent_id TEXT REFERENCES parent(id))"));
+  struct Case {
+    const char* query;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"ALTER TABLE parent ADD COLUMN id TEXT", "duplicate column name: id"},
+      {"SELEC 1", "near \"SELEC\": syntax error"},
+      {"INSERT INTO missing VALUES (1)", "no such table: missing"},
+      // Foreign keys are enforced without the page asking.
+      {"INSERT INTO child VALUES ('c', 'nobody')", "FOREIGN KEY constraint failed"},
+  };
+  for (const auto& c : cases) {
+    auto a = execute(c.query);
+    EXPECT_FALSE(a.ok) << c.query;
+    EXPECT_EQ(a.text, c.error);
+  }
+}
+
+TEST_F(SqlPluginTest, calls_issued_back_to_back_run_in_order_off_the_main_thread) {
+  ok_text(execute("CREATE TABLE seq (n INTEGER)"));
+  constexpr int kCount = 300;
+  std::vector<std::shared_ptr<Answer>> inserts, counts;
+  for (int i = 0; i < kCount; ++i) {
+    inserts.push_back(send("plugin:sql|execute",
+                           {{"db", "sqlite:test.db"}, {"query", "INSERT INTO seq (n) VALUES ($1)"}, {"values", {i}}}));
+    counts.push_back(send("plugin:sql|select",
+                          {{"db", "sqlite:test.db"}, {"query", "SELECT count(*) AS c FROM seq"}, {"values", json::array()}}));
+  }
+  for (int i = 0; i < kCount; ++i) {
+    wait(*counts[i]);
+    ASSERT_TRUE(inserts[i]->done && inserts[i]->ok) << inserts[i]->text;
+    EXPECT_EQ(inserts[i]->text, "[1," + std::to_string(i + 1) + "]");
+    EXPECT_EQ(counts[i]->text, "[{\"c\":" + std::to_string(i + 1) + "}]");
+    EXPECT_FALSE(counts[i]->sink_on_main);
+  }
+  auto rows = json::parse(ok_text(select("SELECT n FROM seq ORDER BY rowid")));
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(rows[i]["n"], i);
+}
+
+TEST_F(SqlPluginTest, every_connection_has_wal_foreign_keys_and_busy_timeout) {
+  // The page sends these through execute; the ones that answer rows must not fail.
+  for (const char* p : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA busy_timeout = 10000"})
+    EXPECT_EQ(ok_text(execute(p)).substr(0, 3), "[0,") << p;
+  EXPECT_EQ(ok_text(select("PRAGMA journal_mode")), R"([{"journal_mode":"wal"}])");
+  EXPECT_EQ(ok_text(select("PRAGMA foreign_keys")), R"([{"foreign_keys":1}])");
+  EXPECT_EQ(ok_text(select("PRAGMA busy_timeout")), R"([{"timeout":10000}])");
+}
+
+TEST_F(SqlPluginTest, execute_reports_rows_affected_and_last_insert_id) {
+  EXPECT_EQ(ok_text(execute("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)")), "[0,0]");
+  EXPECT_EQ(ok_text(execute("INSERT INTO t (v) VALUES ('a'), ('b'), ('c')")), "[3,3]");
+  EXPECT_EQ(ok_text(execute("UPDATE t SET v = 'x' WHERE id >= $1", {2})), "[2,3]");
+  // A statement that changes nothing reports 0, not the previous statement's count.
+  EXPECT_EQ(ok_text(execute("CREATE INDEX i ON t (v)")), "[0,3]");
+  EXPECT_EQ(ok_text(execute("UPDATE t SET v = 'y' WHERE id > 99")), "[0,3]");
+  // Several statements in one query all run; the counts add up.
+  EXPECT_EQ(ok_text(execute("INSERT INTO t (v) VALUES ($1); INSERT INTO t (v) VALUES ($2);\n-- done\n", {"d", "e"})),
+            "[2,5]");
+  EXPECT_EQ(ok_text(execute("DELETE FROM t")), "[5,5]");
+  EXPECT_EQ(ok_text(select("SELECT 1 AS a; SELECT 2 AS b")), R"([{"a":1},{"b":2}])");
+}
+
+TEST_F(SqlPluginTest, a_failing_query_does_not_leave_its_transaction_open) {
+  ok_text(execute("CREATE TABLE t (v INTEGER)"));
+  auto a = execute("BEGIN; INSERT INTO t VALUES (1); INSERT INTO missing VALUES (1); COMMIT;");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text, "no such table: missing");
+  EXPECT_EQ(ok_text(select("SELECT count(*) AS c FROM t")), R"([{"c":0}])");
+  // Statements before the failure in autocommit mode stay done.
+  EXPECT_FALSE(execute("INSERT INTO t VALUES (2); INSERT INTO missing VALUES (1)").ok);
+  EXPECT_EQ(ok_text(select("SELECT count(*) AS c FROM t")), R"([{"c":1}])");
+  // A transaction the page opened in an earlier call is the page's to end.
+  ok_text(execute("BEGIN"));
+  EXPECT_FALSE(execute("INSERT INTO missing VALUES (1)").ok);
+  ok_text(execute("INSERT INTO t VALUES (3)"));
+  ok_text(execute("COMMIT"));
+  EXPECT_EQ(ok_text(select("SELECT count(*) AS c FROM t")), R"([{"c":2}])");
+}
+
+TEST_F(SqlPluginTest, load_answers_only_for_preloaded_databases) {
+  EXPECT_EQ(ok_text(call("plugin:sql|load", {{"db", "sqlite:test.db"}})), R"("sqlite:test.db")");
+  for (const char* db : {"sqlite:other.db", "sqlite:./test.db", "test.db", "sqlite:"}) {
+    auto a = call("plugin:sql|load", {{"db", db}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.text, std::string("database ") + db + " is not preloaded: only preloaded databases can be loaded");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "config" / "other.db"));
+  auto a = call("plugin:sql|select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}});
+  EXPECT_EQ(a.text, "database sqlite:other.db is not loaded");
+}
+
+TEST_F(SqlPluginTest, close_ends_the_connection_and_load_reopens_it) {
+  ok_text(execute("CREATE TABLE t (v TEXT)"));
+  ok_text(execute("INSERT INTO t VALUES ('kept')"));
+  EXPECT_EQ(ok_text(call("plugin:sql|close", {{"db", "sqlite:test.db"}})), "true");
+  EXPECT_EQ(select("SELECT v FROM t").text, "database sqlite:test.db is not loaded");
+  EXPECT_EQ(call("plugin:sql|close", {{"db", "sqlite:test.db"}}).text, "database sqlite:test.db is not loaded");
+  EXPECT_EQ(ok_text(call("plugin:sql|load", {{"db", "sqlite:test.db"}})), R"("sqlite:test.db")");
+  EXPECT_EQ(ok_text(select("SELECT v FROM t")), R"([{"v":"kept"}])");
+  EXPECT_EQ(ok_text(call("plugin:sql|close", json::object())), "true");
+  EXPECT_EQ(select("SELECT v FROM t").text, "database sqlite:test.db is not loaded");
+}
+
+TEST_F(SqlPluginTest, malformed_arguments_are_refused) {
+  struct Case {
+    const char* cmd;
+    json args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"plugin:sql|load", json::object(), "invalid args `db` for command `plugin:sql|load`: missing required key db"},
+      {"plugin:sql|execute", {{"db", "sqlite:test.db"}},
+       "invalid args `query` for command `plugin:sql|execute`: missing required key query"},
+      {"plugin:sql|select", {{"db", 1}, {"query", "SELECT 1"}},
+       "invalid args `db` for command `plugin:sql|select`: expected a string"},
+      {"plugin:sql|select", {{"db", "sqlite:test.db"}, {"query", "SELECT 1"}, {"values", {{"a", 1}}}},
+       "invalid args `values` for command `plugin:sql|select`: expected an array"},
+      {"plugin:sql|close", {{"db", 3}}, "invalid args `db` for command `plugin:sql|close`: expected a string"},
+  };
+  for (const auto& c : cases) {
+    auto a = call(c.cmd, c.args);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.text, c.error);
+  }
+  // Absent or null values mean no parameters.
+  EXPECT_EQ(ok_text(call("plugin:sql|select", {{"db", "sqlite:test.db"}, {"query", "SELECT 1 AS one"}})),
+            R"([{"one":1}])");
+  EXPECT_EQ(ok_text(select("SELECT 1 AS one", nullptr)), R"([{"one":1}])");
+}
+
+TEST(SqlPluginPreload, creates_the_folder_and_the_file) {
+  const fs::path dir = make_temp_dir();
+  const fs::path folder = dir / "a" / "b";
+  {
+    SqlPlugin plugin(folder);
+    auto r = plugin.preload({"sqlite:ovd.db"});
+    ASSERT_TRUE(r.ok()) << r.error().text;
+    EXPECT_TRUE(fs::is_regular_file(folder / "ovd.db"));
+  }
+  fs::remove_all(dir);
+}
+
+TEST(SqlPluginPreload, failures_name_their_cause) {
+  const fs::path dir = make_temp_dir();
+  std::ofstream(dir / "file") << "x";
+  {
+    SqlPlugin blocked(dir / "file" / "sub");
+    auto r = blocked.preload({"sqlite:ovd.db"});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text.rfind("unable to create the folder " + (dir / "file" / "sub").string() + ": ", 0), 0u)
+        << r.error().text;
+  }
+  {
+    SqlPlugin plugin(dir);
+    auto r = plugin.preload({"mysql:ovd.db"});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text, "invalid database mysql:ovd.db: expected sqlite:<file name>");
+  }
+  {
+    fs::create_directory(dir / "adir.db");
+    SqlPlugin plugin(dir);
+    auto r = plugin.preload({"sqlite:adir.db"});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text.rfind("unable to ", 0), 0u) << r.error().text;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ovd::webhost
