@@ -12,4 +12,11 @@ Error os_error(std::string_view operation, std::string_view path, int errno_valu
   return Error{std::move(text)};
 }
 
+Error os_error(std::string_view operation, std::string_view path, std::string_view description) {
+  std::string text;
+  text.reserve(operation.size() + path.size() + 2 + description.size());
+  text.append(operation).append(path).append(": ").append(description);
+  return Error{std::move(text)};
+}
+
 }  // namespace ovd
