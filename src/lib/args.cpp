@@ -47,7 +47,15 @@ Result<std::uint64_t> unsigned_value(const nlohmann::json& v, std::uint64_t max,
     if (n > max) return fail("invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(name));
     return n;
   }
-  if (v.is_number_integer()) {  // nlohmann keeps only negative integers here
+  if (v.is_number_integer()) {
+    // Parsed JSON keeps only negative integers here; a value built in code
+    // may hold a non-negative one.
+    const auto i = v.get<std::int64_t>();
+    if (i >= 0) {
+      const auto n = static_cast<std::uint64_t>(i);
+      if (n > max) return fail("invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(name));
+      return n;
+    }
     return fail("invalid value: integer `" + std::to_string(v.get<std::int64_t>()) + "`, expected " +
                 std::string(name));
   }

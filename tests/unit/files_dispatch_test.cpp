@@ -120,6 +120,11 @@ TEST_F(FileDispatch, answers_are_json_values) {
   const auto refused = call("fs_delete_path", {{"path", "C:\\Windows\\x"}});
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.text, "Path is in the system-protected list: C:\\Windows\\x");
+  // Numbers built in code (signed in the JSON value) read like parsed ones.
+  EXPECT_EQ(call("write_binary_file", {{"path", "b.pdf"}, {"contents", {0, 1, 255}}}).text, "null");
+  EXPECT_EQ(get(at("b.pdf")), std::string("\x00\x01\xFF", 3));
+  EXPECT_EQ(call("write_binary_file", {{"path", "c.pdf"}, {"contents", {300}}}).text,
+            "invalid args `contents` for command `write_binary_file`: invalid value: integer `300`, expected u8");
   const auto bytes = call("read_file_bytes", {{"path", "missing.pdf"}});
   EXPECT_FALSE(bytes.ok);
   EXPECT_EQ(bytes.text, "Cannot resolve path missing.pdf: No such file or directory (os error 2)");
