@@ -175,8 +175,8 @@ struct NameWalk {
 // Appends the lines of text that contain query (both lower-cased) until out
 // holds max matches. Lines end at "\n"; a "\r" before it is not part of the
 // line; a final line without "\n" counts unless empty.
-void search_text(std::string_view text, const std::string& query, const std::string& path, std::uint64_t max,
-                 std::vector<SearchMatch>& out) {
+void search_text(std::string_view text, bool ascii, const std::string& query, const std::string& path,
+                 std::uint64_t max, std::string& lowered, std::vector<SearchMatch>& out) {
   auto add = [&](std::uint32_t line, std::string_view content) {
     out.push_back(SearchMatch{path, line, std::string(files::first_scalars(content, kMatchContentScalars))});
   };
@@ -192,16 +192,17 @@ void search_text(std::string_view text, const std::string& query, const std::str
     return nl > start && text[nl - 1] == '\r' ? nl - 1 : nl;
   };
 
-  if (!query.empty() && files::is_ascii(text)) {
+  if (!query.empty() && ascii) {
     if (!files::is_ascii(query) || query.find('\n') != std::string::npos) return;
     // Whole-text search on a lower-cased copy; a hit counts only when it lies
     // inside its line (not across its "\r\n").
-    const std::string lowered = files::lower_case(text);
+    files::lower_ascii_into(text, lowered);
     std::size_t line_start = 0, next = 0, counted_to = 0, from = 0;
     std::uint32_t line_no = 1;
     while (out.size() < max) {
-      const std::size_t hit = lowered.find(query, from);
-      if (hit == std::string::npos) return;
+      const void* found = ::memmem(lowered.data() + from, lowered.size() - from, query.data(), query.size());
+      if (!found) return;
+      const auto hit = static_cast<std::size_t>(static_cast<const char*>(found) - lowered.data());
       for (std::size_t nl = lowered.find('\n', counted_to); nl != std::string::npos && nl < hit;
            nl = lowered.find('\n', nl + 1)) {
         ++line_no;
@@ -238,6 +239,7 @@ struct ContentWalk {
   std::uint64_t max;
   std::vector<SearchMatch> out;
   std::string buffer;
+  std::string lowered;
   bool full() const { return out.size() >= max; }
 
   bool extension_allowed(std::string_view name) const {
@@ -257,8 +259,9 @@ struct ContentWalk {
     if (!files::open_regular_for_read(dir_fd, raw_name, fd, st).ok()) return;
     if (static_cast<std::uint64_t>(st.st_size) > files::kSearchFileLimit) return;
     if (!files::read_bounded(fd.get(), files::kSearchFileLimit, buffer).ok()) return;
-    if (!files::is_valid_utf8(buffer)) return;
-    search_text(buffer, query, path, max, out);
+    bool ascii = false;
+    if (!files::is_valid_utf8(buffer, ascii)) return;
+    search_text(buffer, ascii, query, path, max, lowered, out);
   }
 
   void walk(DirStream& dir, const std::string& shown, const std::string& on_disk, unsigned level) {
@@ -329,7 +332,7 @@ Result<std::vector<SearchMatch>> fs_search_content(const SearchContentArgs& a) {
   }
   const WalkGuard guard(a.root);
   ContentWalk walk{guard, files::lower_case(a.query), std::move(extensions),
-                   a.max_results.value_or(kSearchContentDefaultMax), {}, {}};
+                   a.max_results.value_or(kSearchContentDefaultMax), {}, {}, {}};
   if (walk.full()) return std::move(walk.out);
   DirStream root(open_dir(a.root.c_str()));
   if (root.ok()) walk.walk(root, a.root, guard.root_canonical(), 0);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -32,27 +33,36 @@ IoStatus open_regular_for_read(int dir_fd, const char* name, UniqueFd& fd, struc
 
 IoStatus read_bounded(int fd, std::uint64_t bound, std::string& out) {
   out.clear();
+  const std::uint64_t want = bound + 1;
+  // The reported size only sizes the first read (one byte more, so a file
+  // that grew shows at once): /proc files report 0, and later reads go
+  // through a small buffer until the end or the bound.
   struct stat st {};
-  // The reported size is only a hint for the buffer: /proc files report 0 and
-  // a file may grow while it is read.
-  std::uint64_t want = bound + 1;
-  if (::fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<std::uint64_t>(st.st_size) < bound) {
-    out.reserve(static_cast<std::size_t>(st.st_size) + 1);
-  }
-  std::size_t chunk = 64 * 1024;
-  while (out.size() < want) {
-    const std::size_t old = out.size();
-    const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, want - old));
-    out.resize(old + room);
-    const ssize_t n = ::read(fd, out.data() + old, room);
-    if (n < 0) {
-      out.resize(old);
-      if (errno == EINTR) continue;
-      return {errno, {}};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    const auto first = static_cast<std::size_t>(std::min(static_cast<std::uint64_t>(st.st_size) + 1, want));
+    out.resize(first);
+    std::size_t got = 0;
+    while (got < first) {
+      const ssize_t n = ::read(fd, out.data() + got, first - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        out.clear();
+        return {errno, {}};
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
     }
-    out.resize(old + static_cast<std::size_t>(n));
+    out.resize(got);
+    if (got < first) return {};  // the end came before the size said
+  }
+  char buf[64 * 1024];
+  while (out.size() < want) {
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, want - out.size()));
+    const ssize_t n = ::read(fd, buf, room);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {errno, {}};
     if (n == 0) break;
-    if (chunk < 4 * 1024 * 1024) chunk *= 2;
+    out.append(buf, static_cast<std::size_t>(n));
   }
   if (out.size() > bound) return {EFBIG, {}};
   return {};

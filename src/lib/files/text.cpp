@@ -71,13 +71,43 @@ std::size_t invalid_run_length(std::string_view s, std::size_t i) {
 }  // namespace
 
 bool is_ascii(std::string_view bytes) {
-  for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  std::size_t i = 0;
+  std::uint64_t any = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t w;
+    __builtin_memcpy(&w, bytes.data() + i, 8);
+    any |= w;
   }
-  return true;
+  for (; i < bytes.size(); ++i) any |= static_cast<unsigned char>(bytes[i]);
+  return (any & 0x8080808080808080ULL) == 0;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
+void lower_ascii_into(std::string_view bytes, std::string& out) {
+  out.resize(bytes.size());
+  const char* in = bytes.data();
+  char* o = out.data();
+  std::size_t i = 0;
+  // Eight bytes at a time: a byte gets 0x20 added when it lies in 'A'..'Z';
+  // bytes with the high bit set are left alone.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t w;
+    __builtin_memcpy(&w, in + i, 8);
+    const std::uint64_t low7 = w & (0x7F * kOnes);
+    const std::uint64_t ge_a = low7 + (0x80 - 'A') * kOnes;      // high bit set when >= 'A'
+    const std::uint64_t gt_z = low7 + (0x80 - 'Z' - 1) * kOnes;  // high bit set when > 'Z'
+    const std::uint64_t upper = (ge_a & ~gt_z & ~w) & (0x80 * kOnes);
+    w |= upper >> 2;
+    __builtin_memcpy(o + i, &w, 8);
+  }
+  for (; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(in[i]);
+    o[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+}
+
+bool is_valid_utf8(std::string_view bytes, bool& ascii) {
+  ascii = true;
   std::size_t i = 0;
   const std::size_t n = bytes.size();
   while (i < n) {
@@ -91,9 +121,15 @@ bool is_valid_utf8(std::string_view bytes) {
     if (i >= n) break;
     const std::size_t len = valid_sequence_length(bytes, i);
     if (len == 0) return false;
+    if (len > 1) ascii = false;
     i += len;
   }
   return true;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  bool ascii = false;
+  return is_valid_utf8(bytes, ascii);
 }
 
 std::string to_utf8_lossy(std::string_view bytes) {
@@ -115,10 +151,8 @@ std::string to_utf8_lossy(std::string_view bytes) {
 
 std::string lower_case(std::string_view utf8) {
   if (is_ascii(utf8)) {
-    std::string out(utf8);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    std::string out;
+    lower_ascii_into(utf8, out);
     return out;
   }
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));

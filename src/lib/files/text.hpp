@@ -11,7 +11,13 @@
 namespace ovd::files {
 
 bool is_valid_utf8(std::string_view bytes);
+// As is_valid_utf8; ascii receives whether every byte is below 0x80.
+bool is_valid_utf8(std::string_view bytes, bool& ascii);
 bool is_ascii(std::string_view bytes);
+
+// ASCII lower-casing of bytes into out (replacing its content); for ASCII
+// text the same as lower_case, without an allocation when out has room.
+void lower_ascii_into(std::string_view bytes, std::string& out);
 
 // The bytes as UTF-8, each maximal invalid sequence replaced by U+FFFD.
 std::string to_utf8_lossy(std::string_view bytes);
