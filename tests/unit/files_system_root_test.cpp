@@ -3,7 +3,6 @@
 // let a call through would only change the test's own copy of /etc, /boot
 // and /usr/bin. Needs root (CI runs as root); skipped otherwise.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,21 +13,14 @@
 #include <vector>
 
 #include "dispatch.hpp"
+#include "files_child.hpp"
 #include "files_fixture.hpp"
 
 namespace ovd {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct NoApp : AppHandle {
-  Result<void> set_tray_tooltip(const std::string&) override { return {}; }
-};
-
-struct Call {
-  const char* cmd;
-  const char* args;  // JSON text
-};
+using Call = ovd::testing::ChildCall;
 
 // Every file and link below dir with its content or target.
 std::map<std::string, std::string> snapshot(const std::string& dir) {
@@ -50,46 +42,9 @@ std::map<std::string, std::string> snapshot(const std::string& dir) {
 
 class SystemRoot : public ovd::testing::TempDirTest {
  protected:
-  // Runs the calls inside the laid-out root with /home/u as current folder;
-  // one answer per call ("ok " + JSON or "err " + text), or nothing when
-  // the child could not enter the root.
+  // Runs the calls inside the laid-out root with /home/u as current folder.
   std::vector<std::string> run_in_root(const std::vector<Call>& calls) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      if (::chroot(root_.c_str()) != 0 || ::chdir("/home/u") != 0) ::_exit(3);
-      NoApp app;
-      for (const auto& c : calls) {
-        std::string line;
-        webhost::Call call{c.cmd, nlohmann::json::parse(c.args), {},
-                           webhost::Responder([&line](bool ok, std::string text) {
-                             line = (ok ? "ok " : "err ") + text;
-                           })};
-        dispatch_command(call, app);
-        for (char& ch : line) {
-          if (ch == '\n') ch = ' ';
-        }
-        line += '\n';
-        if (::write(fds[1], line.data(), line.size()) < 0) ::_exit(4);
-      }
-      ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string all;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) all.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = all.find('\n', start)) != std::string::npos; start = nl + 1) {
-      lines.push_back(all.substr(start, nl - start));
-    }
-    return lines;
+    return ovd::testing::run_in_child(calls, [this] { return ::chroot(root_.c_str()) == 0 && ::chdir("/home/u") == 0; });
   }
 
   void lay_out_root() {
