@@ -102,6 +102,7 @@ TEST_F(HostPathGuard, folder_form_and_links_into_listed_locations_are_refused) {
   ASSERT_EQ(::symlink("/etc", at("etc-link").c_str()), 0);
   ASSERT_EQ(::symlink("/etc/ovd-test-never-created", at("dangling").c_str()), 0);
   ASSERT_EQ(::symlink("/usr/bin", at("bin-link").c_str()), 0);
+  ASSERT_EQ(::symlink("etc-link/ovd-test-never-created", at("rel-dangling").c_str()), 0);
   put(at("plain/x.txt"), "x");
   struct Case {
     std::string path;
@@ -120,6 +121,8 @@ TEST_F(HostPathGuard, folder_form_and_links_into_listed_locations_are_refused) {
       {"etc-link/hosts", PathUse::kEntry, true},  // relative to the temporary folder
       {at("missing/../etc-link/x"), PathUse::kEntry, true},
       {at("dangling"), PathUse::kEntry, true},
+      {at("dangling/below/the/link"), PathUse::kEntry, true},
+      {at("rel-dangling/x"), PathUse::kEntry, true},
       {at("bin-link"), PathUse::kEntry, true},  // "/usr/bin" has no trailing separator
       {at("plain/x.txt"), PathUse::kEntry, false},
       {at("plain"), PathUse::kFolder, false},

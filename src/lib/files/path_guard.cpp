@@ -154,8 +154,9 @@ std::optional<std::string> canonical_location(std::string_view path) {
       // A dangling link is where a create would land: continue at its target.
       const std::string next = join_components(*real, parts, k, k + 1);
       if (auto target = link_target(next)) {
-        current = (*target)[0] == '/' ? *target : *real + "/" + *target;
-        current = join_components(current, parts, k + 1, parts.size());
+        const std::string base = (*target)[0] == '/' ? *target : *real + "/" + *target;
+        std::string rest = join_components(base, parts, k + 1, parts.size());  // parts view into current
+        current = std::move(rest);
         continue;
       }
     }
