@@ -34,7 +34,7 @@ TEST_F(DocumentCommands, chat_reader_limit_is_inclusive_and_text_must_be_utf8) {
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, "h\xC3\xA9llo\r\nline 2");  // line ends unchanged
   EXPECT_EQ(error_of(read_text_file_for_chat({"script.exe"})),
-            "Cannot resolve path script.exe: No such file or directory (os error 2)");
+            "Cannot resolve path script.exe: No such file or directory");
   put(at("script.exe"), "MZ");
   EXPECT_EQ(error_of(read_text_file_for_chat({"script.exe"})), "File extension 'exe' is not in the allowlist");
 }
@@ -62,9 +62,9 @@ TEST_F(DocumentCommands, document_reader_has_no_limit_of_its_own_but_a_bound) {
   auto six = read_file_content({"six.log"});
   ASSERT_TRUE(six);
   EXPECT_EQ(six->size(), 6u * 1024 * 1024);
-  EXPECT_EQ(error_of(read_file_content({"huge.log"})), "Failed to read file huge.log: File too large (os error 27)");
+  EXPECT_EQ(error_of(read_file_content({"huge.log"})), "Failed to read file huge.log: File too large");
   EXPECT_EQ(error_of(read_file_content({"missing.md"})),
-            "Cannot resolve path missing.md: No such file or directory (os error 2)");
+            "Cannot resolve path missing.md: No such file or directory");
 }
 
 // A FIFO with an allowed name must fail at once, not wait for a writer.
@@ -74,7 +74,7 @@ TEST_F(DocumentCommands, readers_refuse_what_is_not_a_regular_file) {
   EXPECT_EQ(error_of(read_text_file_for_chat({"pipe.txt"})), "Failed to read file pipe.txt: not a regular file");
   EXPECT_EQ(error_of(read_file_bytes({"pipe.txt"})), "Failed to read file pipe.txt: not a regular file");
   EXPECT_EQ(error_of(write_text_file({"pipe.txt", "x"})),
-            "Failed to write pipe.txt: No such device or address (os error 6)");  // no reader: not opened
+            "Failed to write pipe.txt: No such device or address");  // no reader: not opened
 }
 
 TEST_F(DocumentCommands, writers_create_or_truncate_and_make_no_folder) {
@@ -84,7 +84,7 @@ TEST_F(DocumentCommands, writers_create_or_truncate_and_make_no_folder) {
   EXPECT_EQ(error_of(write_text_file({"new.csv", "a,b\n1,2"})), "ok");
   EXPECT_EQ(get(at("new.csv")), "a,b\n1,2");
   EXPECT_EQ(error_of(write_text_file({"no/such/folder/x.md", "x"})),
-            "Failed to write no/such/folder/x.md: No such file or directory (os error 2)");
+            "Failed to write no/such/folder/x.md: No such file or directory");
   EXPECT_FALSE(exists(at("no")));
   for (const char* name : {"t1.txt", "t2.txt", "b.pdf"}) put(at(name), "old");
   EXPECT_EQ(error_of(write_text_file({"t1.txt", ""})), "ok");
@@ -129,7 +129,7 @@ TEST_F(DocumentCommands, write_with_dirs_creates_parents_and_refuses_system_path
 
   put(at("file.txt"), "f");
   EXPECT_EQ(error_of(write_text_file_with_dirs({"file.txt/sub/x.md", "x"})),
-            "Failed to create parent directory file.txt/sub: Not a directory (os error 20)");
+            "Failed to create parent directory file.txt/sub: Not a directory");
 }
 
 TEST_F(DocumentCommands, handlers_answer_json) {

@@ -127,7 +127,7 @@ TEST_F(FileDispatch, answers_are_json_values) {
             "invalid args `contents` for command `write_binary_file`: invalid value: integer `300`, expected u8");
   const auto bytes = call("read_file_bytes", {{"path", "missing.pdf"}});
   EXPECT_FALSE(bytes.ok);
-  EXPECT_EQ(bytes.text, "Cannot resolve path missing.pdf: No such file or directory (os error 2)");
+  EXPECT_EQ(bytes.text, "Cannot resolve path missing.pdf: No such file or directory");
 }
 
 }  // namespace

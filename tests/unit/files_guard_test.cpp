@@ -187,7 +187,7 @@ TEST_F(ChatFileGuard, allowlist_by_the_lower_cased_extension_of_the_canonical_pa
       {".bashrc", "File extension '' is not in the allowlist"},
       {"notes.txt", "File extension 'bin' is not in the allowlist"},
       {"a.tar.GZ", "File extension 'gz' is not in the allowlist"},
-      {"missing.txt", "Cannot resolve path missing.txt: No such file or directory (os error 2)"},
+      {"missing.txt", "Cannot resolve path missing.txt: No such file or directory"},
   };
   for (const auto& c : cases) {
     auto r = check_chat_file(c.path);
@@ -269,7 +269,7 @@ TEST(TextHelpers, utf8_validation_lossy_conversion_and_lower_casing) {
 }
 
 TEST(OsError, operation_path_and_the_systems_description) {
-  EXPECT_EQ(os_error("Cannot stat ", "x", ENOENT).text, "Cannot stat x: No such file or directory (os error 2)");
+  EXPECT_EQ(os_error("Cannot stat ", "x", ENOENT).text, "Cannot stat x: No such file or directory");
   EXPECT_EQ(os_error("Failed to read ", "x", std::string_view("not a regular file")).text,
             "Failed to read x: not a regular file");
 }

@@ -97,10 +97,10 @@ TEST_F(Walks, listing_records_are_depth_first_and_links_are_not_entered) {
 TEST_F(Walks, unreadable_start_fails_the_listing_but_not_the_searches) {
   auto list = fs_list_directory({"missing", true, std::nullopt});
   ASSERT_FALSE(list);
-  EXPECT_EQ(list.error().text, "Cannot read directory missing: No such file or directory (os error 2)");
+  EXPECT_EQ(list.error().text, "Cannot read directory missing: No such file or directory");
   put(at("file.txt"), "x");
   EXPECT_EQ(fs_list_directory({"file.txt", std::nullopt, std::nullopt}).error().text,
-            "Cannot read directory file.txt: Not a directory (os error 20)");
+            "Cannot read directory file.txt: Not a directory");
   EXPECT_TRUE(fs_search_files({"missing", "", std::nullopt})->empty());
   EXPECT_TRUE(fs_search_content({"missing", "", std::nullopt, std::nullopt})->empty());
 }

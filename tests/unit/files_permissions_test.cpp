@@ -45,15 +45,15 @@ TEST_F(Permissions, unreadable_folders_fail_only_at_the_start_of_a_listing) {
   });
   if (answers.empty()) GTEST_SKIP() << "cannot change the user here";
   ASSERT_EQ(answers.size(), 8u);
-  EXPECT_EQ(answers[0], "err Cannot read directory open/closed: Permission denied (os error 13)");
+  EXPECT_EQ(answers[0], "err Cannot read directory open/closed: Permission denied");
   ASSERT_EQ(answers[1].rfind("ok ", 0), 0u) << answers[1];
   const auto listed = nlohmann::json::parse(answers[1].substr(3));
   EXPECT_EQ(listed.size(), 3u);  // the closed folder is listed, its content is not
   EXPECT_EQ(answers[2], R"(ok [{"path":"open/visible.txt","line":1,"content":"needle"}])");
-  EXPECT_EQ(answers[3], "err Failed to write ro/x.txt: Permission denied (os error 13)");
-  EXPECT_EQ(answers[4], "err Failed to create ro/sub: Permission denied (os error 13)");
-  EXPECT_EQ(answers[5], "err Failed to read open/secret.txt: Permission denied (os error 13)");
-  EXPECT_EQ(answers[6], "err Failed to read file open/secret.txt: Permission denied (os error 13)");
+  EXPECT_EQ(answers[3], "err Failed to write ro/x.txt: Permission denied");
+  EXPECT_EQ(answers[4], "err Failed to create ro/sub: Permission denied");
+  EXPECT_EQ(answers[5], "err Failed to read open/secret.txt: Permission denied");
+  EXPECT_EQ(answers[6], "err Failed to read file open/secret.txt: Permission denied");
   EXPECT_NE(answers[7].find("\"readonly\":true"), std::string::npos) << answers[7];
   EXPECT_EQ(get(at("ro/x.txt")), "x");
   ::chmod(at("ro").c_str(), 0755);  // so the fixture can clean up

@@ -29,9 +29,9 @@ TEST_F(FileTools, read_file_limit_metadata_and_utf8) {
   EXPECT_EQ(exact->size(), 20'971'520u);
   EXPECT_EQ(error_of(fs_read_file({"over.txt"})), "File too large (20971521 bytes, limit 20971520)");
   EXPECT_EQ(error_of(fs_read_file({"u16.txt"})), "Failed to read u16.txt: file content is not valid UTF-8");
-  EXPECT_EQ(error_of(fs_read_file({"missing"})), "Cannot stat missing: No such file or directory (os error 2)");
+  EXPECT_EQ(error_of(fs_read_file({"missing"})), "Cannot stat missing: No such file or directory");
   EXPECT_EQ(*fs_read_file({"plain.txt"}), "plain");
-  EXPECT_EQ(error_of(fs_read_file({root_})), "Failed to read " + root_ + ": Is a directory (os error 21)");
+  EXPECT_EQ(error_of(fs_read_file({root_})), "Failed to read " + root_ + ": Is a directory");
 }
 
 // Endless and blocking sources fail at once instead of freezing the window.
@@ -53,8 +53,8 @@ TEST_F(FileTools, write_file_makes_parents_and_checks_its_content_limit) {
   EXPECT_FALSE(exists(at("big")));
   put(at("file.txt"), "f");
   EXPECT_EQ(error_of(fs_write_file({"file.txt/sub/x", "x"})),
-            "Failed to create parent dir: Not a directory (os error 20)");
-  EXPECT_EQ(error_of(fs_write_file({root_, "x"})), "Failed to write " + root_ + ": Is a directory (os error 21)");
+            "Failed to create parent dir: Not a directory");
+  EXPECT_EQ(error_of(fs_write_file({root_, "x"})), "Failed to write " + root_ + ": Is a directory");
 }
 
 TEST_F(FileTools, append_creates_the_file_but_not_its_folder) {
@@ -64,7 +64,7 @@ TEST_F(FileTools, append_creates_the_file_but_not_its_folder) {
   EXPECT_EQ(error_of(fs_append_file({"empty.txt", ""})), "ok");
   EXPECT_TRUE(exists(at("empty.txt")));
   EXPECT_EQ(error_of(fs_append_file({"nofolder/x.txt", "x"})),
-            "Failed to open nofolder/x.txt: No such file or directory (os error 2)");
+            "Failed to open nofolder/x.txt: No such file or directory");
 }
 
 TEST_F(FileTools, edit_block_replaces_exactly_one_occurrence) {
@@ -88,9 +88,9 @@ TEST_F(FileTools, edit_block_replaces_exactly_one_occurrence) {
     EXPECT_EQ(get(at("f.txt")), c.after) << c.before;
   }
   EXPECT_EQ(error_of(fs_edit_block({"missing.txt", "a", "b"})),
-            "Failed to read missing.txt: No such file or directory (os error 2)");
+            "Failed to read missing.txt: No such file or directory");
   sized(at("huge.txt"), 20'971'521);
-  EXPECT_EQ(error_of(fs_edit_block({"huge.txt", "a", "b"})), "Failed to read huge.txt: File too large (os error 27)");
+  EXPECT_EQ(error_of(fs_edit_block({"huge.txt", "a", "b"})), "Failed to read huge.txt: File too large");
 }
 
 TEST_F(FileTools, create_directory_with_ancestors) {
@@ -100,7 +100,7 @@ TEST_F(FileTools, create_directory_with_ancestors) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(error_of(fs_create_directory({"a/b/c"})), "ok");
   put(at("file.txt"), "f");
-  EXPECT_EQ(error_of(fs_create_directory({"file.txt"})), "Failed to create file.txt: File exists (os error 17)");
+  EXPECT_EQ(error_of(fs_create_directory({"file.txt"})), "Failed to create file.txt: File exists");
 }
 
 TEST_F(FileTools, move_replaces_and_never_loses_a_file_moved_onto_itself) {
@@ -119,7 +119,7 @@ TEST_F(FileTools, move_replaces_and_never_loses_a_file_moved_onto_itself) {
   EXPECT_EQ(error_of(fs_move({"dir", "moved"})), "ok");
   EXPECT_EQ(get(at("moved/inner.txt")), "i");
   EXPECT_EQ(error_of(fs_move({"missing", "x"})),
-            "Failed to move missing \u2192 x: No such file or directory (os error 2)");
+            "Failed to move missing \u2192 x: No such file or directory");
 }
 
 TEST_F(FileTools, copy_answers_the_bytes_and_never_truncates_its_source) {
@@ -142,8 +142,8 @@ TEST_F(FileTools, copy_answers_the_bytes_and_never_truncates_its_source) {
     EXPECT_EQ(get(at("ten.txt")), "0123456789") << same;
   }
   put(at("dir/x"), "x");
-  EXPECT_EQ(error_of(fs_copy({"dir", "dir2"})), "Failed to copy dir \u2192 dir2: Is a directory (os error 21)");
-  EXPECT_EQ(error_of(fs_copy({"ten.txt", "dir"})), "Failed to copy ten.txt \u2192 dir: Is a directory (os error 21)");
+  EXPECT_EQ(error_of(fs_copy({"dir", "dir2"})), "Failed to copy dir \u2192 dir2: Is a directory");
+  EXPECT_EQ(error_of(fs_copy({"ten.txt", "dir"})), "Failed to copy ten.txt \u2192 dir: Is a directory");
   put(at("empty"), "");
   EXPECT_EQ(*fs_copy({"empty", "empty2"}), 0u);
 }
@@ -166,7 +166,7 @@ TEST_F(FileTools, delete_removes_trees_without_following_links) {
   EXPECT_EQ(get(at("keep/precious.txt")), "p");
   EXPECT_EQ(error_of(fs_delete_path({"keep/precious.txt"})), "ok");
   EXPECT_FALSE(exists(at("keep/precious.txt")));
-  EXPECT_EQ(error_of(fs_delete_path({"missing"})), "Cannot stat missing: No such file or directory (os error 2)");
+  EXPECT_EQ(error_of(fs_delete_path({"missing"})), "Cannot stat missing: No such file or directory");
 }
 
 TEST_F(FileTools, get_info_reports_links_as_their_targets_and_missing_paths_without_error) {
