@@ -93,6 +93,19 @@ TEST(SystemPathGuard, absolute_form_is_made_on_the_text_alone) {
   for (const auto& c : cases) EXPECT_EQ(absolute_form(c.path, c.cwd), c.expected) << c.path;
 }
 
+TEST(SystemPathGuard, a_folder_settles_once_longer_than_every_prefix_and_unrefused) {
+  const PrefixCase cases[] = {
+      {"/tmp/ovd-files-abcdefghijklmnop", "/", true},
+      {"/tmp", "/", false},                                   // a child could still match
+      {"/etc/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "/", false},    // refused itself
+      {"rel", "/home/user/some/long/folder/path", false},     // the text as sent is short
+      {"C:\\ProgramData\\Microsofx", "/", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(settles_prefixes(c.path, c.cwd, kProtectedPrefixes), c.refused) << c.path;
+  }
+}
+
 class HostPathGuard : public ovd::testing::TempDirTest {};
 
 // The host's form: a folder is also tested with "/" appended, and the

@@ -135,6 +135,17 @@ TEST_F(Walks, protected_folders_are_listed_but_never_entered_or_reported) {
             "Path is in the system-protected list: etc-link/");
 }
 
+// Below a long folder the text test is skipped, except for names holding
+// "\\", which the text rule reads as separators.
+TEST_F(Walks, backslash_names_below_long_folders_are_still_tested) {
+  const std::string deep = "C:/Users/u/a-folder-name-longer-than-any-prefix";
+  put(at(deep + "/..\\..\\..\\Windows/inside.txt"), "fixme");
+  put(at(deep + "/plain/inside.txt"), "fixme");
+  auto found = *fs_search_files({"C:/Users/u", "", std::nullopt});
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{deep, deep + "/plain", deep + "/plain/inside.txt"}));
+}
+
 TEST_F(Walks, links_into_protected_folders_are_not_searched) {
   put(at("s/own.txt"), "localhost here\n");
   ASSERT_EQ(::symlink(at("s/own.txt").c_str(), at("s/own-link.txt").c_str()), 0);

@@ -77,7 +77,9 @@ Kind kind_of(int dir_fd, const dirent* e) {
 
 // The system-path guard applied inside a walk. Every entry is tested as the
 // walk shows it and at its location on disk: the start folder's canonical
-// path joined with the same names, since walks enter real folders only.
+// path joined with the same names, since walks enter real folders only. Once
+// a folder's paths are longer than every prefix and unrefused, its entries
+// cannot match either (the folder "settles") and the text test is skipped.
 class WalkGuard {
  public:
   explicit WalkGuard(std::string_view root)
@@ -85,13 +87,31 @@ class WalkGuard {
 
   const std::string& root_canonical() const { return root_canonical_; }
 
-  bool refuses(const std::string& shown, const std::string& on_disk, PathUse use) const {
+  bool settles(const std::string& shown, const std::string& on_disk) const {
+    return files::settles_prefixes(shown, cwd_, files::kProtectedPrefixes) &&
+           files::settles_prefixes(on_disk, cwd_, files::kProtectedPrefixes);
+  }
+
+  // Whether a subfolder settles: below a settled folder it does unless its
+  // name holds a "\\".
+  bool settles_below(bool parent_settled, std::string_view raw_name, const std::string& shown,
+                     const std::string& on_disk) const {
+    if (parent_settled && raw_name.find('\\') == std::string_view::npos) return true;
+    return settles(shown, on_disk);
+  }
+
+  // raw_name: the entry's name as listed; a "\" in it could form segments
+  // of its own, so such an entry is always tested in full.
+  bool refuses(bool settled, std::string_view raw_name, const std::string& shown, const std::string& on_disk,
+               PathUse use) const {
+    if (settled && raw_name.find('\\') == std::string_view::npos) return false;
     return refused(shown, use) || refused(on_disk, use);
   }
 
   // A link is judged by where it points.
-  bool refuses_link(const std::string& shown, const std::string& on_disk) const {
-    if (refused(shown, PathUse::kEntry)) return true;
+  bool refuses_link(bool settled, std::string_view raw_name, const std::string& shown,
+                    const std::string& on_disk) const {
+    if (refuses(settled, raw_name, shown, shown, PathUse::kEntry)) return true;
     const auto target = files::canonical_location(on_disk);
     return refused(target.value_or(on_disk), PathUse::kEntry);
   }
@@ -106,41 +126,62 @@ class WalkGuard {
   std::string root_canonical_;
 };
 
+// One folder of a walk: its listing, its path as shown and on disk, whether
+// its entries can skip the text test, and its level.
+struct Folder {
+  DirStream& dir;
+  const std::string& shown;
+  const std::string& on_disk;
+  bool settled;
+  unsigned level;
+};
+
 // ---- fs_list_directory
 
 struct ListWalk {
   const WalkGuard& guard;
   bool recursive;
-  std::uint32_t depth;
+  unsigned depth;
   std::vector<DirEntry> out;
   bool full() const { return out.size() >= kListEntryCap; }
 
-  void walk(DirStream& dir, const std::string& shown, const std::string& on_disk, std::uint32_t level) {
-    while (const dirent* e = dir.next()) {
+  void walk(const Folder& f) {
+    while (const dirent* e = f.dir.next()) {
       if (full()) return;
       struct stat st {};
-      if (::fstatat(dir.fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // unreadable entry
+      if (::fstatat(f.dir.fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // unreadable entry
       DirEntry entry;
       entry.name = files::to_utf8_lossy(e->d_name);
-      entry.path = files::join_path(shown, entry.name);
+      entry.path = files::join_path(f.shown, entry.name);
       entry.is_dir = S_ISDIR(st.st_mode);
       entry.size = static_cast<std::uint64_t>(st.st_size);
       entry.modified = format_file_time(st.st_mtim.tv_sec);
-      const bool enter = recursive && entry.is_dir && level < depth;
+      const bool enter = recursive && entry.is_dir && f.level < depth;
       std::string child_shown = enter ? entry.path : std::string();
       out.push_back(std::move(entry));
       if (!enter) continue;
-      const std::string child_disk = files::join_path(on_disk, e->d_name);
+      const std::string child_disk = files::join_path(f.on_disk, e->d_name);
       // A protected folder stays listed but is not entered.
-      if (guard.refuses(child_shown, child_disk, PathUse::kFolder)) continue;
-      DirStream child(open_child_dir(dir.fd(), e->d_name));
-      if (child.ok()) walk(child, child_shown, child_disk, level + 1);
+      if (guard.refuses(f.settled, e->d_name, child_shown, child_disk, PathUse::kFolder)) continue;
+      DirStream child(open_child_dir(f.dir.fd(), e->d_name));
+      if (child.ok()) {
+        walk({child, child_shown, child_disk, guard.settles_below(f.settled, e->d_name, child_shown, child_disk),
+              f.level + 1});
+      }
       if (full()) return;
     }
   }
 };
 
 // ---- fs_search_files
+
+// The searches skip every refused entry; a real folder is tested as a folder
+// (it would be entered), a link by its target.
+bool refused_entry(const WalkGuard& guard, const Folder& f, Kind kind, std::string_view raw_name,
+                   const std::string& path, const std::string& disk) {
+  if (kind == Kind::kLink) return guard.refuses_link(f.settled, raw_name, path, disk);
+  return guard.refuses(f.settled, raw_name, path, disk, kind == Kind::kRealFolder ? PathUse::kFolder : PathUse::kEntry);
+}
 
 struct NameWalk {
   const WalkGuard& guard;
@@ -149,22 +190,19 @@ struct NameWalk {
   std::vector<std::string> out;
   bool full() const { return out.size() >= max; }
 
-  void walk(DirStream& dir, const std::string& shown, const std::string& on_disk, unsigned level) {
-    while (const dirent* e = dir.next()) {
+  void walk(const Folder& f) {
+    while (const dirent* e = f.dir.next()) {
       if (full()) return;
-      const Kind kind = kind_of(dir.fd(), e);
+      const Kind kind = kind_of(f.dir.fd(), e);
       if (kind == Kind::kUnreadable) continue;
       const std::string name = files::to_utf8_lossy(e->d_name);
-      std::string path = files::join_path(shown, name);
-      const std::string disk = files::join_path(on_disk, e->d_name);
-      const bool refused = kind == Kind::kLink ? guard.refuses_link(path, disk)
-                                               : guard.refuses(path, disk, kind == Kind::kRealFolder ? PathUse::kFolder
-                                                                                                     : PathUse::kEntry);
-      if (refused) continue;
+      std::string path = files::join_path(f.shown, name);
+      const std::string disk = files::join_path(f.on_disk, e->d_name);
+      if (refused_entry(guard, f, kind, e->d_name, path, disk)) continue;
       if (files::lower_case(name).find(pattern) != std::string::npos) out.push_back(path);
-      if (kind == Kind::kRealFolder && level + 1 <= kSearchDeepestLevel && !full()) {
-        DirStream child(open_child_dir(dir.fd(), e->d_name));
-        if (child.ok()) walk(child, path, disk, level + 1);
+      if (kind == Kind::kRealFolder && f.level + 1 <= kSearchDeepestLevel && !full()) {
+        DirStream child(open_child_dir(f.dir.fd(), e->d_name));
+        if (child.ok()) walk({child, path, disk, guard.settles_below(f.settled, e->d_name, path, disk), f.level + 1});
       }
     }
   }
@@ -264,27 +302,24 @@ struct ContentWalk {
     search_text(buffer, ascii, query, path, max, lowered, out);
   }
 
-  void walk(DirStream& dir, const std::string& shown, const std::string& on_disk, unsigned level) {
-    while (const dirent* e = dir.next()) {
+  void walk(const Folder& f) {
+    while (const dirent* e = f.dir.next()) {
       if (full()) return;
-      const Kind kind = kind_of(dir.fd(), e);
+      const Kind kind = kind_of(f.dir.fd(), e);
       if (kind == Kind::kUnreadable) continue;
       const std::string name = files::to_utf8_lossy(e->d_name);
-      std::string path = files::join_path(shown, name);
-      const std::string disk = files::join_path(on_disk, e->d_name);
-      const bool refused = kind == Kind::kLink ? guard.refuses_link(path, disk)
-                                               : guard.refuses(path, disk, kind == Kind::kRealFolder ? PathUse::kFolder
-                                                                                                     : PathUse::kEntry);
-      if (refused) continue;
+      std::string path = files::join_path(f.shown, name);
+      const std::string disk = files::join_path(f.on_disk, e->d_name);
+      if (refused_entry(guard, f, kind, e->d_name, path, disk)) continue;
       if (kind == Kind::kRealFolder) {
-        if (level + 1 <= kSearchDeepestLevel) {
-          DirStream child(open_child_dir(dir.fd(), e->d_name));
-          if (child.ok()) walk(child, path, disk, level + 1);
+        if (f.level + 1 <= kSearchDeepestLevel) {
+          DirStream child(open_child_dir(f.dir.fd(), e->d_name));
+          if (child.ok()) walk({child, path, disk, guard.settles_below(f.settled, e->d_name, path, disk), f.level + 1});
         }
         continue;
       }
       if (!extension_allowed(e->d_name)) continue;
-      search_file(dir.fd(), e->d_name, path);
+      search_file(f.dir.fd(), e->d_name, path);
     }
   }
 };
@@ -309,7 +344,7 @@ Result<std::vector<DirEntry>> fs_list_directory(const ListDirectoryArgs& a) {
   DirStream root(open_dir(a.path.c_str()));
   if (!root.ok()) return os_error("Cannot read directory ", a.path, root.error());
   ListWalk walk{guard, recursive, depth, {}};
-  walk.walk(root, a.path, guard.root_canonical(), 0);
+  walk.walk({root, a.path, guard.root_canonical(), guard.settles(a.path, guard.root_canonical()), 0});
   return std::move(walk.out);
 }
 
@@ -319,7 +354,7 @@ Result<std::vector<std::string>> fs_search_files(const SearchFilesArgs& a) {
   NameWalk walk{guard, files::lower_case(a.pattern), a.max_results.value_or(kSearchFilesDefaultMax), {}};
   if (walk.full()) return std::move(walk.out);
   DirStream root(open_dir(a.root.c_str()));
-  if (root.ok()) walk.walk(root, a.root, guard.root_canonical(), 0);
+  if (root.ok()) walk.walk({root, a.root, guard.root_canonical(), guard.settles(a.root, guard.root_canonical()), 0});
   return std::move(walk.out);
 }
 
@@ -335,7 +370,7 @@ Result<std::vector<SearchMatch>> fs_search_content(const SearchContentArgs& a) {
                    a.max_results.value_or(kSearchContentDefaultMax), {}, {}, {}};
   if (walk.full()) return std::move(walk.out);
   DirStream root(open_dir(a.root.c_str()));
-  if (root.ok()) walk.walk(root, a.root, guard.root_canonical(), 0);
+  if (root.ok()) walk.walk({root, a.root, guard.root_canonical(), guard.settles(a.root, guard.root_canonical()), 0});
   return std::move(walk.out);
 }
 

@@ -1,5 +1,6 @@
 #include "files/path_guard.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -121,6 +122,15 @@ bool matches_prefixes(std::string_view path, std::string_view cwd, PrefixList pr
   const std::string as_sent = to_utf8_lossy(path);
   if (has_prefix(lower_case(as_sent), prefixes)) return true;
   return has_prefix(lower_case(absolute_form(as_sent, cwd)), prefixes);
+}
+
+bool settles_prefixes(std::string_view path, std::string_view cwd, PrefixList prefixes) {
+  std::size_t longest = 0;
+  for (std::string_view prefix : prefixes) longest = std::max(longest, prefix.size());
+  const std::string as_sent = lower_case(to_utf8_lossy(path));
+  const std::string absolute = lower_case(absolute_form(to_utf8_lossy(path), cwd));
+  return as_sent.size() >= longest && absolute.size() >= longest && !has_prefix(as_sent, prefixes) &&
+         !has_prefix(absolute, prefixes);
 }
 
 std::string current_dir() {

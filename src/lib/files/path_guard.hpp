@@ -45,6 +45,11 @@ std::string absolute_form(std::string_view path, std::string_view cwd);
 // begins with one of the prefixes.
 bool matches_prefixes(std::string_view path, std::string_view cwd, PrefixList prefixes);
 
+// Pure: whether no path below this one (path + "/" + a name without "\")
+// can match: neither form matches and both are at least as long as the
+// longest prefix. Lets a walk skip the text test for a folder's entries.
+bool settles_prefixes(std::string_view path, std::string_view cwd, PrefixList prefixes);
+
 // The process's current directory ("/" when it cannot be read).
 std::string current_dir();
 
