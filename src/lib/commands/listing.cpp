@@ -96,27 +96,30 @@ class WalkGuard {
   // name holds a "\\".
   bool settles_below(bool parent_settled, std::string_view raw_name, const std::string& shown,
                      const std::string& on_disk) const {
-    if (parent_settled && raw_name.find('\\') == std::string_view::npos) return true;
-    return settles(shown, on_disk);
+    return skips_text(parent_settled, raw_name) || settles(shown, on_disk);
   }
 
   // raw_name: the entry's name as listed; a "\" in it could form segments
   // of its own, so such an entry is always tested in full.
   bool refuses(bool settled, std::string_view raw_name, const std::string& shown, const std::string& on_disk,
                PathUse use) const {
-    if (settled && raw_name.find('\\') == std::string_view::npos) return false;
+    if (skips_text(settled, raw_name)) return false;
     return refused(shown, use) || refused(on_disk, use);
   }
 
   // A link is judged by where it points.
   bool refuses_link(bool settled, std::string_view raw_name, const std::string& shown,
                     const std::string& on_disk) const {
-    if (refuses(settled, raw_name, shown, shown, PathUse::kEntry)) return true;
+    if (!skips_text(settled, raw_name) && refused(shown, PathUse::kEntry)) return true;
     const auto target = files::canonical_location(on_disk);
     return refused(target.value_or(on_disk), PathUse::kEntry);
   }
 
  private:
+  static bool skips_text(bool settled, std::string_view raw_name) {
+    return settled && raw_name.find('\\') == std::string_view::npos;
+  }
+
   bool refused(const std::string& p, PathUse use) const {
     if (files::matches_prefixes(p, cwd_, files::kProtectedPrefixes)) return true;
     return use == PathUse::kFolder && files::matches_prefixes(p + "/", cwd_, files::kProtectedPrefixes);
@@ -283,9 +286,10 @@ struct ContentWalk {
   bool extension_allowed(std::string_view name) const {
     if (!extensions) return true;
     const auto ext = files::file_extension(name);
-    const std::string lowered = ext && files::is_valid_utf8(*ext) ? files::lower_case(*ext) : std::string();
+    // No extension, or one that is not valid Unicode, is the empty text.
+    const std::string wanted = ext && files::is_valid_utf8(*ext) ? files::lower_case(*ext) : std::string();
     for (const auto& allowed : *extensions) {
-      if (allowed == lowered) return true;
+      if (allowed == wanted) return true;
     }
     return false;
   }
