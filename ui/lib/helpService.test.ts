@@ -1,51 +1,56 @@
-import Database from 'better-sqlite3';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { HELP_ARTICLES, HELP_FAQS } from './helpContent';
 import { type HelpArticle, type HelpDb, type HelpFaqEntry, seedHelpContent } from './helpService';
+import { Database } from './host/sql';
+import { useHostHarness } from './host/testing/harness';
 import { TRANSLATIONS } from '../i18n/translations';
+
+// The real host's SQL plug-in, through the headless harness.
+useHostHarness();
 
 // The two help tables as the schema creates them.
 const SCHEMA = `
+DROP TABLE IF EXISTS help_articles;
+DROP TABLE IF EXISTS help_faq;
 CREATE TABLE help_articles (id TEXT PRIMARY KEY, category TEXT NOT NULL, lang TEXT NOT NULL DEFAULT 'en',
   sort_order INTEGER DEFAULT 0, title TEXT NOT NULL, body TEXT NOT NULL, icon TEXT DEFAULT 'info');
 CREATE TABLE help_faq (id TEXT PRIMARY KEY, lang TEXT NOT NULL DEFAULT 'en', sort_order INTEGER DEFAULT 0,
   question TEXT NOT NULL, answer TEXT NOT NULL);
 `;
 
-/** A real SQLite database behind the handle's interface; $n parameters are bound by number. */
-function openDb(): { db: HelpDb; raw: Database.Database; statements: string[] } {
-  const raw = new Database(':memory:');
-  raw.exec(SCHEMA);
+type Raw = { exec(sql: string): Promise<unknown>; all<T>(sql: string): Promise<T[]> };
+
+/** The preloaded database with fresh help tables; `statements` records what the seeder sent. */
+async function openDb(): Promise<{ db: HelpDb; raw: Raw; statements: string[] }> {
+  const handle = await Database.load('sqlite:ovd.db');
+  await handle.execute(SCHEMA);
   const statements: string[] = [];
-  const prepare = (sql: string) => raw.prepare(sql.replace(/\$(\d+)/g, '@p$1'));
-  const bind = (params: unknown[]) => Object.fromEntries(params.map((v, i) => [`p${i + 1}`, v]));
   const db: HelpDb = {
     async execute(sql, params = []) {
       statements.push(sql);
-      return prepare(sql).run(bind(params));
+      return handle.execute(sql, params as never[]);
     },
-    async select<T>(sql: string, params: unknown[] = []) {
-      return prepare(sql).all(bind(params)) as T[];
+    select<T>(sql: string, params: unknown[] = []) {
+      return handle.select<T>(sql, params as never[]);
     },
   };
+  const raw: Raw = { exec: (sql) => handle.execute(sql), all: (sql) => handle.select(sql) };
   return { db, raw, statements };
 }
 
-const articles = (raw: Database.Database) =>
-  raw.prepare('SELECT * FROM help_articles ORDER BY rowid').all() as HelpArticle[];
-const faqs = (raw: Database.Database) => raw.prepare('SELECT * FROM help_faq ORDER BY rowid').all() as HelpFaqEntry[];
+const articles = (raw: Raw) => raw.all<HelpArticle>('SELECT * FROM help_articles ORDER BY rowid');
+const faqs = (raw: Raw) => raw.all<HelpFaqEntry>('SELECT * FROM help_faq ORDER BY rowid');
 
 describe('seedHelpContent', () => {
-  let env: ReturnType<typeof openDb>;
-  beforeEach(() => {
-    env = openDb();
+  let env: Awaited<ReturnType<typeof openDb>>;
+  beforeEach(async () => {
+    env = await openDb();
   });
-  afterEach(() => env.raw.close());
 
   it('fills a new database with 48 articles and 20 questions under their ids', async () => {
     await seedHelpContent(env.db);
-    const a = articles(env.raw);
-    const q = faqs(env.raw);
+    const a = await articles(env.raw);
+    const q = await faqs(env.raw);
     expect(a).toHaveLength(48);
     expect(q).toHaveLength(20);
     expect(a.slice(0, 24).every((r) => r.lang === 'en')).toBe(true);
@@ -65,31 +70,29 @@ describe('seedHelpContent', () => {
   it('writes nothing on a second open', async () => {
     await seedHelpContent(env.db);
     const before = env.statements.length;
-    env.raw.prepare("UPDATE help_articles SET title = 'edited' WHERE id = 'help-en-chat-200'").run();
-    env.raw.prepare("DELETE FROM help_faq WHERE id = 'faq-en-10'").run();
+    await env.raw.exec("UPDATE help_articles SET title = 'edited' WHERE id = 'help-en-chat-200'");
+    await env.raw.exec("DELETE FROM help_faq WHERE id = 'faq-en-10'");
     await seedHelpContent(env.db);
     expect(env.statements.length).toBe(before);
-    expect(articles(env.raw).find((r) => r.id === 'help-en-chat-200')?.title).toBe('edited');
-    expect(faqs(env.raw)).toHaveLength(19);
+    expect((await articles(env.raw)).find((r) => r.id === 'help-en-chat-200')?.title).toBe('edited');
+    expect(await faqs(env.raw)).toHaveLength(19);
   });
 
   it('adds the Norwegian rows to a database with English articles only and keeps the English rows', async () => {
-    env.raw
-      .prepare(
-        "INSERT INTO help_articles (id, category, lang, sort_order, title, body, icon) VALUES ('help-en-chat-200', 'chat', 'en', 200, 'Old title', 'Old body', 'info')",
-      )
-      .run();
+    await env.raw.exec(
+      "INSERT INTO help_articles (id, category, lang, sort_order, title, body, icon) VALUES ('help-en-chat-200', 'chat', 'en', 200, 'Old title', 'Old body', 'info')",
+    );
     await seedHelpContent(env.db);
-    const a = articles(env.raw);
+    const a = await articles(env.raw);
     expect(a).toHaveLength(48);
     expect(a.filter((r) => r.lang === 'nb')).toHaveLength(24);
     expect(a.find((r) => r.id === 'help-en-chat-200')).toMatchObject({ title: 'Old title', body: 'Old body' });
-    expect(faqs(env.raw)).toHaveLength(20);
+    expect(await faqs(env.raw)).toHaveLength(20);
   });
 
   it('passes a failing statement to the caller', async () => {
-    env.raw.exec('DROP TABLE help_faq');
-    await expect(seedHelpContent(env.db)).rejects.toThrow(/help_faq/);
+    await env.raw.exec('DROP TABLE help_faq');
+    await expect(seedHelpContent(env.db)).rejects.toMatch(/help_faq/);
   });
 });
 

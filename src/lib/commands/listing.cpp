@@ -1,11 +1,399 @@
 #include "listing.hpp"
 
-#include "dispatch.hpp"
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "files/file_io.hpp"
+#include "files/path_guard.hpp"
+#include "files/size_limits.hpp"
+#include "files/text.hpp"
 
 namespace ovd::commands {
+namespace {
 
-Result<std::string> fs_list_directory(const ArgReader&, AppHandle&) { return unavailable("fs_list_directory"); }
-Result<std::string> fs_search_files(const ArgReader&, AppHandle&) { return unavailable("fs_search_files"); }
-Result<std::string> fs_search_content(const ArgReader&, AppHandle&) { return unavailable("fs_search_content"); }
+using files::PathUse;
+
+// An open folder listing; closes on destruction.
+class DirStream {
+ public:
+  // Takes ownership of fd.
+  explicit DirStream(int fd) : dir_(fd >= 0 ? ::fdopendir(fd) : nullptr) {
+    if (fd >= 0 && !dir_) {
+      error_ = errno;
+      ::close(fd);
+    } else if (fd < 0) {
+      error_ = errno;
+    }
+  }
+  DirStream(const DirStream&) = delete;
+  DirStream& operator=(const DirStream&) = delete;
+  ~DirStream() {
+    if (dir_) ::closedir(dir_);
+  }
+
+  bool ok() const { return dir_ != nullptr; }
+  int error() const { return error_; }
+  int fd() const { return ::dirfd(dir_); }
+  // The next entry other than "." and "..", or nullptr at the end (a read
+  // error also ends the listing).
+  const dirent* next() {
+    while (const dirent* e = ::readdir(dir_)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) return e;
+    }
+    return nullptr;
+  }
+
+ private:
+  DIR* dir_ = nullptr;
+  int error_ = 0;
+};
+
+int open_dir(const char* path) { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+// Links are never followed into.
+int open_child_dir(int parent, const char* name) {
+  return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+enum class Kind { kRealFolder, kLink, kOther, kUnreadable };
+
+Kind kind_of(int dir_fd, const dirent* e) {
+  switch (e->d_type) {
+    case DT_DIR: return Kind::kRealFolder;
+    case DT_LNK: return Kind::kLink;
+    case DT_UNKNOWN: break;
+    default: return Kind::kOther;
+  }
+  struct stat st {};
+  if (::fstatat(dir_fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::kUnreadable;
+  if (S_ISDIR(st.st_mode)) return Kind::kRealFolder;
+  return S_ISLNK(st.st_mode) ? Kind::kLink : Kind::kOther;
+}
+
+// The system-path guard applied inside a walk. Every entry is tested as the
+// walk shows it and at its location on disk: the start folder's canonical
+// path joined with the same names, since walks enter real folders only. Once
+// a folder's paths are longer than every prefix and unrefused, its entries
+// cannot match either (the folder "settles") and the text test is skipped.
+class WalkGuard {
+ public:
+  explicit WalkGuard(std::string_view root)
+      : cwd_(files::current_dir()), root_canonical_(files::canonical_location(root).value_or(std::string(root))) {}
+
+  const std::string& root_canonical() const { return root_canonical_; }
+
+  bool settles(const std::string& shown, const std::string& on_disk) const {
+    return files::settles_prefixes(shown, cwd_, files::kProtectedPrefixes) &&
+           files::settles_prefixes(on_disk, cwd_, files::kProtectedPrefixes);
+  }
+
+  // Whether a subfolder settles: below a settled folder it does unless its
+  // name holds a "\\".
+  bool settles_below(bool parent_settled, std::string_view raw_name, const std::string& shown,
+                     const std::string& on_disk) const {
+    return skips_text(parent_settled, raw_name) || settles(shown, on_disk);
+  }
+
+  // raw_name: the entry's name as listed; a "\" in it could form segments
+  // of its own, so such an entry is always tested in full.
+  bool refuses(bool settled, std::string_view raw_name, const std::string& shown, const std::string& on_disk,
+               PathUse use) const {
+    if (skips_text(settled, raw_name)) return false;
+    return refused(shown, use) || refused(on_disk, use);
+  }
+
+  // A link is judged by where it points.
+  bool refuses_link(bool settled, std::string_view raw_name, const std::string& shown,
+                    const std::string& on_disk) const {
+    if (!skips_text(settled, raw_name) && refused(shown, PathUse::kEntry)) return true;
+    const auto target = files::canonical_location(on_disk);
+    return refused(target.value_or(on_disk), PathUse::kEntry);
+  }
+
+ private:
+  static bool skips_text(bool settled, std::string_view raw_name) {
+    return settled && raw_name.find('\\') == std::string_view::npos;
+  }
+
+  bool refused(const std::string& p, PathUse use) const {
+    if (files::matches_prefixes(p, cwd_, files::kProtectedPrefixes)) return true;
+    return use == PathUse::kFolder && files::matches_prefixes(p + "/", cwd_, files::kProtectedPrefixes);
+  }
+
+  std::string cwd_;
+  std::string root_canonical_;
+};
+
+// One folder of a walk: its listing, its path as shown and on disk, whether
+// its entries can skip the text test, and its level.
+struct Folder {
+  DirStream& dir;
+  const std::string& shown;
+  const std::string& on_disk;
+  bool settled;
+  unsigned level;
+};
+
+// ---- fs_list_directory
+
+struct ListWalk {
+  const WalkGuard& guard;
+  bool recursive;
+  unsigned depth;
+  std::vector<DirEntry> out;
+  bool full() const { return out.size() >= kListEntryCap; }
+
+  void walk(const Folder& f) {
+    while (const dirent* e = f.dir.next()) {
+      if (full()) return;
+      struct stat st {};
+      if (::fstatat(f.dir.fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // unreadable entry
+      DirEntry entry;
+      entry.name = files::to_utf8_lossy(e->d_name);
+      entry.path = files::join_path(f.shown, entry.name);
+      entry.is_dir = S_ISDIR(st.st_mode);
+      entry.size = static_cast<std::uint64_t>(st.st_size);
+      entry.modified = format_file_time(st.st_mtim.tv_sec);
+      const bool enter = recursive && entry.is_dir && f.level < depth;
+      std::string child_shown = enter ? entry.path : std::string();
+      out.push_back(std::move(entry));
+      if (!enter) continue;
+      const std::string child_disk = files::join_path(f.on_disk, e->d_name);
+      // A protected folder stays listed but is not entered.
+      if (guard.refuses(f.settled, e->d_name, child_shown, child_disk, PathUse::kFolder)) continue;
+      DirStream child(open_child_dir(f.dir.fd(), e->d_name));
+      if (child.ok()) {
+        walk({child, child_shown, child_disk, guard.settles_below(f.settled, e->d_name, child_shown, child_disk),
+              f.level + 1});
+      }
+      if (full()) return;
+    }
+  }
+};
+
+// ---- fs_search_files
+
+// The searches skip every refused entry; a real folder is tested as a folder
+// (it would be entered), a link by its target.
+bool refused_entry(const WalkGuard& guard, const Folder& f, Kind kind, std::string_view raw_name,
+                   const std::string& path, const std::string& disk) {
+  if (kind == Kind::kLink) return guard.refuses_link(f.settled, raw_name, path, disk);
+  return guard.refuses(f.settled, raw_name, path, disk, kind == Kind::kRealFolder ? PathUse::kFolder : PathUse::kEntry);
+}
+
+struct NameWalk {
+  const WalkGuard& guard;
+  std::string pattern;  // lower-cased
+  std::uint64_t max;
+  std::vector<std::string> out;
+  bool full() const { return out.size() >= max; }
+
+  void walk(const Folder& f) {
+    while (const dirent* e = f.dir.next()) {
+      if (full()) return;
+      const Kind kind = kind_of(f.dir.fd(), e);
+      if (kind == Kind::kUnreadable) continue;
+      const std::string name = files::to_utf8_lossy(e->d_name);
+      std::string path = files::join_path(f.shown, name);
+      const std::string disk = files::join_path(f.on_disk, e->d_name);
+      if (refused_entry(guard, f, kind, e->d_name, path, disk)) continue;
+      if (files::lower_case(name).find(pattern) != std::string::npos) out.push_back(path);
+      if (kind == Kind::kRealFolder && f.level + 1 <= kSearchDeepestLevel && !full()) {
+        DirStream child(open_child_dir(f.dir.fd(), e->d_name));
+        if (child.ok()) walk({child, path, disk, guard.settles_below(f.settled, e->d_name, path, disk), f.level + 1});
+      }
+    }
+  }
+};
+
+// ---- fs_search_content
+
+// Appends the lines of text that contain query (both lower-cased) until out
+// holds max matches. Lines end at "\n"; a "\r" before it is not part of the
+// line; a final line without "\n" counts unless empty.
+void search_text(std::string_view text, bool ascii, const std::string& query, const std::string& path,
+                 std::uint64_t max, std::string& lowered, std::vector<SearchMatch>& out) {
+  auto add = [&](std::uint32_t line, std::string_view content) {
+    out.push_back(SearchMatch{path, line, std::string(files::first_scalars(content, kMatchContentScalars))});
+  };
+  // Line bounds [start, end) with the line's own end (before "\r\n") and the
+  // start of the next line.
+  auto line_end = [&](std::size_t start, std::size_t& next) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      next = text.size();
+      return text.size();
+    }
+    next = nl + 1;
+    return nl > start && text[nl - 1] == '\r' ? nl - 1 : nl;
+  };
+
+  if (!query.empty() && ascii) {
+    if (!files::is_ascii(query) || query.find('\n') != std::string::npos) return;
+    // Whole-text search on a lower-cased copy; a hit counts only when it lies
+    // inside its line (not across its "\r\n").
+    files::lower_ascii_into(text, lowered);
+    std::size_t line_start = 0, next = 0, counted_to = 0, from = 0;
+    std::uint32_t line_no = 1;
+    while (out.size() < max) {
+      const void* found = ::memmem(lowered.data() + from, lowered.size() - from, query.data(), query.size());
+      if (!found) return;
+      const auto hit = static_cast<std::size_t>(static_cast<const char*>(found) - lowered.data());
+      for (std::size_t nl = lowered.find('\n', counted_to); nl != std::string::npos && nl < hit;
+           nl = lowered.find('\n', nl + 1)) {
+        ++line_no;
+        line_start = nl + 1;
+      }
+      counted_to = hit;
+      const std::size_t end = line_end(line_start, next);
+      if (hit + query.size() <= end) {
+        add(line_no, text.substr(line_start, end - line_start));
+        from = next;
+      } else {
+        from = hit + 1;
+      }
+    }
+    return;
+  }
+
+  std::size_t start = 0, next = 0;
+  std::uint32_t line_no = 0;
+  while (start < text.size()) {
+    const std::size_t end = line_end(start, next);
+    ++line_no;
+    if (out.size() >= max) return;
+    const std::string_view line = text.substr(start, end - start);
+    if (query.empty() || files::lower_case(line).find(query) != std::string::npos) add(line_no, line);
+    start = next;
+  }
+}
+
+struct ContentWalk {
+  const WalkGuard& guard;
+  std::string query;                                  // lower-cased
+  std::optional<std::vector<std::string>> extensions;  // lower-cased
+  std::uint64_t max;
+  std::vector<SearchMatch> out;
+  std::string buffer;
+  std::string lowered;
+  bool full() const { return out.size() >= max; }
+
+  bool extension_allowed(std::string_view name) const {
+    if (!extensions) return true;
+    const auto ext = files::file_extension(name);
+    // No extension, or one that is not valid Unicode, is the empty text.
+    const std::string wanted = ext && files::is_valid_utf8(*ext) ? files::lower_case(*ext) : std::string();
+    for (const auto& allowed : *extensions) {
+      if (allowed == wanted) return true;
+    }
+    return false;
+  }
+
+  void search_file(int dir_fd, const char* raw_name, const std::string& path) {
+    files::UniqueFd fd;
+    struct stat st {};
+    // FIFOs, devices and sockets are skipped like unreadable files.
+    if (!files::open_regular_for_read(dir_fd, raw_name, fd, st).ok()) return;
+    if (static_cast<std::uint64_t>(st.st_size) > files::kSearchFileLimit) return;
+    if (!files::read_bounded(fd.get(), files::kSearchFileLimit, buffer).ok()) return;
+    bool ascii = false;
+    if (!files::is_valid_utf8(buffer, ascii)) return;
+    search_text(buffer, ascii, query, path, max, lowered, out);
+  }
+
+  void walk(const Folder& f) {
+    while (const dirent* e = f.dir.next()) {
+      if (full()) return;
+      const Kind kind = kind_of(f.dir.fd(), e);
+      if (kind == Kind::kUnreadable) continue;
+      const std::string name = files::to_utf8_lossy(e->d_name);
+      std::string path = files::join_path(f.shown, name);
+      const std::string disk = files::join_path(f.on_disk, e->d_name);
+      if (refused_entry(guard, f, kind, e->d_name, path, disk)) continue;
+      if (kind == Kind::kRealFolder) {
+        if (f.level + 1 <= kSearchDeepestLevel) {
+          DirStream child(open_child_dir(f.dir.fd(), e->d_name));
+          if (child.ok()) walk({child, path, disk, guard.settles_below(f.settled, e->d_name, path, disk), f.level + 1});
+        }
+        continue;
+      }
+      if (!extension_allowed(e->d_name)) continue;
+      search_file(f.dir.fd(), e->d_name, path);
+    }
+  }
+};
+
+std::string json_paths(const std::vector<std::string>& paths) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (i) out += ',';
+    out += json_text(paths[i]);
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<DirEntry>> fs_list_directory(const ListDirectoryArgs& a) {
+  if (auto ok = files::guard_system_path(a.path, PathUse::kFolder); !ok) return std::move(ok).take_error();
+  const bool recursive = a.recursive.value_or(false);
+  const std::uint32_t depth = a.max_depth.value_or(recursive ? 5 : 1);
+  const WalkGuard guard(a.path);
+  DirStream root(open_dir(a.path.c_str()));
+  if (!root.ok()) return os_error("Cannot read directory ", a.path, root.error());
+  ListWalk walk{guard, recursive, depth, {}};
+  walk.walk({root, a.path, guard.root_canonical(), guard.settles(a.path, guard.root_canonical()), 0});
+  return std::move(walk.out);
+}
+
+Result<std::vector<std::string>> fs_search_files(const SearchFilesArgs& a) {
+  if (auto ok = files::guard_system_path(a.root, PathUse::kFolder); !ok) return std::move(ok).take_error();
+  const WalkGuard guard(a.root);
+  NameWalk walk{guard, files::lower_case(a.pattern), a.max_results.value_or(kSearchFilesDefaultMax), {}};
+  if (walk.full()) return std::move(walk.out);
+  DirStream root(open_dir(a.root.c_str()));
+  if (root.ok()) walk.walk({root, a.root, guard.root_canonical(), guard.settles(a.root, guard.root_canonical()), 0});
+  return std::move(walk.out);
+}
+
+Result<std::vector<SearchMatch>> fs_search_content(const SearchContentArgs& a) {
+  if (auto ok = files::guard_system_path(a.root, PathUse::kFolder); !ok) return std::move(ok).take_error();
+  std::optional<std::vector<std::string>> extensions;
+  if (a.extensions) {
+    extensions.emplace();
+    for (const auto& e : *a.extensions) extensions->push_back(files::lower_case(e));
+  }
+  const WalkGuard guard(a.root);
+  ContentWalk walk{guard, files::lower_case(a.query), std::move(extensions),
+                   a.max_results.value_or(kSearchContentDefaultMax), {}, {}, {}};
+  if (walk.full()) return std::move(walk.out);
+  DirStream root(open_dir(a.root.c_str()));
+  if (root.ok()) walk.walk({root, a.root, guard.root_canonical(), guard.settles(a.root, guard.root_canonical()), 0});
+  return std::move(walk.out);
+}
+
+Result<std::string> fs_list_directory(const ArgReader& args, AppHandle&) {
+  auto a = read_list_directory_args(args);
+  if (!a) return std::move(a).take_error();
+  return answer_with(fs_list_directory(*a), serialize_dir_entries);
+}
+
+Result<std::string> fs_search_files(const ArgReader& args, AppHandle&) {
+  auto a = read_search_files_args(args);
+  if (!a) return std::move(a).take_error();
+  return answer_with(fs_search_files(*a), json_paths);
+}
+
+Result<std::string> fs_search_content(const ArgReader& args, AppHandle&) {
+  auto a = read_search_content_args(args);
+  if (!a) return std::move(a).take_error();
+  return answer_with(fs_search_content(*a), serialize_search_matches);
+}
 
 }  // namespace ovd::commands

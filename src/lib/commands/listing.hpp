@@ -2,13 +2,19 @@
 //
 // Command handlers for the command table (dispatch.cpp): each reads its
 // arguments with the ArgReader, runs its body and yields the answer's JSON
-// text or the one error text.
+// text or the one error text. The walks run on the main thread; they refuse a
+// protected start folder ("Path is in the system-protected list: " + path),
+// never enter a protected folder or a link, and are bounded by their caps and
+// depth. Names and paths are UTF-8 with invalid bytes replaced by U+FFFD.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app_handle.hpp"
 #include "args.hpp"
+#include "commands/file_args.hpp"
+#include "records.hpp"
 #include "result.hpp"
 
 namespace ovd::commands {
@@ -16,5 +22,24 @@ namespace ovd::commands {
 Result<std::string> fs_list_directory(const ArgReader& args, AppHandle& app);
 Result<std::string> fs_search_files(const ArgReader& args, AppHandle& app);
 Result<std::string> fs_search_content(const ArgReader& args, AppHandle& app);
+
+inline constexpr std::size_t kListEntryCap = 5000;
+inline constexpr unsigned kSearchDeepestLevel = 6;
+inline constexpr std::uint64_t kSearchFilesDefaultMax = 200;
+inline constexpr std::uint64_t kSearchContentDefaultMax = 100;
+inline constexpr std::size_t kMatchContentScalars = 300;
+
+// At most 5,000 entries, depth first; subfolders only when recursive, down to
+// level maxDepth (default 5). An unreadable start folder fails with
+// "Cannot read directory " + path + ": " + description; everything deeper is
+// skipped silently.
+Result<std::vector<DirEntry>> fs_list_directory(const ListDirectoryArgs& a);
+// Paths whose lower-cased name contains the lower-cased pattern, down to
+// level 6, at most maxResults (default 200). Never fails after the guard.
+Result<std::vector<std::string>> fs_search_files(const SearchFilesArgs& a);
+// Lines containing the query (both lower-cased), in files of at most
+// 5,242,880 bytes down to level 6, at most maxResults (default 100).
+// Never fails after the guard.
+Result<std::vector<SearchMatch>> fs_search_content(const SearchContentArgs& a);
 
 }  // namespace ovd::commands

@@ -1,0 +1,184 @@
+#include "files/text.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <cstdint>
+
+namespace ovd::files {
+namespace {
+
+// Length of the valid UTF-8 sequence starting at s[i], or 0 when the bytes
+// there do not start one (overlong forms, surrogates and values beyond
+// U+10FFFF are invalid).
+std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) return 1;
+  std::size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + 1 >= s.size()) return 0;
+  const auto b1 = static_cast<unsigned char>(s[i + 1]);
+  if (b1 < lo || b1 > hi) return 0;
+  for (std::size_t k = 2; k < len; ++k) {
+    if (i + k >= s.size()) return 0;
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if (b < 0x80 || b > 0xBF) return 0;
+  }
+  return len;
+}
+
+// Length of the maximal prefix of an ill-formed sequence at s[i] that could
+// begin a valid one (at least 1): the unit that one U+FFFD replaces.
+std::size_t invalid_run_length(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  std::size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) len = 2;
+  else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 1;
+  }
+  std::size_t n = 1;
+  while (n < len && i + n < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i + n]);
+    const unsigned char l = n == 1 ? lo : 0x80, h = n == 1 ? hi : 0xBF;
+    if (b < l || b > h) break;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool is_ascii(std::string_view bytes) {
+  std::size_t i = 0;
+  std::uint64_t any = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t w;
+    __builtin_memcpy(&w, bytes.data() + i, 8);
+    any |= w;
+  }
+  for (; i < bytes.size(); ++i) any |= static_cast<unsigned char>(bytes[i]);
+  return (any & 0x8080808080808080ULL) == 0;
+}
+
+void lower_ascii_into(std::string_view bytes, std::string& out) {
+  out.resize(bytes.size());
+  const char* in = bytes.data();
+  char* o = out.data();
+  std::size_t i = 0;
+  // Eight bytes at a time: a byte gets 0x20 added when it lies in 'A'..'Z';
+  // bytes with the high bit set are left alone.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t w;
+    __builtin_memcpy(&w, in + i, 8);
+    const std::uint64_t low7 = w & (0x7F * kOnes);
+    const std::uint64_t ge_a = low7 + (0x80 - 'A') * kOnes;      // high bit set when >= 'A'
+    const std::uint64_t gt_z = low7 + (0x80 - 'Z' - 1) * kOnes;  // high bit set when > 'Z'
+    const std::uint64_t upper = (ge_a & ~gt_z & ~w) & (0x80 * kOnes);
+    w |= upper >> 2;
+    __builtin_memcpy(o + i, &w, 8);
+  }
+  for (; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(in[i]);
+    o[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+}
+
+bool is_valid_utf8(std::string_view bytes, bool& ascii) {
+  ascii = true;
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    // Skip ASCII eight bytes at a time: most text is mostly ASCII.
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      __builtin_memcpy(&w, bytes.data() + i, 8);
+      if (w & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    const std::size_t len = valid_sequence_length(bytes, i);
+    if (len == 0) return false;
+    if (len > 1) ascii = false;
+    i += len;
+  }
+  return true;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  bool ascii = false;
+  return is_valid_utf8(bytes, ascii);
+}
+
+std::string to_utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t len = valid_sequence_length(bytes, i);
+    if (len) {
+      out.append(bytes.substr(i, len));
+      i += len;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      i += invalid_run_length(bytes, i);
+    }
+  }
+  return out;
+}
+
+std::string lower_case(std::string_view utf8) {
+  if (is_ascii(utf8)) {
+    std::string out;
+    lower_ascii_into(utf8, out);
+    return out;
+  }
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+std::size_t count_scalars(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+std::string_view first_scalars(std::string_view utf8, std::size_t n) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+      if (seen == n) return utf8.substr(0, i);
+      ++seen;
+    }
+  }
+  return utf8;
+}
+
+}  // namespace ovd::files

@@ -1,0 +1,35 @@
+// UTF-8 text helpers shared by the file commands.
+//
+// Paths and file contents arrive as bytes; what reaches a record or a
+// comparison is UTF-8. All functions are pure and callable from any thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ovd::files {
+
+bool is_valid_utf8(std::string_view bytes);
+// As is_valid_utf8; ascii receives whether every byte is below 0x80.
+bool is_valid_utf8(std::string_view bytes, bool& ascii);
+bool is_ascii(std::string_view bytes);
+
+// ASCII lower-casing of bytes into out (replacing its content); for ASCII
+// text the same as lower_case, without an allocation when out has room.
+void lower_ascii_into(std::string_view bytes, std::string& out);
+
+// The bytes as UTF-8, each maximal invalid sequence replaced by U+FFFD.
+std::string to_utf8_lossy(std::string_view bytes);
+
+// Full Unicode lower-casing (locale-independent). ASCII input takes a fast
+// path; the input must be valid UTF-8.
+std::string lower_case(std::string_view utf8);
+
+// Number of Unicode scalar values in valid UTF-8 text.
+std::size_t count_scalars(std::string_view utf8);
+
+// The first n scalar values of valid UTF-8 text (the whole text when shorter).
+std::string_view first_scalars(std::string_view utf8, std::size_t n);
+
+}  // namespace ovd::files

@@ -1,0 +1,239 @@
+// The single-path file tools.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "commands/file_tools.hpp"
+#include "files_fixture.hpp"
+
+namespace ovd::commands {
+namespace {
+
+class FileTools : public ovd::testing::TempDirTest {};
+
+template <typename T>
+std::string error_of(const Result<T>& r) {
+  return r ? "ok" : r.error().text;
+}
+
+TEST_F(FileTools, read_file_limit_metadata_and_utf8) {
+  sized(at("exact.txt"), 20'971'520);
+  sized(at("over.txt"), 20'971'521);
+  put(at("u16.txt"), std::string("\xFF\xFEh\0i\0", 6));
+  put(at("plain.txt"), "plain");
+  auto exact = fs_read_file({"exact.txt"});
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(exact->size(), 20'971'520u);
+  EXPECT_EQ(error_of(fs_read_file({"over.txt"})), "File too large (20971521 bytes, limit 20971520)");
+  EXPECT_EQ(error_of(fs_read_file({"u16.txt"})), "Failed to read u16.txt: file content is not valid UTF-8");
+  EXPECT_EQ(error_of(fs_read_file({"missing"})), "Cannot stat missing: No such file or directory");
+  EXPECT_EQ(*fs_read_file({"plain.txt"}), "plain");
+  EXPECT_EQ(error_of(fs_read_file({root_})), "Failed to read " + root_ + ": Is a directory");
+}
+
+// Endless and blocking sources fail at once instead of freezing the window.
+TEST_F(FileTools, devices_and_fifos_are_not_read) {
+  ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+  EXPECT_EQ(error_of(fs_read_file({"/dev/zero"})), "Failed to read /dev/zero: not a regular file");
+  EXPECT_EQ(error_of(fs_read_file({"pipe"})), "Failed to read pipe: not a regular file");
+  EXPECT_EQ(error_of(fs_edit_block({"/dev/zero", "a", "b"})), "Failed to read /dev/zero: not a regular file");
+  EXPECT_EQ(error_of(fs_edit_block({"pipe", "a", "b"})), "Failed to read pipe: not a regular file");
+  EXPECT_EQ(error_of(fs_copy({"/dev/zero", "zero-copy"})), "Failed to copy /dev/zero \u2192 zero-copy: not a regular file");
+  EXPECT_FALSE(exists(at("zero-copy")));
+}
+
+TEST_F(FileTools, write_file_makes_parents_and_checks_its_content_limit) {
+  EXPECT_EQ(error_of(fs_write_file({"new/tree/f.txt", "x\r\ny"})), "ok");
+  EXPECT_EQ(get(at("new/tree/f.txt")), "x\r\ny");
+  const std::string over(52'428'801, 'x');
+  EXPECT_EQ(error_of(fs_write_file({"big/f.txt", over})), "Content too large (52428801 bytes)");
+  EXPECT_FALSE(exists(at("big")));
+  put(at("file.txt"), "f");
+  EXPECT_EQ(error_of(fs_write_file({"file.txt/sub/x", "x"})),
+            "Failed to create parent dir: Not a directory");
+  EXPECT_EQ(error_of(fs_write_file({root_, "x"})), "Failed to write " + root_ + ": Is a directory");
+}
+
+TEST_F(FileTools, append_creates_the_file_but_not_its_folder) {
+  EXPECT_EQ(error_of(fs_append_file({"log.txt", "one\n"})), "ok");
+  EXPECT_EQ(error_of(fs_append_file({"log.txt", "two\n"})), "ok");
+  EXPECT_EQ(get(at("log.txt")), "one\ntwo\n");
+  EXPECT_EQ(error_of(fs_append_file({"empty.txt", ""})), "ok");
+  EXPECT_TRUE(exists(at("empty.txt")));
+  EXPECT_EQ(error_of(fs_append_file({"nofolder/x.txt", "x"})),
+            "Failed to open nofolder/x.txt: No such file or directory");
+}
+
+TEST_F(FileTools, edit_block_replaces_exactly_one_occurrence) {
+  struct Case {
+    std::string before, old_text, new_text;
+    std::string outcome;  // "ok" or the error text
+    std::string after;
+  };
+  const Case cases[] = {
+      {"a = 1\nb = 2\na = 1\nc = 3\n", "a = 1", "z", "old_text occurs 2 times in f.txt \u2014 make it more specific",
+       "a = 1\nb = 2\na = 1\nc = 3\n"},
+      {"a = 1\nb = 2\na = 1\nc = 3\n", "a = 1\nc", "a = 9\nc", "ok", "a = 1\nb = 2\na = 9\nc = 3\n"},
+      {"Hello", "hello", "x", "old_text not found in f.txt", "Hello"},
+      {"aaa", "aa", "X", "ok", "Xa"},  // occurrences do not overlap
+      {"", "", "new", "ok", "new"},
+      {"h\xC3\xA9", "", "x", "old_text occurs 3 times in f.txt \u2014 make it more specific", "h\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    put(at("f.txt"), c.before);
+    EXPECT_EQ(error_of(fs_edit_block({"f.txt", c.old_text, c.new_text})), c.outcome) << c.before;
+    EXPECT_EQ(get(at("f.txt")), c.after) << c.before;
+  }
+  EXPECT_EQ(error_of(fs_edit_block({"missing.txt", "a", "b"})),
+            "Failed to read missing.txt: No such file or directory");
+  sized(at("huge.txt"), 20'971'521);
+  EXPECT_EQ(error_of(fs_edit_block({"huge.txt", "a", "b"})), "Failed to read huge.txt: File too large");
+}
+
+TEST_F(FileTools, create_directory_with_ancestors) {
+  EXPECT_EQ(error_of(fs_create_directory({"a/b/c"})), "ok");
+  struct stat st {};
+  ASSERT_EQ(::stat(at("a/b/c").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(error_of(fs_create_directory({"a/b/c"})), "ok");
+  put(at("file.txt"), "f");
+  EXPECT_EQ(error_of(fs_create_directory({"file.txt"})), "Failed to create file.txt: File exists");
+}
+
+TEST_F(FileTools, move_replaces_and_never_loses_a_file_moved_onto_itself) {
+  put(at("a.txt"), "A");
+  put(at("b.txt"), "B-longer");
+  EXPECT_EQ(error_of(fs_move({"a.txt", "b.txt"})), "ok");
+  EXPECT_FALSE(exists(at("a.txt")));
+  EXPECT_EQ(get(at("b.txt")), "A");
+  EXPECT_EQ(error_of(fs_move({"b.txt", "b.txt"})), "ok");
+  EXPECT_EQ(error_of(fs_move({"b.txt", "./b.txt"})), "ok");
+  EXPECT_EQ(get(at("b.txt")), "A");
+  ASSERT_EQ(::link(at("b.txt").c_str(), at("hard.txt").c_str()), 0);
+  EXPECT_EQ(error_of(fs_move({"b.txt", "hard.txt"})), "ok");
+  EXPECT_EQ(get(at("hard.txt")), "A");
+  put(at("dir/inner.txt"), "i");
+  EXPECT_EQ(error_of(fs_move({"dir", "moved"})), "ok");
+  EXPECT_EQ(get(at("moved/inner.txt")), "i");
+  EXPECT_EQ(error_of(fs_move({"missing", "x"})),
+            "Failed to move missing \u2192 x: No such file or directory");
+}
+
+TEST_F(FileTools, copy_answers_the_bytes_and_never_truncates_its_source) {
+  put(at("ten.txt"), "0123456789");
+  put(at("long.txt"), "a much longer existing file");
+  ::chmod(at("ten.txt").c_str(), 0640);
+  auto n = fs_copy({"ten.txt", "long.txt"});
+  ASSERT_TRUE(n) << n.error().text;
+  EXPECT_EQ(*n, 10u);
+  EXPECT_EQ(get(at("long.txt")), "0123456789");
+  struct stat st {};
+  ASSERT_EQ(::stat(at("long.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  ASSERT_EQ(::link(at("ten.txt").c_str(), at("hard.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("ten.txt", at("soft.txt").c_str()), 0);
+  for (const char* same : {"ten.txt", "./ten.txt", "hard.txt", "soft.txt"}) {
+    EXPECT_EQ(error_of(fs_copy({"ten.txt", same})),
+              std::string("Failed to copy ten.txt \u2192 ") + same + ": source and destination are the same file");
+    EXPECT_EQ(get(at("ten.txt")), "0123456789") << same;
+  }
+  put(at("dir/x"), "x");
+  EXPECT_EQ(error_of(fs_copy({"dir", "dir2"})), "Failed to copy dir \u2192 dir2: Is a directory");
+  EXPECT_EQ(error_of(fs_copy({"ten.txt", "dir"})), "Failed to copy ten.txt \u2192 dir: Is a directory");
+  put(at("empty"), "");
+  EXPECT_EQ(*fs_copy({"empty", "empty2"}), 0u);
+}
+
+TEST_F(FileTools, delete_removes_trees_without_following_links) {
+  put(at("keep/precious.txt"), "p");
+  put(at("tree/a/b/c.txt"), "c");
+  ASSERT_EQ(::symlink(at("keep").c_str(), at("tree/a/link-to-keep").c_str()), 0);
+  EXPECT_EQ(error_of(fs_delete_path({"tree"})), "ok");
+  EXPECT_FALSE(exists(at("tree")));
+  EXPECT_EQ(get(at("keep/precious.txt")), "p");
+
+  ASSERT_EQ(::symlink(at("keep").c_str(), at("dir-link").c_str()), 0);
+  EXPECT_EQ(error_of(fs_delete_path({"dir-link"})), "ok");  // only the link goes
+  EXPECT_FALSE(exists(at("dir-link")));
+  EXPECT_EQ(get(at("keep/precious.txt")), "p");
+
+  ASSERT_EQ(::symlink(at("keep/precious.txt").c_str(), at("file-link").c_str()), 0);
+  EXPECT_EQ(error_of(fs_delete_path({"file-link"})), "ok");
+  EXPECT_EQ(get(at("keep/precious.txt")), "p");
+  EXPECT_EQ(error_of(fs_delete_path({"keep/precious.txt"})), "ok");
+  EXPECT_FALSE(exists(at("keep/precious.txt")));
+  EXPECT_EQ(error_of(fs_delete_path({"missing"})), "Cannot stat missing: No such file or directory");
+}
+
+TEST_F(FileTools, get_info_reports_links_as_their_targets_and_missing_paths_without_error) {
+  auto missing = fs_get_info({"missing"});
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(serialize_file_info(*missing),
+            R"({"path":"missing","exists":false,"is_dir":false,"is_file":false,"size":0,"modified":null,"readonly":false})");
+  put(at("ro.txt"), "12345");
+  ::chmod(at("ro.txt").c_str(), 0444);
+  const timeval times[2] = {{3600, 900000}, {3600, 900000}};  // fraction dropped
+  ASSERT_EQ(::utimes(at("ro.txt").c_str(), times), 0);
+  auto ro = fs_get_info({"ro.txt"});
+  ASSERT_TRUE(ro);
+  EXPECT_EQ(serialize_file_info(*ro),
+            R"({"path":"ro.txt","exists":true,"is_dir":false,"is_file":true,"size":5,"modified":"@3600","readonly":true})");
+  put(at("old.txt"), "");
+  const timeval before_1970[2] = {{-10, 0}, {-10, 0}};
+  ASSERT_EQ(::utimes(at("old.txt").c_str(), before_1970), 0);
+  EXPECT_FALSE(fs_get_info({"old.txt"})->modified);
+  ASSERT_EQ(::mkdir(at("dir").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("dir", at("dir-link").c_str()), 0);
+  for (const char* p : {"dir", "dir-link"}) {
+    auto info = fs_get_info({p});
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->is_dir) << p;
+    EXPECT_FALSE(info->is_file) << p;
+  }
+}
+
+// Windows-style names are plain names here, so a guard that let one through
+// would act inside the temporary folder only.
+TEST_F(FileTools, every_tool_is_guarded_before_any_effect) {
+  put(at("src.txt"), "s");
+  const std::string win = "C:\\Windows\\x";
+  put(at(win), "w");
+  const std::string refused = "Path is in the system-protected list: ";
+  EXPECT_EQ(error_of(fs_read_file({win})), refused + win);
+  EXPECT_EQ(error_of(fs_write_file({win, "changed"})), refused + win);
+  EXPECT_EQ(error_of(fs_append_file({win, "changed"})), refused + win);
+  EXPECT_EQ(error_of(fs_edit_block({win, "w", "changed"})), refused + win);
+  EXPECT_EQ(error_of(fs_get_info({win})), refused + win);
+  EXPECT_EQ(get(at(win)), "w");
+  EXPECT_EQ(error_of(fs_delete_path({win})), refused + win);
+  EXPECT_TRUE(exists(at(win)));
+  EXPECT_EQ(error_of(fs_create_directory({"C:\\Windows\\newdir"})), refused + "C:\\Windows\\newdir");
+  EXPECT_FALSE(exists(at("C:\\Windows\\newdir")));
+  const std::string pf = "C:\\Program Files\\App\\x";
+  EXPECT_EQ(error_of(fs_move({"src.txt", pf})), refused + pf);
+  EXPECT_EQ(error_of(fs_copy({"src.txt", pf})), refused + pf);
+  EXPECT_EQ(error_of(fs_move({win, "src.txt"})), refused + win);  // src is tested first
+  EXPECT_EQ(error_of(fs_copy({win, pf})), refused + win);
+  EXPECT_EQ(get(at("src.txt")), "s");
+  EXPECT_FALSE(exists(at(pf)));
+
+  // A folder named by a creating tool is tested with "/" appended; a link
+  // into a listed folder is refused like the folder. Only calls whose
+  // effect would be harmless if the guard failed.
+  EXPECT_EQ(error_of(fs_create_directory({"/etc"})), refused + "/etc");
+  ASSERT_EQ(::symlink("/etc", at("etc-link").c_str()), 0);
+  EXPECT_EQ(error_of(fs_get_info({"etc-link/hosts"})), refused + "etc-link/hosts");
+  EXPECT_EQ(error_of(fs_read_file({"etc-link/hosts"})), refused + "etc-link/hosts");
+  EXPECT_EQ(error_of(fs_copy({"etc-link/hosts", "copy"})), refused + "etc-link/hosts");
+  EXPECT_EQ(error_of(fs_move({"etc-link/ovd-never-there", "x"})), refused + "etc-link/ovd-never-there");
+  EXPECT_EQ(error_of(fs_delete_path({"etc-link"})), refused + "etc-link");
+  EXPECT_TRUE(exists(at("etc-link")));
+  EXPECT_FALSE(exists(at("copy")));
+}
+
+}  // namespace
+}  // namespace ovd::commands

@@ -1,0 +1,280 @@
+// The local database's schema: creation statements, the additive migration
+// steps to the current version, the indexes and the seeded settings.
+import { buildConfig } from '../../buildConfig';
+import { sql, type SqlStatement, type TableName } from './sql';
+
+export const DB_URL = 'sqlite:ovd.db';
+export const TARGET_DB_VERSION = '1.11.0';
+
+/** Setting keys that name secrets: never written to `settings`, deleted by every migration run. */
+export const MIGRATION_PURGED_SECRET_KEYS = [
+  'ORVA_API_KEY',
+  'PROVIDER_API_KEY',
+  'PROVIDER_API_KEY_ANTHROPIC',
+  'PROVIDER_API_KEY_OPENAI',
+  'AUTH_TOKEN',
+  'REFRESH_TOKEN',
+] as const;
+
+export const defaultProxyAddress = (): string => buildConfig.OVD_DEFAULT_PROXY_URL;
+export const defaultSignInAddress = (): string => buildConfig.OVD_DEFAULT_SIGNIN_URL;
+
+/** Tables in creation order (the lab catalogue follows the audit index). */
+export const CREATE_TABLES: readonly SqlStatement[] = [
+  sql`CREATE TABLE IF NOT EXISTS conversations (
+    id TEXT PRIMARY KEY,
+    title TEXT NOT NULL,
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL,
+    auto_titled INTEGER NOT NULL DEFAULT 1
+  )`,
+  sql`CREATE TABLE IF NOT EXISTS messages (
+    id TEXT PRIMARY KEY,
+    conv_id TEXT NOT NULL,
+    role TEXT NOT NULL,
+    content TEXT NOT NULL,
+    tokens_saved INTEGER DEFAULT 0,
+    recall_count INTEGER DEFAULT 0,
+    compression_ratio REAL DEFAULT 0,
+    original_tokens INTEGER DEFAULT 0,
+    compressed_tokens INTEGER DEFAULT 0,
+    cost_with_orva REAL DEFAULT 0,
+    cost_without_orva REAL DEFAULT 0,
+    model_used TEXT,
+    routing_reason TEXT,
+    recall_keywords TEXT,
+    recall_sources TEXT,
+    ts TEXT NOT NULL,
+    FOREIGN KEY (conv_id) REFERENCES conversations(id)
+  )`,
+  sql`CREATE TABLE IF NOT EXISTS settings (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+  )`,
+  sql`CREATE TABLE IF NOT EXISTS lab_results (
+    id TEXT PRIMARY KEY,
+    test_type TEXT NOT NULL,
+    run_at TEXT NOT NULL,
+    result_json TEXT NOT NULL
+  )`,
+  sql`CREATE TABLE IF NOT EXISTS knowledge_docs (
+    id TEXT PRIMARY KEY,
+    filename TEXT NOT NULL,
+    content TEXT NOT NULL,
+    pinned INTEGER DEFAULT 0,
+    created_at TEXT NOT NULL
+  )`,
+  sql`CREATE TABLE IF NOT EXISTS analytics_events (
+    id TEXT PRIMARY KEY,
+    event_type TEXT NOT NULL,
+    tokens_saved INTEGER DEFAULT 0,
+    cost_saved REAL DEFAULT 0,
+    compression_ratio REAL DEFAULT 0,
+    model TEXT,
+    ts TEXT NOT NULL
+  )`,
+  sql`CREATE TABLE IF NOT EXISTS models (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    provider TEXT NOT NULL,
+    provider_key TEXT NOT NULL,
+    input_price_per_1k REAL NOT NULL,
+    output_price_per_1k REAL NOT NULL,
+    available INTEGER DEFAULT 1,
+    updated_at TEXT NOT NULL
+  )`,
+  sql`CREATE TABLE IF NOT EXISTS help_articles (
+    id TEXT PRIMARY KEY,
+    category TEXT NOT NULL,
+    lang TEXT NOT NULL DEFAULT 'en',
+    sort_order INTEGER DEFAULT 0,
+    title TEXT NOT NULL,
+    body TEXT NOT NULL,
+    icon TEXT DEFAULT 'info'
+  )`,
+  sql`CREATE TABLE IF NOT EXISTS help_faq (
+    id TEXT PRIMARY KEY,
+    lang TEXT NOT NULL DEFAULT 'en',
+    sort_order INTEGER DEFAULT 0,
+    question TEXT NOT NULL,
+    answer TEXT NOT NULL
+  )`,
+  sql`CREATE TABLE IF NOT EXISTS outbox (
+    id TEXT PRIMARY KEY,
+    endpoint TEXT NOT NULL,
+    method TEXT NOT NULL,
+    body TEXT,
+    headers TEXT,
+    created_at TEXT NOT NULL,
+    attempts INTEGER NOT NULL DEFAULT 0,
+    next_retry_at TEXT NOT NULL,
+    last_error TEXT,
+    kind TEXT NOT NULL,
+    dedupe_key TEXT
+  )`,
+  sql`CREATE TABLE IF NOT EXISTS audit_log (
+    id TEXT PRIMARY KEY,
+    user_id TEXT NOT NULL,
+    category TEXT NOT NULL,
+    action TEXT NOT NULL,
+    details TEXT,
+    ts TEXT NOT NULL
+  )`,
+];
+
+export const CREATE_AUDIT_INDEX = sql`CREATE INDEX IF NOT EXISTS idx_audit_log_user_ts ON audit_log (user_id, ts DESC)`;
+
+export const CREATE_LAB_DEFINITIONS = sql`CREATE TABLE IF NOT EXISTS lab_test_definitions (
+    id TEXT PRIMARY KEY,
+    sort_order INTEGER DEFAULT 0,
+    category TEXT NOT NULL,
+    runner TEXT NOT NULL,
+    host_command TEXT,
+    script_path_key TEXT,
+    duration_estimate TEXT,
+    icon TEXT DEFAULT 'flask-conical',
+    name_en TEXT NOT NULL,
+    name_nb TEXT NOT NULL,
+    summary_en TEXT NOT NULL,
+    summary_nb TEXT NOT NULL,
+    details_en TEXT NOT NULL,
+    details_nb TEXT NOT NULL,
+    what_it_measures_en TEXT,
+    what_it_measures_nb TEXT,
+    prerequisites_en TEXT,
+    prerequisites_nb TEXT,
+    enabled INTEGER DEFAULT 1
+  )`;
+
+/** Created after the migration, so the `user_id` columns they cover exist. Each is guarded on its own. */
+export const GUARDED_INDEXES: readonly SqlStatement[] = [
+  sql`CREATE INDEX IF NOT EXISTS idx_messages_conv_ts ON messages (conv_id, ts)`,
+  sql`CREATE INDEX IF NOT EXISTS idx_messages_user_role_ts ON messages (user_id, role, ts DESC)`,
+  sql`CREATE INDEX IF NOT EXISTS idx_conversations_user_updated ON conversations (user_id, updated_at DESC)`,
+  sql`CREATE INDEX IF NOT EXISTS idx_outbox_due ON outbox (next_retry_at, attempts)`,
+  sql`CREATE INDEX IF NOT EXISTS idx_analytics_user_ts ON analytics_events (user_id, ts DESC)`,
+];
+
+/** Seeded with INSERT OR IGNORE at every open, in this order. */
+export function settingsSeeds(): ReadonlyArray<readonly [string, string]> {
+  return [
+    ['USER_ID', ''],
+    ['USER_EMAIL', ''],
+    ['AGENT_ID', ''],
+    ['ORVA_ENDPOINT', defaultProxyAddress()],
+    ['VM1_AUTH_URL', defaultSignInAddress()],
+    ['theme', 'dark'],
+    ['language', 'en'],
+  ];
+}
+
+/** Tables whose rows carry the signed-in user's id (back-filled by step 1.5.0, in this order). */
+export const USER_SCOPED_TABLES = [
+  'conversations',
+  'messages',
+  'knowledge_docs',
+  'lab_results',
+  'analytics_events',
+] as const satisfies readonly TableName[];
+
+export interface MigrationStep {
+  readonly version: string;
+  /** Each ALTER is tried on its own; only "duplicate column name" counts as done already. */
+  readonly alters: readonly SqlStatement[];
+  /** Step 1.5.0 gives owner-less rows to the stored user. */
+  readonly backfillUserId?: true;
+}
+
+export const MIGRATION_STEPS: readonly MigrationStep[] = [
+  { version: '1.2.0', alters: [sql`ALTER TABLE messages ADD COLUMN qrn_data TEXT`] },
+  {
+    version: '1.3.0',
+    alters: [
+      sql`ALTER TABLE messages ADD COLUMN customer_charge REAL DEFAULT 0`,
+      sql`ALTER TABLE messages ADD COLUMN gross_savings REAL DEFAULT 0`,
+      sql`ALTER TABLE messages ADD COLUMN balance_after REAL`,
+    ],
+  },
+  {
+    version: '1.4.0',
+    alters: [
+      sql`ALTER TABLE messages ADD COLUMN customer_savings REAL DEFAULT 0`,
+      sql`ALTER TABLE messages ADD COLUMN orvaco_profit REAL DEFAULT 0`,
+      sql`ALTER TABLE messages ADD COLUMN customer_type TEXT`,
+    ],
+  },
+  {
+    version: '1.5.0',
+    alters: [
+      sql`ALTER TABLE conversations ADD COLUMN user_id TEXT`,
+      sql`ALTER TABLE messages ADD COLUMN user_id TEXT`,
+      sql`ALTER TABLE knowledge_docs ADD COLUMN user_id TEXT`,
+      sql`ALTER TABLE lab_results ADD COLUMN user_id TEXT`,
+      sql`ALTER TABLE analytics_events ADD COLUMN user_id TEXT`,
+    ],
+    backfillUserId: true,
+  },
+  {
+    version: '1.6.0',
+    alters: [
+      sql`ALTER TABLE messages ADD COLUMN tokens_saved_customer INTEGER DEFAULT 0`,
+      sql`ALTER TABLE messages ADD COLUMN tokens_saved_orvaco INTEGER DEFAULT 0`,
+    ],
+  },
+  { version: '1.7.1', alters: [sql`ALTER TABLE messages ADD COLUMN bonus_burn REAL DEFAULT 0`] },
+  {
+    version: '1.8.0',
+    alters: [
+      sql`ALTER TABLE messages ADD COLUMN mode TEXT`,
+      sql`ALTER TABLE messages ADD COLUMN first_turn INTEGER DEFAULT 0`,
+      sql`ALTER TABLE messages ADD COLUMN balance_estimated INTEGER DEFAULT 0`,
+      sql`ALTER TABLE messages ADD COLUMN listprice_usd REAL DEFAULT 0`,
+      sql`ALTER TABLE messages ADD COLUMN tier TEXT`,
+      sql`ALTER TABLE messages ADD COLUMN enterprise_discount_pct_applied REAL DEFAULT 0`,
+      sql`ALTER TABLE messages ADD COLUMN request_id TEXT`,
+    ],
+  },
+  {
+    version: '1.9.0',
+    alters: [sql`ALTER TABLE models ADD COLUMN user_id TEXT`, sql`ALTER TABLE models ADD COLUMN categories TEXT`],
+  },
+  {
+    version: '1.10.0',
+    alters: [sql`ALTER TABLE conversations ADD COLUMN auto_titled INTEGER NOT NULL DEFAULT 1`],
+  },
+  { version: '1.11.0', alters: [sql`ALTER TABLE messages ADD COLUMN recall_sources TEXT`] },
+];
+
+/** Every column of the current schema, in the physical order of a new file. */
+export const SCHEMA_COLUMNS: Readonly<Record<TableName, readonly string[]>> = {
+  conversations: ['id', 'title', 'created_at', 'updated_at', 'auto_titled', 'user_id'],
+  messages: [
+    'id', 'conv_id', 'role', 'content', 'tokens_saved', 'recall_count', 'compression_ratio', 'original_tokens',
+    'compressed_tokens', 'cost_with_orva', 'cost_without_orva', 'model_used', 'routing_reason', 'recall_keywords',
+    'recall_sources', 'ts', 'qrn_data', 'customer_charge', 'gross_savings', 'balance_after', 'customer_savings',
+    'orvaco_profit', 'customer_type', 'user_id', 'tokens_saved_customer', 'tokens_saved_orvaco', 'bonus_burn', 'mode',
+    'first_turn', 'balance_estimated', 'listprice_usd', 'tier', 'enterprise_discount_pct_applied', 'request_id',
+  ],
+  settings: ['key', 'value'],
+  lab_results: ['id', 'test_type', 'run_at', 'result_json', 'user_id'],
+  knowledge_docs: ['id', 'filename', 'content', 'pinned', 'created_at', 'user_id'],
+  analytics_events: [
+    'id', 'event_type', 'tokens_saved', 'cost_saved', 'compression_ratio', 'model', 'ts', 'user_id',
+  ],
+  models: [
+    'id', 'name', 'provider', 'provider_key', 'input_price_per_1k', 'output_price_per_1k', 'available', 'updated_at',
+    'user_id', 'categories',
+  ],
+  help_articles: ['id', 'category', 'lang', 'sort_order', 'title', 'body', 'icon'],
+  help_faq: ['id', 'lang', 'sort_order', 'question', 'answer'],
+  outbox: [
+    'id', 'endpoint', 'method', 'body', 'headers', 'created_at', 'attempts', 'next_retry_at', 'last_error', 'kind',
+    'dedupe_key',
+  ],
+  audit_log: ['id', 'user_id', 'category', 'action', 'details', 'ts'],
+  lab_test_definitions: [
+    'id', 'sort_order', 'category', 'runner', 'host_command', 'script_path_key', 'duration_estimate', 'icon',
+    'name_en', 'name_nb', 'summary_en', 'summary_nb', 'details_en', 'details_nb', 'what_it_measures_en',
+    'what_it_measures_nb', 'prerequisites_en', 'prerequisites_nb', 'enabled',
+  ],
+};

@@ -1,0 +1,58 @@
+import { describe, expect, it } from 'vitest';
+import { sql, table, type TableName } from './sql';
+import { compareDottedVersions } from './version';
+import { retentionCutoffs } from './retention';
+
+describe('sql tag', () => {
+  it('turns every interpolation into a numbered parameter, never into text', () => {
+    const evil = "x'); DROP TABLE messages; --";
+    const s = sql`SELECT * FROM settings WHERE key = ${evil} AND value = ${3} OR value = ${null}`;
+    expect(s.text).toBe('SELECT * FROM settings WHERE key = $1 AND value = $2 OR value = $3');
+    expect(s.params).toEqual([evil, 3, null]);
+  });
+
+  it('splices nested statements with their parameters renumbered', () => {
+    const inner = sql`user_id = ${'u1'} AND ts > ${'2020'}`;
+    const s = sql`SELECT id FROM messages WHERE conv_id = ${'c'} AND ${inner} LIMIT ${5}`;
+    expect(s.text).toBe('SELECT id FROM messages WHERE conv_id = $1 AND user_id = $2 AND ts > $3 LIMIT $4');
+    expect(s.params).toEqual(['c', 'u1', '2020', 5]);
+  });
+
+  it('writes only listed table names into the text', () => {
+    expect(sql`DELETE FROM ${table('audit_log')} WHERE user_id = ${'u'}`.text).toBe(
+      'DELETE FROM "audit_log" WHERE user_id = $1',
+    );
+    expect(() => table('sqlite_master; --' as TableName)).toThrow(/unknown table name/);
+  });
+
+  it('refuses values it cannot bind faithfully and calls that are not tagged templates', () => {
+    expect(() => sql`SELECT ${undefined as unknown as string}`).toThrow(/undefined/);
+    expect(() => sql`SELECT ${Number.NaN}`).toThrow(/non-finite/);
+    expect(() => sql`SELECT ${{} as unknown as string}`).toThrow(/unsupported/);
+    const forged = Object.assign(['SELECT 1'], { raw: ['SELECT 1'] }) as unknown as TemplateStringsArray;
+    expect(() => sql(forged)).toThrow(/tagged template/);
+  });
+});
+
+describe('compareDottedVersions', () => {
+  it.each([
+    ['1.10.0', '1.9.0', 1],
+    ['1.2', '1.2.0', 0],
+    ['0', '1.2.0', -1],
+    ['1.x.3', '1.0.3', 0],
+    ['2.0', '1.11.0', 1],
+    ['1.11.0', '1.11.0', 0],
+    ['1.7.1', '1.8.0', -1],
+    ['10', '9.99', 1],
+  ])('%s vs %s has sign %d', (a, b, sign) => {
+    expect(Math.sign(compareDottedVersions(a, b))).toBe(sign);
+  });
+});
+
+describe('retentionCutoffs', () => {
+  it('gives ISO texts two calendar years and seven days before now', () => {
+    const c = retentionCutoffs(new Date('2026-03-15T10:20:30.456Z'));
+    expect(c.auditBefore).toBe('2024-03-15T10:20:30.456Z');
+    expect(c.outboxBefore).toBe('2026-03-08T10:20:30.456Z');
+  });
+});
