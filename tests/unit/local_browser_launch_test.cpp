@@ -17,8 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Puts a recording launcher named like the configured one first on PATH; it
-// writes its argument count and arguments, one per line, to a file.
+// Makes a recording launcher the browser launcher (the test build's
+// OVD_TEST_BROWSER_LAUNCHER); it writes its argument count and arguments, one
+// per line, to a file.
 class RecordingLauncher {
  public:
   RecordingLauncher() {
@@ -30,11 +31,10 @@ class RecordingLauncher {
                           << record_.string() << ".tmp' && mv '" << record_.string() << ".tmp' '"
                           << record_.string() << "'\n";
     ::chmod(script.c_str(), 0755);
-    if (const char* p = std::getenv("PATH")) old_path_ = p;
-    ::setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
+    ::setenv("OVD_TEST_BROWSER_LAUNCHER", script.c_str(), 1);
   }
   ~RecordingLauncher() {
-    ::setenv("PATH", old_path_.c_str(), 1);
+    ::unsetenv("OVD_TEST_BROWSER_LAUNCHER");
     fs::remove_all(dir_);
   }
   // The launcher runs detached; wait (bounded) for its record.
@@ -49,7 +49,6 @@ class RecordingLauncher {
 
  private:
   fs::path dir_, record_;
-  std::string old_path_;
 };
 
 TEST(LocalBrowserLaunch, address_is_the_single_argument_unchanged) {
@@ -60,11 +59,9 @@ TEST(LocalBrowserLaunch, address_is_the_single_argument_unchanged) {
 }
 
 TEST(LocalBrowserLaunch, missing_launcher_reports_the_reason_only) {
-  const char* old = std::getenv("PATH");
-  const std::string saved = old ? old : "";
-  ::setenv("PATH", "/nonexistent-ovd-path", 1);
+  ::setenv("OVD_TEST_BROWSER_LAUNCHER", "/nonexistent-ovd-path/xdg-open", 1);
   auto r = platform::open_in_default_browser("https://example.com/");
-  ::setenv("PATH", saved.c_str(), 1);
+  ::unsetenv("OVD_TEST_BROWSER_LAUNCHER");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text.rfind("Failed to launch", 0), std::string::npos) << r.error().text;
   EXPECT_NE(r.error().text.find("No such file or directory"), std::string::npos) << r.error().text;

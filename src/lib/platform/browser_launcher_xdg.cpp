@@ -1,20 +1,13 @@
 #include <string_view>
 
-#include "ovd/build_config.hpp"
 #include "platform/browser_launcher.hpp"
 #include "webhost/core/launcher.hpp"
 
 namespace ovd::platform {
-namespace {
 
-// The one place that picks the launcher program (xdg-open by default, found
-// on the search path, so a test can put a recording launcher first).
-std::string launcher_program() { return std::string(build::kBrowserLauncher); }
-
-}  // namespace
-
+// The launcher program is xdg-open, or the test build's recording stand-in.
 Result<void> open_in_default_browser(const std::string& url) {
-  const std::string program = launcher_program();
+  const std::string program = webhost::browser_launcher_program();
   auto launched = webhost::launch_default_handler(program, url);
   if (launched) return {};
   // The launcher's text is "Failed to launch <program>: <reason>"; the caller
