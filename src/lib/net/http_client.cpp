@@ -54,12 +54,9 @@ std::optional<std::string> curl_host(const std::string& href) {
 
 bool TransportOptions::names_test_host(std::string_view host) const {
   const auto h = lower(host);
-  auto names = [&](const std::vector<std::string>& entries) {
-    for (const auto& e : entries)
-      if (lower(e.substr(0, e.find(':'))) == h) return true;
-    return false;
-  };
-  return names(resolve) || names(connect_to);
+  for (const auto& t : trusted_test_hosts)
+    if (lower(t) == h) return true;
+  return false;
 }
 
 TransportOptions parse_test_resolve(std::string_view text, std::string ca_file) {
@@ -73,12 +70,16 @@ TransportOptions parse_test_resolve(std::string_view text, std::string ca_file) 
     while (!entry.empty() && entry.back() == ' ') entry.pop_back();
     if (entry.empty()) continue;
     if (entry.rfind("allowed:", 0) == 0) {
-      for (const auto& h : allowed_hosts()) o.connect_to.push_back(h + "::127.0.0.1:" + entry.substr(8));
+      for (const auto& h : allowed_hosts()) {
+        o.connect_to.push_back(h + "::127.0.0.1:" + entry.substr(8));
+        o.trusted_test_hosts.push_back(h);
+      }
       continue;
     }
     std::size_t colons = 0;
     for (char c : entry) colons += c == ':';
     (colons >= 3 ? o.connect_to : o.resolve).push_back(entry);
+    o.trusted_test_hosts.push_back(entry.substr(0, entry.find(':')));
   }
   return o;
 }

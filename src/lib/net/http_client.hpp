@@ -36,8 +36,9 @@ struct TransportOptions {
   std::vector<std::string> resolve;     // CURLOPT_RESOLVE entries
   std::vector<std::string> connect_to;  // CURLOPT_CONNECT_TO entries
   std::string ca_file;                  // empty: the system's CAs
-  // True when the test hooks name this host, so that its loopback peer is
-  // accepted by the public-address peer check.
+  // Hosts whose loopback peer the public-address peer check accepts (the
+  // hosts that the entries above send to stand-ins). Test builds only.
+  std::vector<std::string> trusted_test_hosts;
   bool names_test_host(std::string_view host) const;
 };
 
