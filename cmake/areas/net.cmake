@@ -12,3 +12,8 @@ target_link_libraries(ovd_test_support PUBLIC ovd_core PkgConfig::HTTPLIB PkgCon
 if(TARGET ovd_unit_tests)
   target_link_libraries(ovd_unit_tests PRIVATE ovd_test_support)
 endif()
+
+# The OrvaCo stand-in as a program, for page and end-to-end tests.
+add_executable(orvaco-standin tests/standin/orvaco_standin.cpp)
+ovd_target(orvaco-standin)
+target_link_libraries(orvaco-standin PRIVATE ovd_test_support)

@@ -49,7 +49,7 @@ const TestTls& TestTls::instance() {
   return tls;
 }
 
-HttpsStandin::HttpsStandin() {
+HttpsStandin::HttpsStandin(int port) {
   const auto& tls = TestTls::instance();
   server_ = std::make_unique<httplib::SSLServer>(tls.cert_file.c_str(), tls.key_file.c_str());
   if (!server_->is_valid()) throw std::runtime_error("stand-in TLS set-up failed");
@@ -64,7 +64,8 @@ HttpsStandin::HttpsStandin() {
     log_.push_back(std::move(r));
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port > 0) port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
+  else port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("stand-in bind failed");
 }
 

@@ -49,7 +49,8 @@ struct LoggedRequest {
 
 class HttpsStandin {
  public:
-  HttpsStandin();
+  // port 0: any free port.
+  explicit HttpsStandin(int port = 0);
   ~HttpsStandin();  // stops the server; scripted waits end early
   HttpsStandin(const HttpsStandin&) = delete;
   HttpsStandin& operator=(const HttpsStandin&) = delete;

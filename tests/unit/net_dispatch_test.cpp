@@ -11,6 +11,7 @@
 #include "dispatch.hpp"
 #include "https_standin.hpp"
 #include "net/guards.hpp"
+#include "ovd/build_config.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/main_thread.hpp"
 
@@ -55,6 +56,7 @@ class NetDispatchTest : public ::testing::Test {
   }
 
   void SetUp() override {
+    if (!build::kTestHooks) GTEST_SKIP() << "needs the test hooks";
     webhost::event_hub().add_view(1, "main", [this](const std::string& e, const std::set<std::uint64_t>&,
                                                     const std::string& payload) { events.emplace_back(e, payload); });
     for (const char* e : {"chat-stream-headers", "chat-stream-chunk", "chat-stream-error", "chat-stream-done"})

@@ -4,6 +4,7 @@
 
 #include "commands/public_fetch.hpp"
 #include "https_standin.hpp"
+#include "ovd/build_config.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -14,6 +15,8 @@ using testing::HttpsStandin;
 class PublicFetchTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The stand-in's loopback peer is accepted only through the test hooks.
+    if (!build::kTestHooks) GTEST_SKIP() << "needs the test hooks";
     auto& s = standin.server();
     s.Get("/page", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("X-Dup", "one");
