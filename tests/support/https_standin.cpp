@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -44,6 +45,12 @@ const TestTls& TestTls::instance() {
     }
     run("openssl x509 -req -in " + t.dir + "/server.csr -CA " + t.ca_file + " -CAkey " + t.dir +
         "/ca.key -CAcreateserial -out " + t.cert_file + " -days 2 -extfile " + t.dir + "/ext.cnf");
+    // The throwaway CA lives as long as this process.
+    static const std::string* dir = new std::string(t.dir);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(*dir, ec);
+    });
     return t;
   }();
   return tls;
