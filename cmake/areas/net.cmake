@@ -17,3 +17,10 @@ endif()
 add_executable(orvaco-standin tests/standin/orvaco_standin.cpp)
 ovd_target(orvaco-standin)
 target_link_libraries(orvaco-standin PRIVATE ovd_test_support)
+
+# Network benchmarks (run by scripts/bench; test build only, needs the stand-in).
+if(OVD_TEST_HOOKS)
+  add_executable(ovd_net_bench tests/bench/net_bench.cpp)
+  ovd_target(ovd_net_bench)
+  target_link_libraries(ovd_net_bench PRIVATE ovd_test_support)
+endif()

@@ -62,6 +62,7 @@ HttpsStandin::HttpsStandin(int port) {
   if (!server_->is_valid()) throw std::runtime_error("stand-in TLS set-up failed");
   // A body-less POST carries no length; do not wait long for a body.
   server_->set_read_timeout(1, 0);
+  server_->set_tcp_nodelay(true);  // no 40 ms delayed-ACK stalls on loopback
   server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
     LoggedRequest r;
     r.method = req.method;
