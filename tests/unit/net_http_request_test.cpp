@@ -209,5 +209,19 @@ TEST_F(HttpRequestTest, huge_length_claim_fails_reading_the_body) {
   EXPECT_EQ(r.error().text.rfind("Read body failed: ", 0), 0u) << r.error().text;
 }
 
+#if defined(OVD_TEST_HOOKS)
+TEST(NetTestHooks, resolve_entries) {
+  auto o = net::parse_test_resolve(" a.example:1:127.0.0.1, b.example::127.0.0.1:5,,allowed:9", "/ca.pem");
+  EXPECT_EQ(o.resolve, (std::vector<std::string>{"a.example:1:127.0.0.1"}));
+  ASSERT_EQ(o.connect_to.size(), 8u);
+  EXPECT_EQ(o.connect_to[0], "b.example::127.0.0.1:5");
+  EXPECT_EQ(o.connect_to[1], net::allowed_hosts()[0] + "::127.0.0.1:9");
+  EXPECT_EQ(o.ca_file, "/ca.pem");
+  EXPECT_TRUE(o.names_test_host("A.example"));
+  EXPECT_TRUE(o.names_test_host(net::allowed_hosts()[6]));
+  EXPECT_FALSE(o.names_test_host("c.example"));
+}
+#endif
+
 }  // namespace
 }  // namespace ovd::commands

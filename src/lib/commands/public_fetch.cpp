@@ -40,6 +40,7 @@ Result<HttpResult> fetch_public_page(const std::string& text, const net::Transpo
 
   const auto deadline = Clock::now() + time_limit;
   net::Exchange exchange;
+  if (!exchange.valid()) return fail("Client build failed: could not create an HTTP client");
   std::string body;
   std::size_t received = 0;
   bool too_large = false;

@@ -59,6 +59,7 @@ bool TransportOptions::names_test_host(std::string_view host) const {
   return false;
 }
 
+#if defined(OVD_TEST_HOOKS)
 TransportOptions parse_test_resolve(std::string_view text, std::string ca_file) {
   TransportOptions o;
   o.ca_file = std::move(ca_file);
@@ -83,6 +84,7 @@ TransportOptions parse_test_resolve(std::string_view text, std::string ca_file) 
   }
   return o;
 }
+#endif
 
 const TransportOptions& transport_options() {
 #if defined(OVD_TEST_HOOKS)
@@ -109,6 +111,7 @@ Exchange::~Exchange() {
 std::size_t Exchange::on_header(char* data, std::size_t size, std::size_t count, void* p) {
   auto* self = static_cast<Exchange*>(p);
   std::string_view line(data, size * count);
+  if (self->head_received_) return size * count;  // trailers are not response headers
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (line.rfind("HTTP/", 0) == 0) {
     // A new response (an interim 1xx one came before): start over.

@@ -45,8 +45,10 @@ struct TransportOptions {
 // The options of this process: from the environment in the test build,
 // always empty in a release build.
 const TransportOptions& transport_options();
-// Parses OVD_TEST_RESOLVE-style text (exposed for tests of the hook itself).
+#if defined(OVD_TEST_HOOKS)
+// Parses the OVD_TEST_RESOLVE text (exposed for tests of the hook itself).
 TransportOptions parse_test_resolve(std::string_view text, std::string ca_file);
+#endif
 
 struct ResponseHead {
   long status = 0;
@@ -77,6 +79,8 @@ class Exchange {
 
   Exchange();
   ~Exchange();
+  // False when the HTTP client could not be created.
+  bool valid() const { return curl_ != nullptr; }
   Exchange(const Exchange&) = delete;
   Exchange& operator=(const Exchange&) = delete;
 
