@@ -91,6 +91,13 @@ class ChatStreamTest : public ::testing::Test {
         res.set_content("{\"error\":{\"message\":\"n\xC3\xA5\"}}", "application/json");
       });
     }
+    s.Post("/status-broken", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 503;
+      res.set_content_provider(std::size_t{100}, "text/plain", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+        sink.write("short", 5);
+        return false;
+      });
+    });
     s.Post("/drip", [this](const httplib::Request&, httplib::Response& res) {
       std::vector<Piece> pieces;
       for (int i = 0; i < 40; ++i) pieces.push_back({"data: " + std::to_string(i) + "\n", 50ms});
@@ -150,6 +157,15 @@ TEST_F(ChatStreamTest, non_2xx_yields_error_then_done) {
     EXPECT_EQ(error.at("status"), status);
     EXPECT_EQ(error.at("body"), "{\"error\":{\"message\":\"n\xC3\xA5\"}}");
   }
+}
+
+TEST_F(ChatStreamTest, unreadable_error_body_becomes_empty) {
+  Recorder rec;
+  ASSERT_TRUE(run(request("/status-broken"), rec));
+  ASSERT_EQ(rec.summary().size(), 2u);
+  auto error = Json::parse(Json::parse(rec.events()[0].payload).get<std::string>());
+  EXPECT_EQ(error, (Json{{"status", 503}, {"body", ""}}));
+  EXPECT_EQ(rec.summary()[1], "done");
 }
 
 TEST_F(ChatStreamTest, utf8_split_across_pieces_and_partial_last_line) {

@@ -171,6 +171,10 @@ TEST_F(HttpRequestTest, bad_headers_fail_before_sending) {
   EXPECT_EQ(r2.error().text.rfind("Request failed: invalid HTTP header name", 0), 0u);
   auto r3 = send(request("/echo", "GET", {{"X-Nul", std::string("a\0b", 3)}}));
   ASSERT_FALSE(r3);
+  const auto req4 = request("/echo", "POST", {}, std::string("caf\xE9"));
+  auto r4 = send(req4);
+  ASSERT_FALSE(r4);
+  EXPECT_EQ(r4.error().text, "Request failed: the request body is not valid UTF-8 (url: " + req4.url + ", method: POST)");
   EXPECT_TRUE(standin.requests().empty());
 }
 

@@ -182,6 +182,8 @@ std::string utf8_decode_lossy(std::string_view bytes) {
   return out;
 }
 
+bool is_valid_utf8(std::string_view bytes) { return utf8_decode_lossy(bytes) == bytes; }
+
 std::optional<Encoding> encoding_for_label(std::string_view label) {
   while (!label.empty() && is_ascii_ws(label.front())) label.remove_prefix(1);
   while (!label.empty() && is_ascii_ws(label.back())) label.remove_suffix(1);

@@ -54,6 +54,9 @@ class Utf8StreamDecoder {
   unsigned char upper_ = 0xBF;
 };
 
+// True when the bytes are well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t cp);
 
