@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -33,7 +34,13 @@ std::string lower(std::string_view s) {
 
 void global_init() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // With CURLOPT_NOSIGNAL (needed on worker threads) curl no longer masks
+    // SIGPIPE, and TLS writes to a peer that went away would raise it and end
+    // the program; a failed write must only fail that exchange.
+    std::signal(SIGPIPE, SIG_IGN);
+  });
 }
 
 // curl's own reading of the href's host, lower case; nullopt when curl cannot parse it.
