@@ -1,13 +1,13 @@
 # Network area: the loopback HTTPS stand-in library that host tests link
 # (tests/support/), built on cpp-httplib with OpenSSL.
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
+pkg_check_modules(OVD_NET_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(OVD_NET_OPENSSL REQUIRED IMPORTED_TARGET openssl)
 
 file(GLOB OVD_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS tests/support/*.cpp)
 add_library(ovd_test_support STATIC ${OVD_TEST_SUPPORT_SOURCES})
 ovd_target(ovd_test_support)
 target_include_directories(ovd_test_support PUBLIC "${CMAKE_SOURCE_DIR}/tests/support")
-target_link_libraries(ovd_test_support PUBLIC ovd_core PkgConfig::HTTPLIB PkgConfig::OPENSSL Threads::Threads)
+target_link_libraries(ovd_test_support PUBLIC ovd_core PkgConfig::OVD_NET_HTTPLIB PkgConfig::OVD_NET_OPENSSL Threads::Threads)
 
 if(TARGET ovd_unit_tests)
   target_link_libraries(ovd_unit_tests PRIVATE ovd_test_support)
