@@ -218,6 +218,7 @@ TEST_F(SqlPluginTest, every_connection_has_wal_foreign_keys_and_busy_timeout) {
   EXPECT_EQ(ok_text(select("PRAGMA journal_mode")), R"([{"journal_mode":"wal"}])");
   EXPECT_EQ(ok_text(select("PRAGMA foreign_keys")), R"([{"foreign_keys":1}])");
   EXPECT_EQ(ok_text(select("PRAGMA busy_timeout")), R"([{"timeout":10000}])");
+  EXPECT_EQ(ok_text(select("PRAGMA synchronous")), R"([{"synchronous":1}])");  // NORMAL
 }
 
 TEST_F(SqlPluginTest, execute_reports_rows_affected_and_last_insert_id) {

@@ -1,10 +1,134 @@
 #include "chat_stream.hpp"
 
-#include "dispatch.hpp"
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+#include "commands/http.hpp"
+#include "net/encoding.hpp"
+#include "net/guards.hpp"
+#include "net/http_headers.hpp"
+#include "net/sse.hpp"
+#include "webhost/core/events.hpp"
+#include "webhost/core/main_thread.hpp"
 
 namespace ovd::commands {
+namespace {
 
-Result<std::string> stream_chat_request(const ArgReader&, AppHandle&) { return unavailable("stream_chat_request"); }
-Result<std::string> abort_chat_stream(const ArgReader&, AppHandle&) { return unavailable("abort_chat_stream"); }
+using Json = nlohmann::json;
+
+std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+bool is_2xx(long status) { return status >= 200 && status <= 299; }
+
+}  // namespace
+
+Result<void> run_chat_stream(const ApiRequest& req, const net::TransportOptions& options, const StreamEmitter& emit) {
+  const std::string refusal = "Refusing stream request to unapproved host: " + req.url;
+  if (!net::is_allowed_host(req.url)) return fail(refusal);
+  const auto url = net::parse_url(req.url);
+  if (!url) return fail(refusal);
+  auto request_failed = [&](const std::string& description) {
+    return fail("Request failed: " + description + " (url: " + req.url + ")");
+  };
+
+  stream_abort_requested.store(false, std::memory_order_relaxed);
+  const std::uint64_t generation = stream_generation.fetch_add(1) + 1;
+  auto superseded = [&] { return stream_generation.load() != generation; };
+  auto send = [&](const char* event, const std::string& payload) {
+    if (!superseded()) emit(generation, event, payload);
+  };
+
+  for (const auto& [name, value] : req.headers) {
+    if (!net::is_header_name(name)) return request_failed("invalid HTTP header name \"" + name + "\"");
+    if (!net::is_header_value(value)) return request_failed("invalid HTTP header value for \"" + name + "\"");
+  }
+  if (req.body && !net::is_valid_utf8(*req.body)) return request_failed("the request body is not valid UTF-8");
+
+  bool streaming = false;  // a 2xx head has been relayed
+  bool finished = false;   // "[DONE]" seen or the abort taken
+  std::string error_body;  // the body of a non-2xx answer
+  net::SseLineSplitter splitter;
+  std::vector<net::SseItem> items;
+
+  net::Exchange exchange;
+  net::Exchange::Callbacks callbacks;
+  callbacks.on_head = [&](const net::ResponseHead& head) {
+    if (!is_2xx(head.status)) return;
+    streaming = true;
+    Json map = Json::object();
+    for (const auto& [k, v] : net::filter_response_headers(head.headers)) map[k] = v;
+    send("chat-stream-headers", dump(map));
+  };
+  callbacks.on_data = [&](std::string_view piece) {
+    if (!streaming) {
+      error_body.append(piece);
+      return true;
+    }
+    if (superseded()) return false;
+    if (stream_abort_requested.load(std::memory_order_relaxed)) {
+      finished = true;  // the piece is dropped unread
+      return false;
+    }
+    items.clear();
+    splitter.push(piece, items);
+    for (const auto& item : items) {
+      if (item.kind == net::SseItem::Kind::kDone) {
+        finished = true;
+        return false;
+      }
+      send("chat-stream-chunk", dump(Json(item.data)));
+    }
+    return true;
+  };
+  // A silent server delivers no piece; the abort and a newer stream are also
+  // seen while waiting, once the head has been relayed.
+  callbacks.on_tick = [&] {
+    if (!streaming) return true;
+    if (superseded()) return false;
+    if (stream_abort_requested.load(std::memory_order_relaxed)) {
+      finished = true;
+      return false;
+    }
+    return true;
+  };
+
+  const auto outcome = exchange.perform(*url, "POST", req.headers, req.body, options, callbacks);
+  if (outcome == net::Exchange::Outcome::kHostMismatch) return fail(refusal);
+  if (!exchange.head_received()) return request_failed(exchange.description());
+
+  if (!streaming) {
+    const auto& head = exchange.head();
+    std::string body;
+    if (outcome == net::Exchange::Outcome::kCompleted) body = net::decode(error_body, net::response_encoding(head.headers));
+    Json error = {{"status", static_cast<std::uint16_t>(head.status)}, {"body", body}};
+    send("chat-stream-error", dump(Json(dump(error))));
+  } else if (!finished && outcome == net::Exchange::Outcome::kFailed) {
+    Json error = {{"kind", "stream_io"}, {"detail", exchange.description()}};
+    send("chat-stream-error", dump(Json(dump(error))));
+  }
+  send("chat-stream-done", "\"\"");
+  return {};
+}
+
+Result<std::string> stream_chat_request(const ArgReader& args, AppHandle&) {
+  auto req = read_api_request(args);
+  if (!req) return std::move(req).take_error();
+  // Delivered in order through the main thread; a stream superseded by the
+  // time its event reaches the main thread is dropped there too.
+  auto emit = [](std::uint64_t generation, const std::string& event, const std::string& payload) {
+    webhost::post_to_main([generation, event, payload] {
+      if (stream_generation.load() == generation) webhost::event_hub().emit(event, payload);
+    });
+  };
+  auto result = run_chat_stream(*req, net::transport_options(), emit);
+  if (!result) return std::move(result).take_error();
+  return std::string("null");
+}
+
+Result<std::string> abort_chat_stream(const ArgReader&, AppHandle&) {
+  stream_abort_requested.store(true, std::memory_order_relaxed);
+  return std::string("null");
+}
 
 }  // namespace ovd::commands

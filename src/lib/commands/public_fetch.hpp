@@ -5,14 +5,37 @@
 // text or the one error text.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 
 #include "app_handle.hpp"
 #include "args.hpp"
+#include "net/http_client.hpp"
+#include "records.hpp"
 #include "result.hpp"
 
 namespace ovd::commands {
 
+// Worker thread. Reads `url` and answers the HttpResult of the final response.
 Result<std::string> fetch_public_url(const ArgReader& args, AppHandle& app);
+
+inline constexpr std::size_t kPublicFetchBodyLimit = 10'485'760;  // inclusive
+inline constexpr std::chrono::seconds kPublicFetchTimeLimit{20};   // the whole exchange
+inline constexpr int kPublicFetchMaxRedirects = 10;
+
+inline constexpr const char* kPublicUrlRefusal = "URL must be a public https address (no localhost, no private IPs)";
+
+// The body: a plain GET with no headers or body of the program's own. The
+// guard (is_public_https_url, plus names that are or end in "localhost" and
+// names with a trailing dot) runs before anything is sent and again on every
+// redirect target; every connection's actual peer address must pass the same
+// address rules. Redirects (301, 302, 303, 307, 308) are followed by hand, at
+// most 10 in a row, all within the 20-second budget. Errors: kPublicUrlRefusal,
+// "Request failed: " + d, "Read body failed: " + d,
+// "Response too large (" + received + " bytes, limit 10485760)".
+// The body is decoded as UTF-8 whatever the response declares.
+Result<HttpResult> fetch_public_page(const std::string& url, const net::TransportOptions& options,
+                                     std::chrono::milliseconds time_limit = kPublicFetchTimeLimit);
 
 }  // namespace ovd::commands

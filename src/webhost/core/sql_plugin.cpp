@@ -250,7 +250,10 @@ Result<Connection> open_connection(const std::filesystem::path& file) {
   // The busy timeout first, so that switching to WAL waits for another
   // process that holds the file.
   sqlite3_busy_timeout(db.get(), SqlPlugin::kBusyTimeoutMs);
-  for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL"}) {
+  // synchronous = NORMAL: under WAL a crash or power loss can undo only the
+  // latest commits, never corrupt the file, and it halves the cost of the
+  // page's many one-row writes (each statement is its own commit).
+  for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL"}) {
     if (sqlite3_exec(db.get(), pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
       return fail("unable to prepare database " + file.string() + ": " + sqlite3_errmsg(db.get()));
   }

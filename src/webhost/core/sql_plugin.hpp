@@ -11,8 +11,8 @@
 // opens the same file again. There is one connection per database, shared by
 // every window, and every statement of every call runs on the plug-in's one
 // worker thread in the order the calls arrived; the main thread never waits
-// for SQLite. Each connection enforces foreign keys, journals in WAL mode and
-// waits up to kBusyTimeoutMs for another process's lock.
+// for SQLite. Each connection enforces foreign keys, journals in WAL mode with
+// synchronous = NORMAL and waits up to kBusyTimeoutMs for another process's lock.
 //
 // Queries: `query` may hold several statements separated by ";"; they run in
 // order, each in its own autocommit step unless the query itself opens a
