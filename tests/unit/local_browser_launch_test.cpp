@@ -8,7 +8,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "commands/signin.hpp"
+#include "ovd/build_config.hpp"
 #include "platform/browser_launcher.hpp"
 
 namespace ovd {
@@ -65,6 +68,77 @@ TEST(LocalBrowserLaunch, missing_launcher_reports_the_reason_only) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text.rfind("Failed to launch", 0), std::string::npos) << r.error().text;
   EXPECT_NE(r.error().text.find("No such file or directory"), std::string::npos) << r.error().text;
+}
+
+struct UrlCase {
+  std::string url;
+  std::string error;  // empty: launched with the text as sent
+};
+
+void run_cases(Result<std::string> (*body)(const commands::OpenUrlArgs&), const std::vector<UrlCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    RecordingLauncher launcher;
+    auto r = body({c.url});
+    if (c.error.empty()) {
+      ASSERT_TRUE(r) << r.error().text;
+      EXPECT_EQ(*r, "null");
+      EXPECT_EQ(launcher.record(), "1\n" + c.url + "\n");
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().text, c.error);
+      EXPECT_FALSE(launcher.launched());  // refused before anything starts
+    }
+  }
+}
+
+TEST(LocalSigninUrls, oidc_open_browser_checks_in_order) {
+  const std::string site(build::kSiteHost);
+  const std::string authority = "Only " + site + " is allowed as OIDC authority";
+  run_cases(commands::oidc_open_browser_body,
+            {
+                {"https://" + site + "/api/auth/authorize?client_id=x&state=y", ""},
+                {"https://www." + site + "/authorize", ""},
+                {"HTTPS://" + site + "/Upper", ""},  // scheme and host compared as normalised
+                {"https://" + site + "/a b?q=\xC3\xB8", ""},  // spaces and non-ASCII pass
+                {"not a url", "Invalid URL: relative URL without a base"},
+                {"", "Invalid URL: relative URL without a base"},
+                {"https://", "Invalid URL: empty host"},
+                {"http://" + site + "/'", "Only https URLs are allowed"},
+                {"ftp://" + site + "/", "Only https URLs are allowed"},
+                {"https://evil.example/", authority},
+                {"https://login." + site + "/", authority},
+                {"https://" + site + ".evil.example/", authority},
+                {"https://" + site + "/?q='", "Refusing to open URL containing unsafe character '''"},
+                {"https://" + site + "/?a=$x", "Refusing to open URL containing unsafe character '$'"},
+                {"https://" + site + "/\"x\"", "Refusing to open URL containing unsafe character '\"'"},
+                {"https://" + site + "/a\\b", "Refusing to open URL containing unsafe character '\\'"},
+                {"https://" + site + "/`id`", "Refusing to open URL containing unsafe character '`'"},
+                {"https://" + site + "/(x);", "Refusing to open URL containing unsafe character '('"},
+            });
+}
+
+TEST(LocalSigninUrls, open_external_url_allows_http_and_any_host) {
+  run_cases(commands::open_external_url_body,
+            {
+                {"http://any.example/page", ""},
+                {"https://docs.example/a?b=c#d", ""},
+                {"mailto:someone@example.com", "Only http(s) URLs are allowed, got 'mailto'"},
+                {"ftp://files.example/", "Only http(s) URLs are allowed, got 'ftp'"},
+                {"javascript:alert(1)", "Only http(s) URLs are allowed, got 'javascript'"},
+                {"http://x.example/;rm", "Refusing to open URL containing unsafe character ';'"},
+                {"http://x.example/\r\nInjected: 1", "Refusing to open URL containing unsafe character '\r'"},
+                {"http://x.example/a)", "Refusing to open URL containing unsafe character ')'"},
+            });
+}
+
+TEST(LocalSigninUrls, launcher_that_cannot_start_fails_with_prefix) {
+  ::setenv("OVD_TEST_BROWSER_LAUNCHER", "/nonexistent-ovd-path/xdg-open", 1);
+  auto r = commands::open_external_url_body({"https://example.com/"});
+  ::unsetenv("OVD_TEST_BROWSER_LAUNCHER");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text.rfind("Failed to open browser: ", 0), 0u) << r.error().text;
+  EXPECT_NE(r.error().text.find("No such file or directory"), std::string::npos);
 }
 
 }  // namespace

@@ -8,16 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "net/encoding.hpp"
+
 
 namespace ovd::commands {
 namespace {
 
 constexpr std::string_view kFailed = "Screenshot failed: ";
-
-std::string decode_lossy(const std::string& bytes) {
-  g_autofree gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-  return valid ? std::string(valid) : std::string();
-}
 
 std::string trim_white_space(const std::string& text) {
   const char* begin = text.c_str();
@@ -48,8 +45,8 @@ Result<std::string> own_folder() {
 Result<std::string> take_screenshot_with(const std::string& helper, const platform::ChildLimits& limits) {
   auto ran = platform::run_child({helper}, limits);
   if (!ran) return fail(std::string(kFailed) + ran.error().text);
-  if (ran->exit_code != 0) return fail(decode_lossy(ran->err));
-  return nlohmann::json(trim_white_space(decode_lossy(ran->out))).dump();
+  if (ran->exit_code != 0) return fail(net::utf8_decode_lossy(ran->err));
+  return nlohmann::json(trim_white_space(net::utf8_decode_lossy(ran->out))).dump();
 }
 
 Result<std::string> take_screenshot(const ArgReader&, AppHandle&) {

@@ -3,8 +3,11 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <optional>
 
-#include "dispatch.hpp"
+#include "net/url.hpp"
+#include "ovd/build_config.hpp"
+#include "platform/browser_launcher.hpp"
 #include "records.hpp"
 #include "signin_flags.hpp"
 #include "webhost/core/runtime.hpp"
@@ -56,15 +59,93 @@ var timer = setInterval(function () {
 </body>
 </html>)PAGE";
 
+constexpr std::string_view kUnsafeCharacters = "\n\r\"$'();\\`";
+
+bool is_scheme_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+         c == '.';
+}
+
+// Our parser says only that the text is not an absolute URL; this names the
+// usual reasons for the error text.
+std::string describe_url_failure(std::string_view text) {
+  // The parser's own trimming of leading C0 controls and spaces.
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+  std::size_t i = 0;
+  const bool alpha_start =
+      !text.empty() && ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
+  if (alpha_start) {
+    while (i < text.size() && is_scheme_char(text[i])) ++i;
+  }
+  if (!alpha_start || i >= text.size() || text[i] != ':') return "relative URL without a base";
+  std::string_view rest = text.substr(i + 1);
+  while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
+  const std::size_t end = rest.find_first_of("/\\?#");
+  const std::string_view authority = rest.substr(0, end);
+  const std::size_t at = authority.rfind('@');
+  const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
+  if (host.empty() || host.front() == ':') return "empty host";
+  return "invalid URL";
+}
+
+// The parse and the scheme rule (given by the command) that both URL
+// commands start with.
+template <typename SchemeCheck>
+Result<net::Url> check_url(const std::string& url, SchemeCheck scheme_error) {
+  auto parsed = net::parse_url(url);
+  if (!parsed) return fail("Invalid URL: " + describe_url_failure(url));
+  if (auto refused = scheme_error(parsed->scheme())) return fail(std::move(*refused));
+  return std::move(*parsed);
+}
+
+Result<void> refuse_unsafe_characters(const std::string& url) {
+  // The text as the page sent it, not the parser's normalised form.
+  const std::size_t at = url.find_first_of(kUnsafeCharacters);
+  if (at == std::string::npos) return {};
+  return fail("Refusing to open URL containing unsafe character '" + std::string(1, url[at]) + "'");
+}
+
+Result<std::string> launch(const std::string& url) {
+  auto launched = platform::open_in_default_browser(url);
+  if (!launched) return fail("Failed to open browser: " + launched.error().text);
+  return std::string("null");
+}
+
 }  // namespace
+
+Result<std::string> oidc_open_browser_body(const OpenUrlArgs& args) {
+  auto parsed = check_url(args.url, [](const std::string& scheme) -> std::optional<std::string> {
+    if (scheme == "https") return std::nullopt;
+    return "Only https URLs are allowed";
+  });
+  if (!parsed) return std::move(parsed).take_error();
+  // The host as the parser normalised it, compared whole.
+  const std::string site(build::kSiteHost);
+  const auto& host = parsed->host();
+  if (!host || (*host != site && *host != "www." + site)) {
+    return fail("Only " + site + " is allowed as OIDC authority");
+  }
+  if (auto safe = refuse_unsafe_characters(args.url); !safe) return std::move(safe).take_error();
+  return launch(args.url);
+}
+
+Result<std::string> open_external_url_body(const OpenUrlArgs& args) {
+  auto parsed = check_url(args.url, [](const std::string& scheme) -> std::optional<std::string> {
+    if (scheme == "http" || scheme == "https") return std::nullopt;
+    return "Only http(s) URLs are allowed, got '" + scheme + "'";
+  });
+  if (!parsed) return std::move(parsed).take_error();
+  if (auto safe = refuse_unsafe_characters(args.url); !safe) return std::move(safe).take_error();
+  return launch(args.url);
+}
 
 std::string_view oidc_success_page() { return kSuccessPage; }
 
 Result<std::string> await_callback_body(const AwaitCallbackArgs& args, std::uint16_t port) {
   // A cancel raised while no wait ran must not end this one.
   oidc_cancel_requested.store(false, std::memory_order_seq_cst);
-  const auto timeout =
-      std::chrono::seconds(std::min<std::uint64_t>(args.timeout_secs, static_cast<std::uint64_t>(kMaxCallbackWait.count())));
+  const auto timeout = std::chrono::seconds(
+      std::min<std::uint64_t>(args.timeout_secs, static_cast<std::uint64_t>(kMaxCallbackWait.count())));
   auto task = std::make_shared<std::promise<Result<std::string>>>();
   auto outcome = task->get_future();
   webhost::blocking_pool().submit([task, timeout, port] {
@@ -87,8 +168,17 @@ Result<std::string> await_callback_body(const AwaitCallbackArgs& args, std::uint
   return serialize_oidc_callback_result({std::move(*url)});
 }
 
-Result<std::string> oidc_open_browser(const ArgReader&, AppHandle&) { return unavailable("oidc_open_browser"); }
-Result<std::string> open_external_url(const ArgReader&, AppHandle&) { return unavailable("open_external_url"); }
+Result<std::string> oidc_open_browser(const ArgReader& args, AppHandle&) {
+  auto url = args.text("url");
+  if (!url) return std::move(url).take_error();
+  return oidc_open_browser_body({std::move(*url)});
+}
+
+Result<std::string> open_external_url(const ArgReader& args, AppHandle&) {
+  auto url = args.text("url");
+  if (!url) return std::move(url).take_error();
+  return open_external_url_body({std::move(*url)});
+}
 
 Result<std::string> oidc_await_callback(const ArgReader& args, AppHandle&) {
   auto timeout = args.whole_seconds("timeoutSecs");

@@ -23,6 +23,22 @@ inline constexpr std::chrono::seconds kMaxCallbackWait{24 * 60 * 60};
 // The HTML document served for the callback (1,393 bytes of UTF-8).
 std::string_view oidc_success_page();
 
+struct OpenUrlArgs {
+  std::string url;
+};
+
+// Main thread. Checks in order, each failing with its text: the URL parses
+// ("Invalid URL: " + reason); its scheme is "https" ("Only https URLs are
+// allowed"); its host is the account-site host or "www." + it ("Only " + host
+// + " is allowed as OIDC authority"); the text as sent holds none of \n \r "
+// $ ' ( ) ; \ ` ("Refusing to open URL containing unsafe character '<c>'").
+// Then the default browser opens the text as sent, not waited for ("Failed
+// to open browser: " + reason when it cannot start). Answers "null".
+Result<std::string> oidc_open_browser_body(const OpenUrlArgs& args);
+// The same without the host rule, and with the scheme "http" or "https"
+// ("Only http(s) URLs are allowed, got '<scheme>'").
+Result<std::string> open_external_url_body(const OpenUrlArgs& args);
+
 struct AwaitCallbackArgs {
   std::uint64_t timeout_secs = 0;
 };
