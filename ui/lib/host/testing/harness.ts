@@ -99,8 +99,10 @@ export class HostHarness implements Transport {
 
   /** Starts the harness; resolves once it answers, so a broken build fails here with its reason. */
   static async start(options: HarnessOptions): Promise<HostHarness> {
+    // Each harness keeps its credentials in memory, so tests never share or
+    // touch a real keyring.
     const child = spawn(harnessPath(), [], {
-      env: { ...process.env, XDG_CONFIG_HOME: options.configHome },
+      env: { ...process.env, XDG_CONFIG_HOME: options.configHome, OVD_TEST_CREDENTIALS: 'memory' },
       stdio: ['pipe', 'pipe', 'pipe'],
     });
     const harness = new HostHarness(child);
