@@ -10,7 +10,6 @@
 
 #include "net/encoding.hpp"
 
-
 namespace ovd::commands {
 namespace {
 
