@@ -1107,7 +1107,7 @@ export const nb: Translations = {
   outbox: {
     pendingCount: '{n} venter på synkronisering',
     pendingTooltip: 'Lokale endringer står i kø. De synkroniseres så snart OrvaCo kan nås. Klikk for å prøve nå.',
-    failedCount: '{n} synkronisering mislyktes',
+    failedCount: '{n} kunne ikke synkroniseres',
     failedTooltip: 'Disse endringene kunne ikke lagres etter flere forsøk. Klikk for å prøve igjen.',
   },
   support: {
