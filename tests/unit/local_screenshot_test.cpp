@@ -61,12 +61,12 @@ TEST_F(LocalScreenshot, exit_codes_map_to_answer_or_error) {
 TEST_F(LocalScreenshot, helper_that_cannot_start_fails_with_prefix) {
   auto missing = take_screenshot_with((dir_ / "absent").string(), platform::ChildLimits{});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().text, "Screenshot failed: No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error().text, "Screenshot failed: No such file or directory");
   const std::string path = (dir_ / "not-executable").string();
   std::ofstream(path) << "#!/bin/sh\n";
   auto denied = take_screenshot_with(path, platform::ChildLimits{});
   ASSERT_FALSE(denied);
-  EXPECT_EQ(denied.error().text, "Screenshot failed: Permission denied (os error 13)");
+  EXPECT_EQ(denied.error().text, "Screenshot failed: Permission denied");
 }
 
 TEST_F(LocalScreenshot, bounds_kill_the_helper) {

@@ -176,7 +176,7 @@ TEST(LocalSigninListener, second_concurrent_wait_fails_to_bind) {
   auto first = start_wait(300, port);
   ASSERT_TRUE(connect_when_listening(port));
   EXPECT_EQ(text_of(await_callback_body({300}, port)),
-            "Failed to bind 127.0.0.1:" + std::to_string(port) + ": Address already in use (os error 98)");
+            "Failed to bind 127.0.0.1:" + std::to_string(port) + ": Address already in use");
   oidc_cancel_requested.store(true);
   EXPECT_EQ(text_of(first.get()), "OIDC callback cancelled by user");
 }

@@ -33,7 +33,7 @@ Result<std::string> own_folder() {
   const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
   if (n < 0 || static_cast<std::size_t>(n) >= path.size()) {
     const int e = n < 0 ? errno : ENAMETOOLONG;
-    return fail(std::string(kFailed) + std::strerror(e) + " (os error " + std::to_string(e) + ")");
+    return os_error("Screenshot failed", "", e);
   }
   path.resize(static_cast<std::size_t>(n));
   return path.substr(0, path.rfind('/'));

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,8 +20,6 @@ constexpr auto kSlice = std::chrono::milliseconds(200);
 constexpr std::size_t kMaxConnections = 32;
 // The request line and headers of one request; a longer head is refused.
 constexpr std::size_t kMaxHead = 16 * 1024;
-
-std::string system_text(int e) { return std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")"; }
 
 struct Connection {
   UniqueFd fd;
@@ -74,7 +71,7 @@ std::optional<std::string> request_target(const std::string& head) {
 Result<std::string> run_oidc_callback_server(std::chrono::seconds timeout, const CallbackListenerConfig& config) {
   const std::string authority = "127.0.0.1:" + std::to_string(config.port);
   UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!listener) return fail("Failed to bind " + authority + ": " + system_text(errno));
+  if (!listener) return os_error("Failed to bind ", authority, errno);
   // SO_REUSEADDR only lets us bind over connections of an earlier wait still
   // in TIME_WAIT; it never shares a listening port (SO_REUSEPORT would).
   const int on = 1;
@@ -85,7 +82,7 @@ Result<std::string> run_oidc_callback_server(std::chrono::seconds timeout, const
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(listener.get(), 16) != 0) {
-    return fail("Failed to bind " + authority + ": " + system_text(errno));
+    return os_error("Failed to bind ", authority, errno);
   }
 
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -106,7 +103,7 @@ Result<std::string> run_oidc_callback_server(std::chrono::seconds timeout, const
     const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(slice.count()));
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return fail("Listener error: " + system_text(errno));
+      return os_error("Listener error", "", errno);
     }
     if (ready == 0) continue;
 
@@ -142,7 +139,7 @@ Result<std::string> run_oidc_callback_server(std::chrono::seconds timeout, const
         const int fd = ::accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
           if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) break;
-          return fail("Listener error: " + system_text(errno));
+          return os_error("Listener error", "", errno);
         }
         auto c = std::make_unique<Connection>();
         c->fd.reset(fd);

@@ -27,8 +27,8 @@ struct ChildOutput {
 };
 
 // Fails with a description only (the caller adds its prefix): the system's
-// text when the program cannot be started ("No such file or directory (os
-// error 2)"), or a sentence naming the time or output bound that was passed,
+// text when the program cannot be started ("No such file or directory"), or
+// a sentence naming the time or output bound that was passed,
 // after which the child has been killed.
 Result<ChildOutput> run_child(const std::vector<std::string>& argv, const ChildLimits& limits);
 

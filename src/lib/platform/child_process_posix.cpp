@@ -17,7 +17,8 @@ extern char** environ;
 namespace ovd::platform {
 namespace {
 
-std::string describe_errno(int e) { return std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")"; }
+// The system's description alone, as every host error text gives it.
+std::string describe_errno(int e) { return std::strerror(e); }
 
 struct Pipe {
   UniqueFd read, write;
