@@ -4,6 +4,8 @@
 
 #include <glib-object.h>
 #include <glib.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
 
 #include <memory>
 
@@ -23,15 +25,46 @@ struct GErrorFree {
   }
 };
 
+struct GBytesUnref {
+  void operator()(GBytes* b) const {
+    if (b) g_bytes_unref(b);
+  }
+};
+struct SoupHeadersUnref {
+  void operator()(SoupMessageHeaders* h) const {
+    if (h) soup_message_headers_unref(h);
+  }
+};
+struct ScriptReplyUnref {
+  void operator()(WebKitScriptMessageReply* r) const {
+    if (r) webkit_script_message_reply_unref(r);
+  }
+};
+struct UserScriptUnref {
+  void operator()(WebKitUserScript* s) const {
+    if (s) webkit_user_script_unref(s);
+  }
+};
+
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+using SoupHeadersPtr = std::unique_ptr<SoupMessageHeaders, SoupHeadersUnref>;
+using ScriptReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ScriptReplyUnref>;
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 
-// Takes a new reference when the caller does not own one (floating refs sunk).
+// Takes over a reference the caller already owns (a "transfer full" result).
 template <typename T>
 GObjectPtr<T> adopt_ref(T* p) {
   return GObjectPtr<T>(p);
+}
+
+// Takes a reference of its own to an object the caller does not own.
+template <typename T>
+GObjectPtr<T> retain_ref(T* p) {
+  return GObjectPtr<T>(p ? static_cast<T*>(g_object_ref(p)) : nullptr);
 }
 
 }  // namespace ovd::webhost
