@@ -147,20 +147,30 @@ std::optional<std::string> Application::app_url(std::string_view url) {
 }
 
 WebKitWebView* Application::new_web_view(WebKitUserContentManager* ucm) {
+  std::vector<const char*> names;
+  std::vector<GValue> values;
+  auto add = [&](const char* name, GType type, auto set) {
+    names.push_back(name);
+    GValue v = G_VALUE_INIT;
+    g_value_init(&v, type);
+    set(&v);
+    values.push_back(v);
+  };
   // Later windows share the first window's web process: one process for
   // both pages keeps memory down, and the pages are the same application.
-  WebKitWebView* related = windows_.empty() ? nullptr : windows_.front()->web_view();
-  gboolean automation = FALSE;
+  if (!windows_.empty())
+    add("related-view", WEBKIT_TYPE_WEB_VIEW, [&](GValue* v) { g_value_set_object(v, windows_.front()->web_view()); });
+  else
+    add("web-context", WEBKIT_TYPE_WEB_CONTEXT, [&](GValue* v) { g_value_set_object(v, context_.get()); });
+  add("user-content-manager", WEBKIT_TYPE_USER_CONTENT_MANAGER, [&](GValue* v) { g_value_set_object(v, ucm); });
+  add("settings", WEBKIT_TYPE_SETTINGS, [&](GValue* v) { g_value_set_object(v, settings_.get()); });
 #ifdef OVD_TEST_HOOKS
-  automation = hooks_.automation ? TRUE : FALSE;
+  if (hooks_.automation) add("is-controlled-by-automation", G_TYPE_BOOLEAN, [](GValue* v) { g_value_set_boolean(v, TRUE); });
 #endif
-  if (related)
-    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", ucm,
-                                        "settings", settings_.get(), "is-controlled-by-automation", automation,
-                                        nullptr));
-  return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                                      ucm, "settings", settings_.get(), "is-controlled-by-automation", automation,
-                                      nullptr));
+  GObject* view = g_object_new_with_properties(WEBKIT_TYPE_WEB_VIEW, static_cast<guint>(names.size()), names.data(),
+                                               values.data());
+  for (auto& v : values) g_value_unset(&v);
+  return WEBKIT_WEB_VIEW(view);
 }
 
 Result<WebWindow*> Application::create_window(const WindowConfig& config) {
