@@ -26,6 +26,35 @@ function altL() {
   execFileSync('xdotool', ['key', 'alt+l']);
 }
 
+// What the X server knows of the window with this exact title.
+function x11Window(title) {
+  const id = execFileSync('xdotool', ['search', '--name', `^${title}$`]).toString().trim().split('\n')[0];
+  const props = execFileSync('xprop', ['-id', id, '_NET_WM_STATE', 'WM_NORMAL_HINTS']).toString();
+  const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', id]).toString();
+  const num = (k) => Number(new RegExp(`^${k}=(\\d+)`, 'm').exec(geometry)[1]);
+  const min = /minimum size: (\d+) by (\d+)/.exec(props);
+  return {
+    states: (/_NET_WM_STATE\(ATOM\) = (.*)/.exec(props)?.[1] ?? '').split(', ').filter(Boolean).sort(),
+    minSize: min ? [Number(min[1]), Number(min[2])] : null,
+    rect: [num('X'), num('Y'), num('WIDTH'), num('HEIGHT')],
+  };
+}
+
+function screenSize() {
+  const out = execFileSync('xdotool', ['getdisplaygeometry']).toString().trim().split(' ');
+  return out.map(Number);
+}
+
+// The quick-chat window as the X server must see it: centred, 400 x 280,
+// at least 320 x 200, above the others and out of the taskbar.
+function assertQuickChatWindow() {
+  const [sw, sh] = screenSize();
+  const qc = x11Window('QuickChat');
+  assert.deepEqual(qc.rect, [(sw - 400) / 2, (sh - 280) / 2, 400, 280]);
+  assert.deepEqual(qc.minSize, [320, 200]);
+  assert.deepEqual(qc.states, ['_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_PAGER', '_NET_WM_STATE_SKIP_TASKBAR']);
+}
+
 async function quickchatVisible(session) {
   const r = await session.invoke('plugin:window|is_visible', { label: 'quickchat' });
   return r.ok ? r.value : null;
@@ -42,6 +71,8 @@ describe('windows', () => {
         return h.length === 2 ? h : null;
       }, { what: 'the quick-chat window' });
       const quick = handles.find((h) => h !== main);
+      await waitFor(async () => (await quickchatVisible(session)) === true, { what: 'the window on screen' });
+      assertQuickChatWindow();
       await session.switchTo(quick);
       assert.equal(await session.url(), 'ovd://localhost/quickchat');
       const input = await session.waitForTestId('quickchat-input');
@@ -54,6 +85,39 @@ describe('windows', () => {
       await waitFor(async () => (await quickchatVisible(session)) === true, { what: 'shown' });
       await session.switchTo(quick);
       assert.equal(await session.property(await session.find('quickchat-input'), 'value'), 'kept between toggles');
+    }));
+
+  it('maps the window options to the window manager', () =>
+    withProgram(async ({ session }) => {
+      await waitFor(async () => (await session.invoke('plugin:window|is_maximized')).value === true, {
+        what: 'main maximised',
+      });
+      const main = x11Window('Orva Vendrel');
+      assert.deepEqual(main.minSize, [900, 600]);
+      assert.ok(main.states.includes('_NET_WM_STATE_MAXIMIZED_VERT'), main.states.join());
+      const created = await session.invoke('plugin:window|create', {
+        options: {
+          label: 'qc',
+          url: '/quickchat',
+          title: 'QuickChat',
+          width: 400,
+          height: 280,
+          minWidth: 320,
+          minHeight: 200,
+          center: true,
+          decorations: false,
+          alwaysOnTop: true,
+          skipTaskbar: true,
+          minimizable: false,
+          maximizable: false,
+        },
+      });
+      assert.deepEqual(created, { ok: true, value: null });
+      await waitFor(() => x11Window('QuickChat').rect[2] === 400, { what: 'the window mapped' });
+      assertQuickChatWindow();
+      // Not maximisable: the page's toggle (and a double press on a drag region) does nothing.
+      await session.invoke('plugin:window|internal_toggle_maximize', { label: 'qc' });
+      assert.deepEqual(await session.invoke('plugin:window|is_maximized', { label: 'qc' }), { ok: true, value: false });
     }));
 
   it('ends the program when main, its only window, is closed', () =>

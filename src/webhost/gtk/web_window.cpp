@@ -160,12 +160,14 @@ void WebWindow::apply_config() {
   // The window manager's functions: what its menu and keys may do to the
   // window. Set on the realised window, before it is mapped.
   gtk_widget_realize(GTK_WIDGET(window_));
-  int functions = GDK_FUNC_ALL;  // ALL plus a function means "all but that one"
-  if (!c.minimizable) functions |= GDK_FUNC_MINIMIZE;
-  if (!c.maximizable) functions |= GDK_FUNC_MAXIMIZE;
-  if (!c.closable) functions |= GDK_FUNC_CLOSE;
-  if (!c.resizable) functions |= GDK_FUNC_RESIZE;
-  if (functions != GDK_FUNC_ALL)
+  // Listed one by one rather than "all but …": window managers such as
+  // openbox read only the explicit form.
+  int functions = GDK_FUNC_MOVE;
+  if (c.resizable) functions |= GDK_FUNC_RESIZE;
+  if (c.minimizable) functions |= GDK_FUNC_MINIMIZE;
+  if (c.maximizable && c.resizable) functions |= GDK_FUNC_MAXIMIZE;
+  if (c.closable) functions |= GDK_FUNC_CLOSE;
+  if (!c.resizable || !c.minimizable || !c.maximizable || !c.closable)
     gdk_window_set_functions(gtk_widget_get_window(GTK_WIDGET(window_)), static_cast<GdkWMFunction>(functions));
 }
 
