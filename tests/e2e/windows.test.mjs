@@ -3,6 +3,7 @@
 // hidden quick-chat window counts.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { setTimeout as pause } from 'node:timers/promises';
 import { describe, it } from 'node:test';
 import { Driver, waitFor } from './lib/webdriver.mjs';
 
@@ -53,6 +54,25 @@ function assertQuickChatWindow() {
   assert.deepEqual(qc.rect, [(sw - 400) / 2, (sh - 280) / 2, 400, 280]);
   assert.deepEqual(qc.minSize, [320, 200]);
   assert.deepEqual(qc.states, ['_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_PAGER', '_NET_WM_STATE_SKIP_TASKBAR']);
+}
+
+function geometry(title) {
+  return x11Window(title).rect;
+}
+
+// Presses the left button at (x, y), moves by (dx, dy) in two steps and
+// releases; the pauses let the window manager take each step.
+async function dragBy(x, y, dx, dy) {
+  const xd = (...args) => execFileSync('xdotool', args.map(String));
+  xd('mousemove', x, y);
+  await pause(150);
+  xd('mousedown', 1);
+  await pause(250);
+  xd('mousemove', x + dx / 2, y + dy / 2);
+  await pause(150);
+  xd('mousemove', x + dx, y + dy);
+  await pause(150);
+  xd('mouseup', 1);
 }
 
 async function quickchatVisible(session) {
@@ -118,6 +138,30 @@ describe('windows', () => {
       // Not maximisable: the page's toggle (and a double press on a drag region) does nothing.
       await session.invoke('plugin:window|internal_toggle_maximize', { label: 'qc' });
       assert.deepEqual(await session.invoke('plugin:window|is_maximized', { label: 'qc' }), { ok: true, value: false });
+    }));
+
+  it('moves, maximises and resizes the undecorated main window from the page', () =>
+    withProgram(async ({ session }) => {
+      await waitFor(async () => (await session.invoke('plugin:window|is_maximized')).value === true, {
+        what: 'main maximised',
+      });
+      const [, , tw, th] = await session.execute(
+        "const r = document.querySelector('[data-ovd-drag-region]').getBoundingClientRect(); return [r.x, r.y, r.width, r.height];",
+      );
+      // A double press on the title bar restores the window to 1200 x 800.
+      execFileSync('xdotool', ['mousemove', String(tw / 3), String(th / 2), 'click', '--repeat', '2', '--delay', '80', '1']);
+      await waitFor(() => geometry('Orva Vendrel')[2] === 1200, { what: 'main restored' });
+      assert.deepEqual(await session.invoke('plugin:window|is_maximized'), { ok: true, value: false });
+      const [x, y, w, h] = geometry('Orva Vendrel');
+      assert.deepEqual([w, h], [1200, 800]);
+      // Dragging the title bar moves the window.
+      await dragBy(x + tw / 3, y + th / 2, 80, 60);
+      await waitFor(() => geometry('Orva Vendrel')[0] === x + 80, { what: 'main moved' });
+      assert.deepEqual(geometry('Orva Vendrel'), [x + 80, y + 60, 1200, 800]);
+      // The bottom-right corner resizes it.
+      await dragBy(x + 80 + w - 2, y + 60 + h - 2, 50, 40);
+      await waitFor(() => geometry('Orva Vendrel')[2] === 1250, { what: 'main resized' });
+      assert.deepEqual(geometry('Orva Vendrel').slice(2), [1250, 840]);
     }));
 
   it('ends the program when main, its only window, is closed', () =>
