@@ -26,8 +26,10 @@ constexpr const char* kQuickChatAccelerator = "<Alt>l";
 constexpr std::size_t kConfigStackBytes = 8 * 1024 * 1024;
 constexpr int kFatalStatus = 101;
 
+// The message goes to standard error exactly as given; the status is the
+// runtime's failure status.
 [[noreturn]] void fatal(const std::string& message) {
-  std::fprintf(stderr, "orva-vendrel: %s\n", message.c_str());
+  std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
   std::exit(kFatalStatus);
 }

@@ -1,3 +1,6 @@
+// Debug lines (fallbacks, refused navigations) show only with G_MESSAGES_DEBUG=ovd-webhost (or all).
+#define G_LOG_DOMAIN "ovd-webhost"
+
 #include "asset_scheme.hpp"
 
 #include <libsoup/soup.h>
