@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "lib/app_context.hpp"
+#include "webhost/core/events.hpp"
 #include "webhost/core/main_thread.hpp"
 #include "webhost/core/runtime.hpp"
 #include "webhost/gtk/application.hpp"
@@ -207,6 +208,33 @@ TEST_F(HostFixture, malformed_messages_are_refused) {
             json({{"thrown", "invalid command message: expected {cmd, args}"}}));
   // Arguments that are not an object read as no arguments.
   EXPECT_EQ(run_js("return await window.webkit.messageHandlers.ipc.postMessage({cmd: 'echo', args: [1]});"), "{}");
+}
+
+TEST_F(HostFixture, events_reach_listeners_in_order_until_the_page_is_replaced) {
+  const char* capture = R"(
+    window.__got = [];
+    const original = window.__OVD__.onEvent;
+    window.__OVD__.onEvent = (e, ids, p) => { window.__got.push([e, ids, JSON.parse(p)]); original(e, ids, p); };
+    return null;)";
+  run_js(capture);
+  const ViewId view = app_->window("main")->view_id();
+  event_hub().listen(view, "tick", 7);
+  for (int i = 0; i < 3; ++i) event_hub().emit("tick", std::to_string(i));
+  // From a worker, after the main-thread emissions: still in order.
+  std::thread([] { emit_from_any_thread("tick", "\"\\u2028 odd \\\"text\\\"\""); }).join();
+  bool flushed = false;
+  post_to_main([&] { flushed = true; });  // FIFO: the worker's emission has run once this has
+  ASSERT_TRUE(spin_until([&] { return flushed; }));
+  event_hub().emit("other", "1");
+  // Scripts reach the page in the order they were sent, so the events are in before this runs.
+  EXPECT_EQ(run_js("return window.__got;"),
+            json::parse(R"([["tick",[7],0],["tick",[7],1],["tick",[7],2],["tick",[7],"\u2028 odd \"text\""]])"));
+
+  webkit_web_view_reload(view_);
+  ASSERT_TRUE(spin_until([] { return !webkit_web_view_is_loading(view_); }));
+  run_js(capture);
+  event_hub().emit("tick", "9");
+  EXPECT_EQ(run_js("return window.__got;"), json::array());
 }
 
 TEST(AppUrl, only_app_relative_addresses_are_accepted) {
