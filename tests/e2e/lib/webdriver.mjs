@@ -48,9 +48,8 @@ export class WebDriverError extends Error {
 
 export class Driver {
   /** Starts WebKitWebDriver with a fresh configuration and data folder for the program. */
-  static async start({ env = {} } = {}) {
+  static async start({ env = {}, home = mkdtempSync(join(tmpdir(), 'ovd-e2e-')), keepHome = false } = {}) {
     const port = await freePort();
-    const home = mkdtempSync(join(tmpdir(), 'ovd-e2e-'));
     const childEnv = {
       ...process.env,
       XDG_CONFIG_HOME: join(home, 'config'),
@@ -59,14 +58,15 @@ export class Driver {
       ...env,
     };
     const proc = spawn(driverPath, [`--port=${port}`], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
-    const d = new Driver(proc, port, home);
+    const d = new Driver(proc, port, home, keepHome);
     proc.stdout.on('data', (b) => (d.output += b));
     proc.stderr.on('data', (b) => (d.output += b));
     await waitFor(() => fetch(`${d.base}/status`).then((r) => r.ok), { what: 'WebKitWebDriver' });
     return d;
   }
 
-  constructor(proc, port, home) {
+  constructor(proc, port, home, keepHome) {
+    this.keepHome = keepHome;
     this.proc = proc;
     this.base = `http://127.0.0.1:${port}`;
     this.home = home;
@@ -123,7 +123,7 @@ export class Driver {
     await waitFor(() => this.programPids().length === 0, { what: 'the program to end' }).catch(() => undefined);
     this.proc.kill('SIGTERM');
     await new Promise((res) => (this.proc.exitCode !== null ? res() : this.proc.once('exit', res)));
-    rmSync(this.home, { recursive: true, force: true });
+    if (!this.keepHome) rmSync(this.home, { recursive: true, force: true });
   }
 }
 
