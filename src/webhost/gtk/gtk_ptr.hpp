@@ -4,6 +4,8 @@
 
 #include <glib-object.h>
 #include <glib.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
 
 #include <memory>
 
@@ -22,10 +24,29 @@ struct GErrorFree {
     if (e) g_error_free(e);
   }
 };
-
 // A GSList whose elements are g_malloc'ed strings (gtk_file_chooser_get_filenames).
 struct GSListFreeStrings {
   void operator()(GSList* list) const { g_slist_free_full(list, g_free); }
+};
+struct GBytesUnref {
+  void operator()(GBytes* b) const {
+    if (b) g_bytes_unref(b);
+  }
+};
+struct SoupHeadersUnref {
+  void operator()(SoupMessageHeaders* h) const {
+    if (h) soup_message_headers_unref(h);
+  }
+};
+struct ScriptReplyUnref {
+  void operator()(WebKitScriptMessageReply* r) const {
+    if (r) webkit_script_message_reply_unref(r);
+  }
+};
+struct UserScriptUnref {
+  void operator()(WebKitUserScript* s) const {
+    if (s) webkit_user_script_unref(s);
+  }
 };
 
 template <typename T>
@@ -33,11 +54,21 @@ using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using GStringListPtr = std::unique_ptr<GSList, GSListFreeStrings>;
+using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+using SoupHeadersPtr = std::unique_ptr<SoupMessageHeaders, SoupHeadersUnref>;
+using ScriptReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ScriptReplyUnref>;
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 
-// Takes over a reference the caller already owns (a "new" or "create" result).
+// Takes over a reference the caller already owns (a "transfer full" result).
 template <typename T>
 GObjectPtr<T> adopt_ref(T* p) {
   return GObjectPtr<T>(p);
+}
+
+// Takes a reference of its own to an object the caller does not own.
+template <typename T>
+GObjectPtr<T> retain_ref(T* p) {
+  return GObjectPtr<T>(p ? static_cast<T*>(g_object_ref(p)) : nullptr);
 }
 
 // Owns a newly made GInitiallyUnowned object (a menu, a file filter): sinks

@@ -1,0 +1,122 @@
+// The program under WebDriver: the page renders, the command channel and
+// the event channel work, and the capability and origin checks refuse.
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { after, before, describe, it } from 'node:test';
+import { Driver, waitFor } from './lib/webdriver.mjs';
+
+describe('main window', () => {
+  let driver;
+  let session;
+  before(async () => {
+    driver = await Driver.start();
+    session = await driver.newSession();
+  });
+  after(async () => {
+    await session?.close();
+    await driver?.stop();
+  });
+
+  it('renders the embedded page on the application origin', async () => {
+    await session.waitForTestId('main-frame');
+    assert.equal(await session.url(), 'ovd://localhost/index.html');
+    const version = await session.find('version');
+    await waitFor(async () => (await session.text(version)) === '1.53.109', { what: 'the version text' });
+    assert.equal(await session.execute('return window.__OVD__.label'), 'main');
+    assert.equal(await session.execute('return window.isSecureContext'), true);
+  });
+
+  it('round-trips program and framework commands', async () => {
+    assert.deepEqual(await session.invoke('oidc_cancel_callback'), { ok: true, value: null });
+    assert.deepEqual(await session.invoke('plugin:app|version'), { ok: true, value: '1.53.109' });
+    assert.deepEqual(await session.invoke('plugin:window|get_all_windows'), { ok: true, value: ['main'] });
+    assert.deepEqual(await session.invoke('update_tray_tooltip', { text: 'Orva Vendrel\nSavings: $1.00' }), {
+      ok: true,
+      value: null,
+    });
+  });
+
+  it('fails calls with exactly their error text', async () => {
+    const cases = [
+      ['plugin:window|maximize', {}, 'plugin:window|maximize not allowed by ACL'],
+      ['plugin:global-shortcut|register', { shortcut: 'Alt+K' }, 'plugin:global-shortcut|register not allowed by ACL'],
+      ['FS_READ_FILE', {}, 'command FS_READ_FILE not found'],
+      ['update_tray_tooltip', { txt: 'x' }, null],
+    ];
+    for (const [cmd, args, text] of cases) {
+      const r = await session.invoke(cmd, args);
+      assert.equal(r.ok, false, cmd);
+      if (text) assert.equal(r.error, text);
+      else assert.match(r.error, /missing required key text/);
+    }
+  });
+
+  it('delivers an emitted event to the listening page', async () => {
+    await session.execute(`
+      window.__e2eEvents = [];
+      const original = window.__OVD__.onEvent;
+      window.__OVD__.onEvent = (event, ids, payload) => {
+        window.__e2eEvents.push({ event, ids, payload: JSON.parse(payload) });
+        original(event, ids, payload);
+      };`);
+    assert.equal((await session.invoke('plugin:event|listen', { event: 'e2e-ping', handler: 4242 })).ok, true);
+    for (const n of [1, 2, 3]) await session.invoke('plugin:event|emit', { event: 'e2e-ping', payload: { n } });
+    await session.invoke('plugin:event|emit', { event: 'e2e-unheard', payload: 0 });
+    const events = await waitFor(
+      async () => {
+        const got = await session.execute('return window.__e2eEvents');
+        return got.length >= 3 ? got : null;
+      },
+      { what: 'three events' },
+    );
+    assert.deepEqual(
+      events.map((e) => [e.event, e.ids, e.payload.n]),
+      [
+        ['e2e-ping', [4242], 1],
+        ['e2e-ping', [4242], 2],
+        ['e2e-ping', [4242], 3],
+      ],
+    );
+  });
+
+  it('keeps the page on its origin when it navigates away', async () => {
+    await session.execute(`location.href = 'https://example.invalid/'`);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await session.url(), 'ovd://localhost/index.html');
+    const r = await session.invoke('plugin:window|create', { options: { label: 'x', url: 'https://example.invalid/' } });
+    assert.deepEqual(r, { ok: false, error: 'window address refused: https://example.invalid/' });
+    const dup = await session.invoke('plugin:window|create', { options: { label: 'main', url: 'index.html' } });
+    assert.deepEqual(dup, { ok: false, error: 'a window with the label main already exists' });
+  });
+});
+
+describe('a document off the application origin', () => {
+  let server;
+  let driver;
+  let session;
+  let origin;
+  before(async () => {
+    server = createServer((_req, res) => {
+      res.writeHead(200, { 'content-type': 'text/html' });
+      res.end('<!doctype html><title>foreign</title><p id="foreign">foreign</p>');
+    });
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+    origin = `http://127.0.0.1:${server.address().port}`;
+    driver = await Driver.start({ env: { OVD_TEST_FOREIGN_ORIGIN: origin } });
+    session = await driver.newSession();
+    await session.waitForTestId('main-frame');
+  });
+  after(async () => {
+    await session?.close();
+    await driver?.stop();
+    server?.close();
+  });
+
+  it('is refused every command', async () => {
+    await session.navigate(`${origin}/page.html`);
+    assert.equal(await session.url(), `${origin}/page.html`);
+    for (const cmd of ['oidc_cancel_callback', 'plugin:app|version', 'plugin:window|get_all_windows']) {
+      assert.deepEqual(await session.invoke(cmd), { ok: false, error: `${cmd} not allowed by ACL` });
+    }
+  });
+});

@@ -1,0 +1,207 @@
+// A small W3C WebDriver client over Node's fetch, and the program's driver
+// lifecycle: WebKitWebDriver on a free port, one session per test, the
+// program started by the driver with "--automation".
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+const root = resolve(new URL('../../..', import.meta.url).pathname);
+export const binary = process.env.OVD_BINARY ?? join(root, 'build/test/orva-vendrel');
+const driverPath = process.env.OVD_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
+
+function freePort() {
+  return new Promise((res, rej) => {
+    const s = createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => res(port));
+    });
+    s.on('error', rej);
+  });
+}
+
+/** Polls fn until it returns a truthy value or the deadline passes. */
+export async function waitFor(fn, { timeout = 10000, interval = 100, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      last = await fn();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last})`);
+    await sleep(interval);
+  }
+}
+
+export class WebDriverError extends Error {
+  constructor(status, value) {
+    super(`${value?.error ?? status}: ${value?.message ?? ''}`);
+    this.error = value?.error;
+  }
+}
+
+export class Driver {
+  /** Starts WebKitWebDriver with a fresh configuration and data folder for the program. */
+  static async start({ env = {}, home = mkdtempSync(join(tmpdir(), 'ovd-e2e-')), keepHome = false } = {}) {
+    const port = await freePort();
+    const childEnv = {
+      ...process.env,
+      XDG_CONFIG_HOME: join(home, 'config'),
+      XDG_DATA_HOME: join(home, 'data'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+      ...env,
+    };
+    const proc = spawn(driverPath, [`--port=${port}`], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+    const d = new Driver(proc, port, home, keepHome);
+    proc.stdout.on('data', (b) => (d.output += b));
+    proc.stderr.on('data', (b) => (d.output += b));
+    await waitFor(() => fetch(`${d.base}/status`).then((r) => r.ok), { what: 'WebKitWebDriver' });
+    return d;
+  }
+
+  constructor(proc, port, home, keepHome) {
+    this.keepHome = keepHome;
+    this.proc = proc;
+    this.base = `http://127.0.0.1:${port}`;
+    this.home = home;
+    this.output = '';
+  }
+
+  async request(method, path, body, timeout = 30000) {
+    const r = await fetch(this.base + path, {
+      method,
+      signal: AbortSignal.timeout(timeout),
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await r.json().catch(() => ({}));
+    if (!r.ok) throw new WebDriverError(r.status, json.value);
+    return json.value;
+  }
+
+  async newSession() {
+    const v = await this.request('POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } },
+      },
+    });
+    return new Session(this, v.sessionId);
+  }
+
+  /** Process ids of the program started by this driver (its direct children). */
+  programPids() {
+    const pids = [];
+    for (const name of readdirSync('/proc')) {
+      if (!/^\d+$/.test(name)) continue;
+      try {
+        const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        if (Number(fields[1]) === this.proc.pid && fields[0] !== 'Z') pids.push(Number(name));
+      } catch {
+        // gone meanwhile
+      }
+    }
+    return pids;
+  }
+
+  async stop() {
+    // The program may outlive its session (a hidden window keeps it running);
+    // it holds the driver's output pipes, so end it first, by its id.
+    for (const pid of this.programPids()) {
+      try {
+        process.kill(pid, 'SIGTERM');
+      } catch {
+        // already gone
+      }
+    }
+    await waitFor(() => this.programPids().length === 0, { what: 'the program to end' }).catch(() => undefined);
+    this.proc.kill('SIGTERM');
+    await new Promise((res) => (this.proc.exitCode !== null ? res() : this.proc.once('exit', res)));
+    if (!this.keepHome) rmSync(this.home, { recursive: true, force: true });
+  }
+}
+
+export class Session {
+  constructor(driver, id) {
+    this.driver = driver;
+    this.id = id;
+  }
+
+  cmd(method, path, body) {
+    return this.driver.request(method, `/session/${this.id}${path}`, body);
+  }
+
+  execute(script, args = []) {
+    return this.cmd('POST', '/execute/sync', { script, args });
+  }
+
+  executeAsync(script, args = []) {
+    return this.cmd('POST', '/execute/async', { script, args });
+  }
+
+  /** Calls a host command from the current page: {ok, value} or {ok: false, error}. */
+  invoke(cmd, args = {}) {
+    return this.executeAsync(
+      `const [cmd, args, done] = arguments;
+       window.webkit.messageHandlers.ipc.postMessage({ cmd, args }).then(
+         (v) => done({ ok: true, value: JSON.parse(v) }),
+         (e) => done({ ok: false, error: e && e.message !== undefined ? e.message : String(e) }));`,
+      [cmd, args],
+    );
+  }
+
+  async find(testId) {
+    const v = await this.cmd('POST', '/element', {
+      using: 'css selector',
+      value: `[data-testid="${testId}"]`,
+    });
+    return Object.values(v)[0];
+  }
+
+  async waitForTestId(testId, timeout = 15000) {
+    return waitFor(() => this.find(testId), { timeout, what: `[data-testid="${testId}"]` });
+  }
+
+  text(element) {
+    return this.cmd('GET', `/element/${element}/text`);
+  }
+
+  sendKeys(element, text) {
+    return this.cmd('POST', `/element/${element}/value`, { text });
+  }
+
+  property(element, name) {
+    return this.cmd('GET', `/element/${element}/property/${name}`);
+  }
+
+  handles() {
+    return this.cmd('GET', '/window/handles');
+  }
+
+  switchTo(handle) {
+    return this.cmd('POST', '/window', { handle });
+  }
+
+  navigate(url) {
+    return this.cmd('POST', '/url', { url });
+  }
+
+  url() {
+    return this.cmd('GET', '/url');
+  }
+
+  async close() {
+    try {
+      // A session whose program lost its main window may never answer.
+      await this.driver.request('DELETE', `/session/${this.id}`, undefined, 5000);
+    } catch {
+      // the program may have ended already
+    }
+  }
+}
