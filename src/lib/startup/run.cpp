@@ -14,6 +14,7 @@
 #include "lib/dispatch.hpp"
 #include "ovd/build_config.hpp"
 #include "plugins.hpp"
+#include "webhost/core/launcher.hpp"
 #include "webhost/core/main_thread.hpp"
 #include "webhost/gtk/web_window.hpp"
 
@@ -87,7 +88,8 @@ webhost::ApplicationConfig application_config(AppContext ctx) {
   c.capability = std::move(ctx.capability);
   c.windows = std::move(ctx.windows);
   c.default_icon_rgba = ctx.default_icon_rgba;
-  c.browser_launcher = std::string(build::kBrowserLauncher);
+  c.browser_launcher = webhost::browser_launcher_program();
+  c.plugins = nlohmann::json::parse(ctx.plugin_config_json);
   return c;
 }
 

@@ -6,6 +6,8 @@
 // event loop when its last window is gone; a hidden window still counts.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -44,6 +46,7 @@ struct ApplicationConfig {
   std::vector<WindowConfig> windows;  // those with create == true open when the loop is ready
   std::optional<std::array<std::uint8_t, 32 * 32 * 4>> default_icon_rgba;  // for windows without an icon
   std::string browser_launcher;  // opens refused off-origin addresses (argv, no shell)
+  nlohmann::json plugins = nlohmann::json::object();  // per plug-in configuration, by plug-in name
 };
 
 #ifdef OVD_TEST_HOOKS
