@@ -18,6 +18,8 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The program's web-view settings (src/webhost/gtk/application.cpp).
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   gdk_set_allowed_backends("x11");
   gtk_init(&argc, &argv);
   WebKitWebContext* context = webkit_web_context_new();
@@ -29,7 +31,6 @@ int main(int argc, char** argv) {
   gtk_window_set_title(GTK_WINDOW(window), "floor");
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
-  // Keep these equal to the program's web-view settings (src/webhost/gtk).
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
