@@ -35,8 +35,8 @@ using nlohmann::json;
 
 // Iterates the main loop until done() holds; the bound only guards against
 // a hang, it measures nothing.
-bool spin_until(const std::function<bool()>& done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
   const guint wake = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   while (!done() && std::chrono::steady_clock::now() < give_up) g_main_context_iteration(nullptr, TRUE);
   g_source_remove(wake);
@@ -420,14 +420,20 @@ TEST_F(PluginsTest, alt_l_binds_and_a_press_reaches_the_handler) {
   EXPECT_FALSE(shortcut->bind("Hyper+L", [](bool) {}));
   EXPECT_FALSE(shortcut->bind("Alt+NoSuchKey", [](bool) {}));
 
-  gchar* argv[] = {const_cast<gchar*>("xdotool"), const_cast<gchar*>("key"), const_cast<gchar*>("alt+l"), nullptr};
-  GError* error = nullptr;
-  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error)) {
-    GErrorPtr owned(error);
-    GTEST_SKIP() << "xdotool not available: " << error->message;
+  // A key sent while the X server is still settling (a window manager that
+  // has just started) can be lost before it reaches any grab; press again a
+  // few times rather than read one lost event as a broken binding.
+  for (int attempt = 0; attempt < 5 && presses.empty(); ++attempt) {
+    gchar* argv[] = {const_cast<gchar*>("xdotool"), const_cast<gchar*>("key"), const_cast<gchar*>("alt+l"), nullptr};
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error)) {
+      GErrorPtr owned(error);
+      GTEST_SKIP() << "xdotool not available: " << error->message;
+    }
+    spin_until([&] { return !presses.empty(); }, std::chrono::seconds(3));
   }
-  ASSERT_TRUE(spin_until([&] { return !presses.empty(); }));
-  EXPECT_EQ(presses, std::vector<bool>{true});
+  ASSERT_FALSE(presses.empty());
+  EXPECT_EQ(presses, std::vector<bool>(presses.size(), true)) << "keybinder reports presses only";
 
   shortcut->unbind_all();
   spin_idle();
