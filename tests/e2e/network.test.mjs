@@ -67,6 +67,16 @@ describe('http_request', () => {
     assert.equal(r.value.headers['x-orva-tokens-saved'], '40');
   });
 
+  it('sends a URL with a backslash before "@" to the allowed host only, as its path', async () => {
+    const r = await session.invoke('http_request', {
+      req: { url: 'https://orvaco.test\\@example.com/api/health', method: 'GET', headers: {} },
+    });
+    assert.equal(r.ok, true, r.error);
+    assert.equal(r.value.status, 404);
+    const logged = (await standin.requests()).at(-1);
+    assert.deepEqual([logged.headers.Host ?? logged.headers.host, logged.path], ['orvaco.test', '/@example.com/api/health']);
+  });
+
   it('refuses an unapproved host and a header with a line break, sending nothing', async () => {
     const before = (await standin.requests()).length;
     assert.deepEqual(
@@ -115,6 +125,20 @@ describe('stream_chat_request and abort_chat_stream', () => {
     const error = JSON.parse(events[0].payload);
     assert.equal(error.status, 429);
     assert.deepEqual(JSON.parse(error.body), { error: { message: 'standin 429' } });
+  });
+
+  it('reports a connection lost mid-stream as a stream_io error after the chunks, then done', async () => {
+    assert.deepEqual(await session.invoke('stream_chat_request', { req: chatRequest('standin-reset') }), {
+      ok: true,
+      value: null,
+    });
+    const events = await untilDone();
+    assert.deepEqual(
+      events.map((e) => e.event),
+      ['chat-stream-headers', 'chat-stream-chunk', 'chat-stream-chunk', 'chat-stream-error', 'chat-stream-done'],
+    );
+    assert.deepEqual(events.slice(1, 3).map(chunkText), ['one ', 'two ']);
+    assert.equal(JSON.parse(events[3].payload).kind, 'stream_io');
   });
 
   it('Stop during a slow drip ends the stream with done and no further chunk', async () => {
