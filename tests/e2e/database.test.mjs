@@ -73,8 +73,15 @@ describe('the local database on a first start', () => {
     await run?.driver.stop();
   });
 
-  it('exists in the configuration folder from the host preload', () => {
+  it('exists in the configuration folder from the host preload', async () => {
     assert.equal(run.preloaded, true, `${dbFile} once the page rendered`);
+    // The page can only load what the host preloaded, so its open shows the
+    // preload came first; another file is neither loaded nor made.
+    assert.deepEqual(await run.session.invoke('plugin:sql|load', { db: 'sqlite:other.db' }), {
+      ok: false,
+      error: 'database sqlite:other.db is not preloaded: only preloaded databases can be loaded',
+    });
+    assert.equal(existsSync(join(home, 'config', identifier, 'other.db')), false);
   });
 
   it('has the twelve tables and six indexes, in WAL mode', async () => {
