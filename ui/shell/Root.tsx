@@ -1,6 +1,7 @@
 // The page's root: the quick-chat window gets its own page, every other
 // route the main frame.
 import { useEffect, useState } from 'react';
+import { getDb } from '../lib/db';
 import { getCurrentWindow, getVersion } from '../lib/host/window';
 
 function TitleBar() {
@@ -21,9 +22,17 @@ function TitleBar() {
   );
 }
 
+type DbState = { kind: 'opening' } | { kind: 'ready' } | { kind: 'failed'; error: string };
+
 function MainFrame() {
   const [version, setVersion] = useState<string | null>(null);
+  // The page's start opens (creates, migrates, seeds) the local database first.
+  const [db, setDb] = useState<DbState>({ kind: 'opening' });
   useEffect(() => {
+    getDb().then(
+      () => setDb({ kind: 'ready' }),
+      (e: unknown) => setDb({ kind: 'failed', error: String(e) }),
+    );
     getVersion().then(setVersion, () => setVersion(null));
   }, []);
   return (
@@ -31,6 +40,8 @@ function MainFrame() {
       <TitleBar />
       <main data-testid="main-frame">
         <p data-testid="version">{version ?? ''}</p>
+        {db.kind === 'ready' && <span data-testid="db-ready" hidden />}
+        {db.kind === 'failed' && <p data-testid="db-error">{db.error}</p>}
       </main>
     </>
   );

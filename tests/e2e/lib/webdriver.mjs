@@ -39,6 +39,11 @@ export async function waitFor(fn, { timeout = 10000, interval = 100, what = 'con
   }
 }
 
+/** A fresh folder for one program start (its XDG folders go below it). */
+export function makeHome() {
+  return mkdtempSync(join(tmpdir(), 'ovd-e2e-'));
+}
+
 export class WebDriverError extends Error {
   constructor(status, value) {
     super(`${value?.error ?? status}: ${value?.message ?? ''}`);
@@ -48,7 +53,7 @@ export class WebDriverError extends Error {
 
 export class Driver {
   /** Starts WebKitWebDriver with a fresh configuration and data folder for the program. */
-  static async start({ env = {}, home = mkdtempSync(join(tmpdir(), 'ovd-e2e-')), keepHome = false } = {}) {
+  static async start({ env = {}, home = makeHome(), keepHome = false } = {}) {
     const port = await freePort();
     const childEnv = {
       ...process.env,
@@ -154,6 +159,62 @@ export class Session {
          (e) => done({ ok: false, error: e && e.message !== undefined ? e.message : String(e) }));`,
       [cmd, args],
     );
+  }
+
+  /**
+   * Starts a host command from the page without waiting for its answer;
+   * settled(id) later gives {ok, value} or {ok: false, error}.
+   */
+  async begin(cmd, args = {}) {
+    return this.execute(
+      `const [cmd, args] = arguments;
+       const box = (window.__e2ePending ??= { next: 0, calls: {} });
+       const id = box.next++;
+       box.calls[id] = null;
+       window.webkit.messageHandlers.ipc.postMessage({ cmd, args }).then(
+         (v) => (box.calls[id] = { ok: true, value: JSON.parse(v) }),
+         (e) => (box.calls[id] = { ok: false, error: e && e.message !== undefined ? e.message : String(e) }));
+       return id;`,
+      [cmd, args],
+    );
+  }
+
+  /** The outcome of a call started with begin(), once it has settled. */
+  settled(id, timeout = 15000) {
+    return waitFor(() => this.execute('return window.__e2ePending.calls[arguments[0]]', [id]), {
+      timeout,
+      what: `call ${id} to settle`,
+    });
+  }
+
+  /**
+   * Listens to the named app events from the page (as the bridge does, one
+   * handler id each); every delivery is kept, in order, for events().
+   */
+  async recordEvents(names) {
+    await this.execute(`
+      if (!window.__e2eEvents) {
+        window.__e2eEvents = [];
+        const original = window.__OVD__.onEvent;
+        window.__OVD__.onEvent = (event, ids, payload) => {
+          window.__e2eEvents.push({ event, ids, payload: JSON.parse(payload) });
+          return original(event, ids, payload);
+        };
+      }`);
+    let handler = 9000;
+    for (const event of names) {
+      const r = await this.invoke('plugin:event|listen', { event, handler: handler++ });
+      if (!r.ok) throw new Error(`listen ${event}: ${r.error}`);
+    }
+  }
+
+  /** The events recorded since recordEvents(), or since the last clearEvents(). */
+  events() {
+    return this.execute('return window.__e2eEvents');
+  }
+
+  clearEvents() {
+    return this.execute('window.__e2eEvents.length = 0');
   }
 
   async find(testId) {

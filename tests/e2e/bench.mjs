@@ -1,0 +1,85 @@
+// Benchmark (not a test): command round trips of the test build, timed in
+// the page with performance.now() and printed as plain lines with their
+// targets. Run inside a desktop session: scripts/with-desktop node tests/e2e/bench.mjs
+//   a no-op command (plugin:app|version): OVD_BENCH_CALLS calls (default
+//     2,000), the median over batches of 100 of the mean per call (the page's
+//     timer is coarse, so single calls are not timed one by one);
+//   a 10,000-row plugin:sql|select delivered to the page and parsed: the
+//     median of OVD_BENCH_SELECTS runs (default 20), over a temporary table
+//     of the preloaded database.
+import { Driver } from './lib/webdriver.mjs';
+
+const calls = Math.max(1000, Number(process.env.OVD_BENCH_CALLS ?? 2000));
+const selects = Math.max(1, Number(process.env.OVD_BENCH_SELECTS ?? 20));
+const batch = 100;
+
+const driver = await Driver.start();
+try {
+  const session = await driver.newSession();
+  await session.cmd('POST', '/timeouts', { script: 120000 });
+  await session.waitForTestId('db-ready', 30000);
+
+  const noop = await session.executeAsync(
+    `const [calls, batch, done] = arguments;
+     const ipc = window.webkit.messageHandlers.ipc;
+     (async () => {
+       for (let i = 0; i < 100; i++) JSON.parse(await ipc.postMessage({ cmd: 'plugin:app|version', args: {} }));
+       const means = [];
+       for (let b = 0; b < calls / batch; b++) {
+         const t0 = performance.now();
+         for (let i = 0; i < batch; i++) JSON.parse(await ipc.postMessage({ cmd: 'plugin:app|version', args: {} }));
+         means.push((performance.now() - t0) / batch);
+       }
+       let tick = Infinity;
+       for (let i = 0, last = performance.now(); i < 100000; i++) {
+         const now = performance.now();
+         if (now > last) { tick = Math.min(tick, now - last); last = now; }
+       }
+       return { means, tick };
+     })().then(done, (e) => done({ error: String(e) }));`,
+    [calls, batch],
+  );
+  if (noop.error) throw new Error(noop.error);
+
+  const rows = await session.executeAsync(
+    `const [runs, done] = arguments;
+     const ipc = window.webkit.messageHandlers.ipc;
+     const call = async (cmd, args) => JSON.parse(await ipc.postMessage({ cmd, args }));
+     (async () => {
+       const db = 'sqlite:ovd.db';
+       await call('plugin:sql|execute', { db, query: 'DROP TABLE IF EXISTS temp.ovd_bench_rows', values: [] });
+       await call('plugin:sql|execute', {
+         db,
+         values: [],
+         query: \`CREATE TEMP TABLE ovd_bench_rows AS
+                  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)
+                  SELECT i AS id, 'conversation ' || i AS title, i * 0.25 AS score,
+                         '2026-01-01T00:00:00.000Z' AS created_at, NULL AS note FROM n\`,
+       });
+       const times = [];
+       let count = 0;
+       for (let r = 0; r < runs; r++) {
+         const t0 = performance.now();
+         const got = await call('plugin:sql|select', { db, query: 'SELECT * FROM temp.ovd_bench_rows', values: [] });
+         times.push(performance.now() - t0);
+         count = got.length;
+       }
+       await call('plugin:sql|execute', { db, query: 'DROP TABLE temp.ovd_bench_rows', values: [] });
+       return { times, count };
+     })().then(done, (e) => done({ error: String(e) }));`,
+    [selects],
+  );
+  if (rows.error) throw new Error(rows.error);
+  await session.close();
+
+  const median = (xs) => {
+    const s = [...xs].sort((a, b) => a - b);
+    const m = s.length >> 1;
+    return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+  };
+  const label = (t) => t.padEnd(44);
+  console.log(`${label(`no-op round trip (${calls} calls)`)} ${median(noop.means).toFixed(3).padStart(8)} ms  (target <= 0.300; page timer step ${noop.tick.toFixed(3)} ms)`);
+  console.log(`${label(`10,000-row select to the page (${selects} runs)`)} ${median(rows.times).toFixed(1).padStart(8)} ms  (target <= 150.0; ${rows.count} rows)`);
+} finally {
+  await driver.stop();
+}
