@@ -105,7 +105,11 @@ Result<ApiRequest> parse_api_request(const Json& value) {
 
 std::optional<std::string> format_file_time(std::int64_t seconds_since_epoch) {
   if (seconds_since_epoch < 0) return std::nullopt;
-  return "@" + std::to_string(seconds_since_epoch);
+  // Appended rather than "@" + to_string(...): GCC 12 at -O3 reports a false
+  // -Wrestrict overlap in the operator+ form.
+  std::string text = "@";
+  text += std::to_string(seconds_since_epoch);
+  return text;
 }
 
 std::string serialize_http_result(const HttpResult& r) {
