@@ -295,7 +295,7 @@ struct ContentWalk {
   }
 
   void search_file(int dir_fd, const char* raw_name, const std::string& path) {
-    files::UniqueFd fd;
+    platform::UniqueFd fd;
     struct stat st {};
     // FIFOs, devices and sockets are skipped like unreadable files.
     if (!files::open_regular_for_read(dir_fd, raw_name, fd, st).ok()) return;
