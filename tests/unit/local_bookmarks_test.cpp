@@ -11,6 +11,7 @@
 
 #include "commands/bookmarks.hpp"
 #include "platform/bookmark_sources.hpp"
+#include "no_app.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -166,9 +167,7 @@ TEST_F(LocalBookmarks, command_reads_default_profiles_under_the_config_folder) {
   write("microsoft-edge/Default/Bookmarks", file_with(folder_node("F", {url_node("E", "https://edge.example/")})));
   EnvVar xdg("XDG_CONFIG_HOME", root_.string());
   nlohmann::json args = nlohmann::json::object();
-  struct NoApp : AppHandle {
-    Result<void> set_tray_tooltip(const std::string&) override { return {}; }
-  } app;
+  testing::NoApp app;
   auto r = read_browser_bookmarks(ArgReader("read_browser_bookmarks", args), app);
   ASSERT_TRUE(r) << r.error().text;
   EXPECT_EQ(*r,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/screenshot.hpp"
+#include "no_app.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -94,9 +95,7 @@ TEST(LocalScreenshotCommand, runs_the_helper_next_to_the_program) {
   const std::string saved = old ? old : "";
   ::unsetenv("DISPLAY");
   nlohmann::json args = nlohmann::json::object();
-  struct NoApp : AppHandle {
-    Result<void> set_tray_tooltip(const std::string&) override { return {}; }
-  } app;
+  testing::NoApp app;
   auto r = take_screenshot(ArgReader("take_screenshot", args), app);
   if (old) ::setenv("DISPLAY", saved.c_str(), 1);
   ASSERT_FALSE(r);
