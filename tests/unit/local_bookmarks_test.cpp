@@ -12,6 +12,7 @@
 #include "commands/bookmarks.hpp"
 #include "platform/bookmark_sources.hpp"
 #include "no_app.hpp"
+#include "temp_dir.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -38,13 +39,6 @@ class EnvVar {
 
 class LocalBookmarks : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ovd-bookmarks-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   void write(const std::string& relative, const std::string& content) {
     const fs::path p = root_ / relative;
     fs::create_directories(p.parent_path());
@@ -53,7 +47,8 @@ class LocalBookmarks : public ::testing::Test {
   std::string chrome() const { return (root_ / "google-chrome/Default/Bookmarks").string(); }
   std::string edge() const { return (root_ / "microsoft-edge/Default/Bookmarks").string(); }
 
-  fs::path root_;
+  testing::TempDir tmp_{"/tmp/ovd-bookmarks-"};
+  const fs::path& root_ = tmp_.path();
 };
 
 nlohmann::json url_node(const std::string& name, const std::string& url) {

@@ -8,6 +8,7 @@
 
 #include "commands/screenshot.hpp"
 #include "no_app.hpp"
+#include "temp_dir.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -16,13 +17,6 @@ namespace fs = std::filesystem;
 
 class LocalScreenshot : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ovd-shot-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A stand-in helper: a shell script with the given body.
   std::string helper(const std::string& body) {
     const std::string path = (dir_ / "helper").string();
@@ -31,7 +25,8 @@ class LocalScreenshot : public ::testing::Test {
     return path;
   }
 
-  fs::path dir_;
+  testing::TempDir tmp_{"/tmp/ovd-shot-"};
+  const fs::path& dir_ = tmp_.path();
 };
 
 TEST_F(LocalScreenshot, exit_codes_map_to_answer_or_error) {
