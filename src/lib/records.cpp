@@ -163,6 +163,10 @@ std::string serialize_bookmarks(const std::vector<Bookmark>& list) {
   });
 }
 
+std::string serialize_texts(const std::vector<std::string>& list) {
+  return serialize_list(list, [](const std::string& t) { return Json(t).dump(-1, ' ', false, Json::error_handler_t::replace); });
+}
+
 std::string serialize_oidc_callback_result(const OidcCallbackResult& r) {
   Ordered o;
   o["url"] = r.url;

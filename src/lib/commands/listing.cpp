@@ -347,16 +347,6 @@ struct ContentWalk {
   }
 };
 
-std::string json_paths(const std::vector<std::string>& paths) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (i) out += ',';
-    out += json_text(paths[i]);
-  }
-  out += ']';
-  return out;
-}
-
 }  // namespace
 
 Result<std::vector<DirEntry>> fs_list_directory(const ListDirectoryArgs& a) {
@@ -406,7 +396,7 @@ Result<std::string> fs_list_directory(const ArgReader& args, AppHandle&) {
 Result<std::string> fs_search_files(const ArgReader& args, AppHandle&) {
   auto a = read_search_files_args(args);
   if (!a) return std::move(a).take_error();
-  return answer_with(fs_search_files(*a), json_paths);
+  return answer_with(fs_search_files(*a), serialize_texts);
 }
 
 Result<std::string> fs_search_content(const ArgReader& args, AppHandle&) {
