@@ -101,6 +101,12 @@ void lower_ascii_into(std::string_view bytes, std::string& out) {
   }
 }
 
+std::string lower_ascii(std::string_view bytes) {
+  std::string out;
+  lower_ascii_into(bytes, out);
+  return out;
+}
+
 bool is_valid_utf8(std::string_view bytes, bool& ascii) {
   ascii = true;
   std::size_t i = 0;
