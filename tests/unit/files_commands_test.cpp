@@ -14,11 +14,7 @@ namespace {
 
 class DocumentCommands : public ovd::testing::TempDirTest {};
 
-std::string error_of(const Result<void>& r) { return r ? "ok" : r.error().text; }
-template <typename T>
-std::string error_of(const Result<T>& r) {
-  return r ? "ok" : r.error().text;
-}
+using testing::error_of;
 
 TEST_F(DocumentCommands, chat_reader_limit_is_inclusive_and_text_must_be_utf8) {
   sized(at("exact.txt"), 5'242'880);

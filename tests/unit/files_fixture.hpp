@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "result.hpp"
 #include "temp_dir.hpp"
 
 namespace ovd::testing {
@@ -51,5 +52,11 @@ class TempDirTest : public ::testing::Test {
   std::string root_ = tmp_.path().string();
   std::filesystem::path old_cwd_;
 };
+
+// "ok", or the error text of a failed result.
+template <typename T>
+std::string error_of(const Result<T>& r) {
+  return r ? "ok" : r.error().text;
+}
 
 }  // namespace ovd::testing
