@@ -46,6 +46,7 @@
 #include "webhost/core/assets.hpp"
 #include "webhost/core/event_commands.hpp"
 #include "webhost/core/events.hpp"
+#include "webhost/core/json_text.hpp"
 #include "webhost/core/main_thread.hpp"
 #include "webhost/core/router.hpp"
 #include "webhost/core/sql_plugin.hpp"
@@ -80,11 +81,9 @@ class Output {
     std::fflush(out_);
   }
 
-  static std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
-
   void answer(const json& id, bool ok, const std::string& text) {
     if (!ok) {
-      line(dump(json{{"id", id}, {"ok", false}, {"error", text}}));
+      line(webhost::dump_json(json{{"id", id}, {"ok", false}, {"error", text}}));
       return;
     }
     // The value text is already JSON; it is copied as it is unless it spans
@@ -93,9 +92,9 @@ class Output {
     if (text.find_first_of("\r\n") != std::string::npos) {
       json parsed = json::parse(text, nullptr, false);
       if (parsed.is_discarded()) return answer(id, false, "the command's answer is not JSON");
-      value = dump(parsed);
+      value = webhost::dump_json(parsed);
     }
-    line("{\"id\":" + dump(id) + ",\"ok\":true,\"value\":" + value + "}");
+    line("{\"id\":" + webhost::dump_json(id) + ",\"ok\":true,\"value\":" + value + "}");
   }
 
  private:
@@ -149,7 +148,7 @@ class Harness {
     webhost::event_hub().add_view(view, label,
                                   [this, label](const std::string& event, const std::set<std::uint64_t>& ids,
                                                 const std::string& payload) {
-                                    out_.line(Output::dump(
+                                    out_.line(webhost::dump_json(
                                         json{{"event", event}, {"ids", ids}, {"payload", payload}, {"window", label}}));
                                   });
     return view;

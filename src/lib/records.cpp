@@ -1,6 +1,7 @@
 #include "records.hpp"
 
 #include "args.hpp"
+#include "webhost/core/json_text.hpp"
 
 namespace ovd {
 namespace {
@@ -119,7 +120,7 @@ std::string serialize_http_result(const HttpResult& r) {
   Ordered headers = Ordered::object();
   for (const auto& [k, v] : r.headers) headers[k] = v;
   o["headers"] = std::move(headers);
-  return o.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return webhost::dump_json(o);
 }
 
 std::string serialize_file_info(const FileInfo& r) {
@@ -131,7 +132,7 @@ std::string serialize_file_info(const FileInfo& r) {
   o["size"] = r.size;
   o["modified"] = modified_json(r.modified);
   o["readonly"] = r.readonly;
-  return o.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return webhost::dump_json(o);
 }
 
 std::string serialize_dir_entries(const std::vector<DirEntry>& list) {
@@ -142,7 +143,7 @@ std::string serialize_dir_entries(const std::vector<DirEntry>& list) {
     o["is_dir"] = e.is_dir;
     o["size"] = e.size;
     o["modified"] = modified_json(e.modified);
-    return o.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return webhost::dump_json(o);
   });
 }
 
@@ -152,7 +153,7 @@ std::string serialize_search_matches(const std::vector<SearchMatch>& list) {
     o["path"] = m.path;
     o["line"] = m.line;
     o["content"] = m.content;
-    return o.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return webhost::dump_json(o);
   });
 }
 
@@ -163,14 +164,18 @@ std::string serialize_bookmarks(const std::vector<Bookmark>& list) {
     o["url"] = b.url;
     o["folder"] = b.folder;
     o["browser"] = b.browser;
-    return o.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return webhost::dump_json(o);
   });
+}
+
+std::string serialize_texts(const std::vector<std::string>& list) {
+  return serialize_list(list, [](const std::string& t) { return webhost::dump_json(Json(t)); });
 }
 
 std::string serialize_oidc_callback_result(const OidcCallbackResult& r) {
   Ordered o;
   o["url"] = r.url;
-  return o.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return webhost::dump_json(o);
 }
 
 }  // namespace ovd

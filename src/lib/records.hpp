@@ -82,6 +82,8 @@ std::string serialize_file_info(const FileInfo& r);
 std::string serialize_dir_entries(const std::vector<DirEntry>& list);
 std::string serialize_search_matches(const std::vector<SearchMatch>& list);
 std::string serialize_bookmarks(const std::vector<Bookmark>& list);
+// A JSON array of texts (paths, names).
+std::string serialize_texts(const std::vector<std::string>& list);
 std::string serialize_oidc_callback_result(const OidcCallbackResult& r);
 
 }  // namespace ovd

@@ -9,6 +9,7 @@
 
 #include "commands/screenshot.hpp"
 #include "webhost/gtk/gtk_ptr.hpp"
+#include "no_app.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -21,9 +22,7 @@ TEST(LocalScreenshotGui, png_decodes_to_the_screen_size) {
   XCloseDisplay(x);
 
   nlohmann::json args = nlohmann::json::object();
-  struct NoApp : AppHandle {
-    Result<void> set_tray_tooltip(const std::string&) override { return {}; }
-  } app;
+  testing::NoApp app;
   auto r = take_screenshot(ArgReader("take_screenshot", args), app);
   ASSERT_TRUE(r) << r.error().text;
   const std::string text = nlohmann::json::parse(*r).get<std::string>();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dispatch.hpp"
+#include "no_app.hpp"
 
 namespace ovd::testing {
 
@@ -22,9 +23,6 @@ struct ChildCall {
 // enter runs in the child before the calls; when it returns false the child
 // ends and the answer list is empty (the caller skips the test).
 inline std::vector<std::string> run_in_child(const std::vector<ChildCall>& calls, const std::function<bool()>& enter) {
-  struct NoApp : AppHandle {
-    Result<void> set_tray_tooltip(const std::string&) override { return {}; }
-  };
   int fds[2];
   if (::pipe(fds) != 0) return {};
   const pid_t pid = ::fork();

@@ -7,17 +7,14 @@
 
 #include "commands/file_commands.hpp"
 #include "files_fixture.hpp"
+#include "no_app.hpp"
 
 namespace ovd::commands {
 namespace {
 
 class DocumentCommands : public ovd::testing::TempDirTest {};
 
-std::string error_of(const Result<void>& r) { return r ? "ok" : r.error().text; }
-template <typename T>
-std::string error_of(const Result<T>& r) {
-  return r ? "ok" : r.error().text;
-}
+using testing::error_of;
 
 TEST_F(DocumentCommands, chat_reader_limit_is_inclusive_and_text_must_be_utf8) {
   sized(at("exact.txt"), 5'242'880);
@@ -133,9 +130,7 @@ TEST_F(DocumentCommands, write_with_dirs_creates_parents_and_refuses_system_path
 }
 
 TEST_F(DocumentCommands, handlers_answer_json) {
-  struct NoApp : AppHandle {
-    Result<void> set_tray_tooltip(const std::string&) override { return {}; }
-  } app;
+  testing::NoApp app;
   put(at("b.pdf"), std::string("\x00\x7F\xFF", 3));
   put(at("q.md"), "say \"hi\"\n");
   EXPECT_EQ(*read_file_bytes(ArgReader("read_file_bytes", {{"path", "b.pdf"}}), app), "[0,127,255]");

@@ -5,13 +5,12 @@
 
 #include "dispatch.hpp"
 #include "files_fixture.hpp"
+#include "no_app.hpp"
 
 namespace ovd {
 namespace {
 
-struct NoApp : AppHandle {
-  Result<void> set_tray_tooltip(const std::string&) override { return {}; }
-};
+using testing::NoApp;
 
 struct Answer {
   bool handled = false;

@@ -13,22 +13,18 @@
 #include <iterator>
 #include <string>
 
+#include "result.hpp"
+#include "temp_dir.hpp"
+
 namespace ovd::testing {
 
 class TempDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ovd-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(root_);
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_cwd_);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  void TearDown() override { std::filesystem::current_path(old_cwd_); }
 
   // An absolute path inside the folder.
   std::string at(const std::string& rel) const { return root_ + "/" + rel; }
@@ -52,8 +48,15 @@ class TempDirTest : public ::testing::Test {
     std::filesystem::resize_file(path, length);
   }
 
-  std::string root_;
+  TempDir tmp_{"/tmp/ovd-files-"};
+  std::string root_ = tmp_.path().string();
   std::filesystem::path old_cwd_;
 };
+
+// "ok", or the error text of a failed result.
+template <typename T>
+std::string error_of(const Result<T>& r) {
+  return r ? "ok" : r.error().text;
+}
 
 }  // namespace ovd::testing

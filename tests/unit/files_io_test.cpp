@@ -36,7 +36,7 @@ TEST_F(FileIo, only_regular_files_are_opened_for_content) {
     EXPECT_EQ(s.own, kNotRegularFile) << p;
   }
   EXPECT_EQ(read_regular_file(root_, 100, out).code, EISDIR);
-  UniqueFd fd;
+  platform::UniqueFd fd;
   EXPECT_EQ(open_regular_for_write("/dev/null", O_CREAT | O_TRUNC, fd).own, kNotRegularFile);
   put(at("bad.txt"), "\xC3(");
   EXPECT_EQ(read_regular_text(at("bad.txt"), 100, out).own, kInvalidUtf8);

@@ -14,10 +14,7 @@ namespace {
 
 class FileTools : public ovd::testing::TempDirTest {};
 
-template <typename T>
-std::string error_of(const Result<T>& r) {
-  return r ? "ok" : r.error().text;
-}
+using testing::error_of;
 
 TEST_F(FileTools, read_file_limit_metadata_and_utf8) {
   sized(at("exact.txt"), 20'971'520);

@@ -11,6 +11,8 @@
 
 #include "commands/bookmarks.hpp"
 #include "platform/bookmark_sources.hpp"
+#include "no_app.hpp"
+#include "temp_dir.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -37,13 +39,6 @@ class EnvVar {
 
 class LocalBookmarks : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ovd-bookmarks-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   void write(const std::string& relative, const std::string& content) {
     const fs::path p = root_ / relative;
     fs::create_directories(p.parent_path());
@@ -52,7 +47,8 @@ class LocalBookmarks : public ::testing::Test {
   std::string chrome() const { return (root_ / "google-chrome/Default/Bookmarks").string(); }
   std::string edge() const { return (root_ / "microsoft-edge/Default/Bookmarks").string(); }
 
-  fs::path root_;
+  testing::TempDir tmp_{"/tmp/ovd-bookmarks-"};
+  const fs::path& root_ = tmp_.path();
 };
 
 nlohmann::json url_node(const std::string& name, const std::string& url) {
@@ -166,9 +162,7 @@ TEST_F(LocalBookmarks, command_reads_default_profiles_under_the_config_folder) {
   write("microsoft-edge/Default/Bookmarks", file_with(folder_node("F", {url_node("E", "https://edge.example/")})));
   EnvVar xdg("XDG_CONFIG_HOME", root_.string());
   nlohmann::json args = nlohmann::json::object();
-  struct NoApp : AppHandle {
-    Result<void> set_tray_tooltip(const std::string&) override { return {}; }
-  } app;
+  testing::NoApp app;
   auto r = read_browser_bookmarks(ArgReader("read_browser_bookmarks", args), app);
   ASSERT_TRUE(r) << r.error().text;
   EXPECT_EQ(*r,

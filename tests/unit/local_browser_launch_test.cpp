@@ -13,6 +13,7 @@
 #include "commands/signin.hpp"
 #include "ovd/build_config.hpp"
 #include "platform/browser_launcher.hpp"
+#include "temp_dir.hpp"
 
 namespace ovd {
 namespace {
@@ -26,8 +27,6 @@ using namespace std::chrono_literals;
 class RecordingLauncher {
  public:
   RecordingLauncher() {
-    char tmpl[] = "/tmp/ovd-launch-XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
     record_ = dir_ / "record";
     const fs::path script = dir_ / "xdg-open";
     std::ofstream(script) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '"
@@ -36,10 +35,7 @@ class RecordingLauncher {
     ::chmod(script.c_str(), 0755);
     ::setenv("OVD_TEST_BROWSER_LAUNCHER", script.c_str(), 1);
   }
-  ~RecordingLauncher() {
-    ::unsetenv("OVD_TEST_BROWSER_LAUNCHER");
-    fs::remove_all(dir_);
-  }
+  ~RecordingLauncher() { ::unsetenv("OVD_TEST_BROWSER_LAUNCHER"); }
   // The launcher runs detached; wait (bounded) for its record.
   std::string record() const {
     for (int i = 0; i < 1000 && !fs::exists(record_); ++i) std::this_thread::sleep_for(10ms);
@@ -51,7 +47,9 @@ class RecordingLauncher {
   bool launched() const { return fs::exists(record_); }
 
  private:
-  fs::path dir_, record_;
+  testing::TempDir tmp_{"/tmp/ovd-launch-"};
+  const fs::path& dir_ = tmp_.path();
+  fs::path record_;
 };
 
 TEST(LocalBrowserLaunch, address_is_the_single_argument_unchanged) {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "commands/screenshot.hpp"
+#include "no_app.hpp"
+#include "temp_dir.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -15,13 +17,6 @@ namespace fs = std::filesystem;
 
 class LocalScreenshot : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ovd-shot-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A stand-in helper: a shell script with the given body.
   std::string helper(const std::string& body) {
     const std::string path = (dir_ / "helper").string();
@@ -30,7 +25,8 @@ class LocalScreenshot : public ::testing::Test {
     return path;
   }
 
-  fs::path dir_;
+  testing::TempDir tmp_{"/tmp/ovd-shot-"};
+  const fs::path& dir_ = tmp_.path();
 };
 
 TEST_F(LocalScreenshot, exit_codes_map_to_answer_or_error) {
@@ -94,9 +90,7 @@ TEST(LocalScreenshotCommand, runs_the_helper_next_to_the_program) {
   const std::string saved = old ? old : "";
   ::unsetenv("DISPLAY");
   nlohmann::json args = nlohmann::json::object();
-  struct NoApp : AppHandle {
-    Result<void> set_tray_tooltip(const std::string&) override { return {}; }
-  } app;
+  testing::NoApp app;
   auto r = take_screenshot(ArgReader("take_screenshot", args), app);
   if (old) ::setenv("DISPLAY", saved.c_str(), 1);
   ASSERT_FALSE(r);

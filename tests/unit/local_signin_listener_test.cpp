@@ -15,6 +15,7 @@
 #include "commands/signin.hpp"
 #include "commands/signin_flags.hpp"
 #include "platform/unique_fd.hpp"
+#include "no_app.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -22,9 +23,7 @@ namespace {
 using platform::UniqueFd;
 using namespace std::chrono_literals;
 
-struct NoApp : AppHandle {
-  Result<void> set_tray_tooltip(const std::string&) override { return {}; }
-};
+using testing::NoApp;
 
 sockaddr_in loopback(std::uint16_t port) {
   sockaddr_in a{};

@@ -11,6 +11,7 @@
 #include "commands/chat_stream.hpp"
 #include "https_standin.hpp"
 #include "net/guards.hpp"
+#include "no_app.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -213,9 +214,7 @@ TEST_F(ChatStreamTest, refusals_and_send_failures_emit_nothing) {
 }
 
 TEST_F(ChatStreamTest, an_earlier_abort_does_not_stop_the_next_stream) {
-  struct NoApp : AppHandle {
-    Result<void> set_tray_tooltip(const std::string&) override { return {}; }
-  } app;
+  testing::NoApp app;
   auto answer = abort_chat_stream(ArgReader("abort_chat_stream", Json::object()), app);
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, "null");

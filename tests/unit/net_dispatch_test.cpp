@@ -14,15 +14,14 @@
 #include "ovd/build_config.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/main_thread.hpp"
+#include "no_app.hpp"
 
 namespace ovd {
 namespace {
 
 using Json = nlohmann::json;
 
-struct NoApp : AppHandle {
-  Result<void> set_tray_tooltip(const std::string&) override { return {}; }
-};
+using testing::NoApp;
 
 struct Answer {
   bool done = false;

@@ -16,6 +16,7 @@
 #include "webhost/core/main_thread.hpp"
 #include "webhost/core/router.hpp"
 #include "webhost/core/sql_plugin.hpp"
+#include "temp_dir.hpp"
 
 namespace ovd::webhost {
 namespace {
@@ -30,17 +31,13 @@ struct Answer {
   bool sink_on_main = true;
 };
 
-fs::path make_temp_dir() {
-  std::string templ = (fs::temp_directory_path() / "ovd-sql-XXXXXX").string();
-  if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-  return templ;
-}
+// A private folder below the system's temporary folder.
+testing::TempDir make_temp_dir() { return testing::TempDir((fs::temp_directory_path() / "ovd-sql-").string()); }
 
 class SqlPluginTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mark_main_thread();
-    dir_ = make_temp_dir();
     plugin_ = std::make_unique<SqlPlugin>(dir_ / "config");
     auto r = plugin_->preload({"sqlite:test.db"});
     ASSERT_TRUE(r.ok()) << r.error().text;
@@ -52,7 +49,6 @@ class SqlPluginTest : public ::testing::Test {
   }
   void TearDown() override {
     plugin_.reset();
-    fs::remove_all(dir_);
   }
 
   // Routes a call without waiting for its answer.
@@ -90,7 +86,8 @@ class SqlPluginTest : public ::testing::Test {
     return a.text;
   }
 
-  fs::path dir_;
+  testing::TempDir tmp_ = make_temp_dir();
+  const fs::path& dir_ = tmp_.path();
   std::unique_ptr<SqlPlugin> plugin_;
   Router router_;
 };
@@ -304,19 +301,19 @@ TEST_F(SqlPluginTest, malformed_arguments_are_refused) {
 }
 
 TEST(SqlPluginPreload, creates_the_folder_and_the_file) {
-  const fs::path dir = make_temp_dir();
-  const fs::path folder = dir / "a" / "b";
+  const testing::TempDir tmp = make_temp_dir();
+  const fs::path folder = tmp.path() / "a" / "b";
   {
     SqlPlugin plugin(folder);
     auto r = plugin.preload({"sqlite:ovd.db"});
     ASSERT_TRUE(r.ok()) << r.error().text;
     EXPECT_TRUE(fs::is_regular_file(folder / "ovd.db"));
   }
-  fs::remove_all(dir);
 }
 
 TEST(SqlPluginPreload, failures_name_their_cause) {
-  const fs::path dir = make_temp_dir();
+  const testing::TempDir tmp = make_temp_dir();
+  const fs::path& dir = tmp.path();
   std::ofstream(dir / "file") << "x";
   {
     SqlPlugin blocked(dir / "file" / "sub");
@@ -338,7 +335,6 @@ TEST(SqlPluginPreload, failures_name_their_cause) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text.rfind("unable to ", 0), 0u) << r.error().text;
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

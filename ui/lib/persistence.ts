@@ -5,6 +5,7 @@
 import type { BillingMode, Conversation, CustomerType, Message, QrnData, RecallSource } from './chatTypes';
 import { getDb } from './db';
 import type { DbHandle } from './db/handle';
+import { MIGRATION_PURGED_SECRET_KEYS } from './db/schema';
 import { sql, table, type TableName } from './db/sql';
 import type { SqlValue } from './host/sql';
 
@@ -321,16 +322,12 @@ export async function loadTotalTokensUsed(): Promise<number> {
 // ---- settings (not user-scoped) ------------------------------------------
 
 /**
- * Keys that name secrets. Secrets live in the credential store only, so
- * `saveSetting` refuses these before any statement runs.
+ * Keys that name secrets: every key a migration purges, and two more.
+ * Secrets live in the credential store only, so `saveSetting` refuses
+ * these before any statement runs.
  */
 export const FORBIDDEN_SETTING_KEYS: ReadonlySet<string> = new Set([
-  'ORVA_API_KEY',
-  'PROVIDER_API_KEY',
-  'PROVIDER_API_KEY_ANTHROPIC',
-  'PROVIDER_API_KEY_OPENAI',
-  'AUTH_TOKEN',
-  'REFRESH_TOKEN',
+  ...MIGRATION_PURGED_SECRET_KEYS,
   'ID_TOKEN',
   'CREDENTIAL_ENC_KEY',
 ]);

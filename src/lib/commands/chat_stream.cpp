@@ -10,6 +10,7 @@
 #include "net/http_headers.hpp"
 #include "net/sse.hpp"
 #include "webhost/core/events.hpp"
+#include "webhost/core/json_text.hpp"
 #include "webhost/core/main_thread.hpp"
 
 namespace ovd::commands {
@@ -17,7 +18,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 bool is_2xx(long status) { return status >= 200 && status <= 299; }
 
@@ -58,7 +58,7 @@ Result<void> run_chat_stream(const ApiRequest& req, const net::TransportOptions&
     streaming = true;
     Json map = Json::object();
     for (const auto& [k, v] : net::filter_response_headers(head.headers)) map[k] = v;
-    send("chat-stream-headers", dump(map));
+    send("chat-stream-headers", webhost::dump_json(map));
   };
   callbacks.on_data = [&](std::string_view piece) {
     if (!streaming) {
@@ -77,7 +77,7 @@ Result<void> run_chat_stream(const ApiRequest& req, const net::TransportOptions&
         finished = true;
         return false;
       }
-      send("chat-stream-chunk", dump(Json(item.data)));
+      send("chat-stream-chunk", webhost::dump_json(Json(item.data)));
     }
     return true;
   };
@@ -102,10 +102,10 @@ Result<void> run_chat_stream(const ApiRequest& req, const net::TransportOptions&
     std::string body;
     if (outcome == net::Exchange::Outcome::kCompleted) body = net::decode(error_body, net::response_encoding(head.headers));
     Json error = {{"status", static_cast<std::uint16_t>(head.status)}, {"body", body}};
-    send("chat-stream-error", dump(Json(dump(error))));
+    send("chat-stream-error", webhost::dump_json(Json(webhost::dump_json(error))));
   } else if (!finished && outcome == net::Exchange::Outcome::kFailed) {
     Json error = {{"kind", "stream_io"}, {"detail", exchange.description()}};
-    send("chat-stream-error", dump(Json(dump(error))));
+    send("chat-stream-error", webhost::dump_json(Json(webhost::dump_json(error))));
   }
   send("chat-stream-done", "\"\"");
   return {};

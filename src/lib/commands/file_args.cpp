@@ -1,5 +1,7 @@
 #include "commands/file_args.hpp"
 
+#include "webhost/core/json_text.hpp"
+
 namespace ovd::commands {
 
 // Moves the value out of r into out, or yields r's error.
@@ -73,7 +75,7 @@ Result<SearchContentArgs> read_search_content_args(const ArgReader& args) {
 #undef OVD_READ
 
 std::string json_text(const std::string& text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return webhost::dump_json(nlohmann::json(text));
 }
 
 }  // namespace ovd::commands

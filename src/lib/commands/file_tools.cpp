@@ -62,12 +62,12 @@ IoStatus copy_contents(int in, int out, std::uint64_t& copied) {
 }
 
 IoStatus copy_file(const std::string& src, const std::string& dst, std::uint64_t& copied) {
-  files::UniqueFd in;
+  platform::UniqueFd in;
   struct stat src_st {};
   if (auto s = files::open_regular_for_read(AT_FDCWD, src.c_str(), in, src_st); !s.ok()) return s;
   // Opened without truncation first: dst may be src itself (the same path,
   // another spelling, a hard link or a link to it), which must stay intact.
-  files::UniqueFd out(::open(dst.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  platform::UniqueFd out(::open(dst.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   if (!out) return {errno, {}};
   struct stat dst_st {};
   if (::fstat(out.get(), &dst_st) != 0) return {errno, {}};
@@ -123,7 +123,7 @@ Result<void> fs_write_file(const PathTextArgs& a) {
 
 Result<void> fs_append_file(const PathTextArgs& a) {
   if (auto ok = files::guard_system_path(a.path, destructive_use(a.path)); !ok) return std::move(ok).take_error();
-  files::UniqueFd fd;
+  platform::UniqueFd fd;
   if (auto s = files::open_regular_for_write(a.path, O_CREAT | O_APPEND, fd); !s.ok()) {
     return files::io_error("Failed to open ", a.path, s);
   }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "files/file_io.hpp"
 #include "files/path_guard.hpp"
@@ -186,6 +187,43 @@ bool refused_entry(const WalkGuard& guard, const Folder& f, Kind kind, std::stri
   return guard.refuses(f.settled, raw_name, path, disk, kind == Kind::kRealFolder ? PathUse::kFolder : PathUse::kEntry);
 }
 
+// An entry of a search walk that passed the guard.
+struct SearchEntry {
+  int dir_fd;  // the folder holding it
+  const char* raw_name;
+  Kind kind;
+  std::string name;  // as UTF-8, lossy
+  std::string path;  // as shown
+  std::string disk;  // on disk
+};
+
+// Walks the tree below f for a search: stops once full() holds before an
+// entry, skips unreadable and refused entries and hands every other one to
+// visit. A real folder is entered, down to kSearchDeepestLevel, when visit
+// returns true for it.
+template <typename Full, typename Visit>
+void walk_search(const WalkGuard& guard, const Folder& f, const Full& full, const Visit& visit) {
+  while (const dirent* e = f.dir.next()) {
+    if (full()) return;
+    const Kind kind = kind_of(f.dir.fd(), e);
+    if (kind == Kind::kUnreadable) continue;
+    SearchEntry entry{f.dir.fd(), e->d_name, kind, files::to_utf8_lossy(e->d_name), {}, {}};
+    entry.path = files::join_path(f.shown, entry.name);
+    entry.disk = files::join_path(f.on_disk, e->d_name);
+    if (refused_entry(guard, f, kind, e->d_name, entry.path, entry.disk)) continue;
+    if (!visit(std::as_const(entry))) continue;
+    if (kind == Kind::kRealFolder && f.level + 1 <= kSearchDeepestLevel) {
+      DirStream child(open_child_dir(f.dir.fd(), e->d_name));
+      if (child.ok()) {
+        walk_search(guard,
+                    {child, entry.path, entry.disk,
+                     guard.settles_below(f.settled, e->d_name, entry.path, entry.disk), f.level + 1},
+                    full, visit);
+      }
+    }
+  }
+}
+
 struct NameWalk {
   const WalkGuard& guard;
   std::string pattern;  // lower-cased
@@ -194,20 +232,12 @@ struct NameWalk {
   bool full() const { return out.size() >= max; }
 
   void walk(const Folder& f) {
-    while (const dirent* e = f.dir.next()) {
-      if (full()) return;
-      const Kind kind = kind_of(f.dir.fd(), e);
-      if (kind == Kind::kUnreadable) continue;
-      const std::string name = files::to_utf8_lossy(e->d_name);
-      std::string path = files::join_path(f.shown, name);
-      const std::string disk = files::join_path(f.on_disk, e->d_name);
-      if (refused_entry(guard, f, kind, e->d_name, path, disk)) continue;
-      if (files::lower_case(name).find(pattern) != std::string::npos) out.push_back(path);
-      if (kind == Kind::kRealFolder && f.level + 1 <= kSearchDeepestLevel && !full()) {
-        DirStream child(open_child_dir(f.dir.fd(), e->d_name));
-        if (child.ok()) walk({child, path, disk, guard.settles_below(f.settled, e->d_name, path, disk), f.level + 1});
-      }
-    }
+    walk_search(
+        guard, f, [this] { return full(); },
+        [this](const SearchEntry& e) {
+          if (files::lower_case(e.name).find(pattern) != std::string::npos) out.push_back(e.path);
+          return !full();
+        });
   }
 };
 
@@ -295,7 +325,7 @@ struct ContentWalk {
   }
 
   void search_file(int dir_fd, const char* raw_name, const std::string& path) {
-    files::UniqueFd fd;
+    platform::UniqueFd fd;
     struct stat st {};
     // FIFOs, devices and sockets are skipped like unreadable files.
     if (!files::open_regular_for_read(dir_fd, raw_name, fd, st).ok()) return;
@@ -307,36 +337,15 @@ struct ContentWalk {
   }
 
   void walk(const Folder& f) {
-    while (const dirent* e = f.dir.next()) {
-      if (full()) return;
-      const Kind kind = kind_of(f.dir.fd(), e);
-      if (kind == Kind::kUnreadable) continue;
-      const std::string name = files::to_utf8_lossy(e->d_name);
-      std::string path = files::join_path(f.shown, name);
-      const std::string disk = files::join_path(f.on_disk, e->d_name);
-      if (refused_entry(guard, f, kind, e->d_name, path, disk)) continue;
-      if (kind == Kind::kRealFolder) {
-        if (f.level + 1 <= kSearchDeepestLevel) {
-          DirStream child(open_child_dir(f.dir.fd(), e->d_name));
-          if (child.ok()) walk({child, path, disk, guard.settles_below(f.settled, e->d_name, path, disk), f.level + 1});
-        }
-        continue;
-      }
-      if (!extension_allowed(e->d_name)) continue;
-      search_file(f.dir.fd(), e->d_name, path);
-    }
+    walk_search(
+        guard, f, [this] { return full(); },
+        [this](const SearchEntry& e) {
+          if (e.kind == Kind::kRealFolder) return true;
+          if (extension_allowed(e.raw_name)) search_file(e.dir_fd, e.raw_name, e.path);
+          return false;
+        });
   }
 };
-
-std::string json_paths(const std::vector<std::string>& paths) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (i) out += ',';
-    out += json_text(paths[i]);
-  }
-  out += ']';
-  return out;
-}
 
 }  // namespace
 
@@ -387,7 +396,7 @@ Result<std::string> fs_list_directory(const ArgReader& args, AppHandle&) {
 Result<std::string> fs_search_files(const ArgReader& args, AppHandle&) {
   auto a = read_search_files_args(args);
   if (!a) return std::move(a).take_error();
-  return answer_with(fs_search_files(*a), json_paths);
+  return answer_with(fs_search_files(*a), serialize_texts);
 }
 
 Result<std::string> fs_search_content(const ArgReader& args, AppHandle&) {

@@ -17,12 +17,7 @@ Error io_error(std::string_view operation, std::string_view path, const IoStatus
   return os_error(operation, path, status.code);
 }
 
-void UniqueFd::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
-
-IoStatus open_regular_for_read(int dir_fd, const char* name, UniqueFd& fd, struct stat& st) {
+IoStatus open_regular_for_read(int dir_fd, const char* name, platform::UniqueFd& fd, struct stat& st) {
   fd.reset(::openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) return {errno, {}};
   if (::fstat(fd.get(), &st) != 0) return {errno, {}};
@@ -69,7 +64,7 @@ IoStatus read_bounded(int fd, std::uint64_t bound, std::string& out) {
 }
 
 IoStatus read_regular_file(const std::string& path, std::uint64_t bound, std::string& out) {
-  UniqueFd fd;
+  platform::UniqueFd fd;
   struct stat st {};
   if (auto s = open_regular_for_read(AT_FDCWD, path.c_str(), fd, st); !s.ok()) return s;
   return read_bounded(fd.get(), bound, out);
@@ -81,7 +76,7 @@ IoStatus read_regular_text(const std::string& path, std::uint64_t bound, std::st
   return {};
 }
 
-IoStatus open_regular_for_write(const std::string& path, int flags, UniqueFd& fd) {
+IoStatus open_regular_for_write(const std::string& path, int flags, platform::UniqueFd& fd) {
   fd.reset(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666));
   if (!fd) return {errno, {}};
   struct stat st {};
@@ -103,7 +98,7 @@ IoStatus write_all(int fd, std::string_view data) {
 }
 
 IoStatus write_regular_file(const std::string& path, std::string_view data) {
-  UniqueFd fd;
+  platform::UniqueFd fd;
   if (auto s = open_regular_for_write(path, O_CREAT | O_TRUNC, fd); !s.ok()) return s;
   if (auto s = write_all(fd.get(), data); !s.ok()) return s;
   if (::close(fd.release()) != 0) return {errno, {}};

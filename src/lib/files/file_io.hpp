@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "platform/unique_fd.hpp"
 #include "result.hpp"
 
 namespace ovd::files {
@@ -32,31 +32,9 @@ struct IoStatus {
 // operation + path + ": " + the description of status.
 Error io_error(std::string_view operation, std::string_view path, const IoStatus& status);
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& o) noexcept {
-    if (this != &o) reset(std::exchange(o.fd_, -1));
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset(int fd = -1);
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_ = -1;
-};
-
 // Opens name (relative to dir_fd, or AT_FDCWD) for reading, following links,
 // and requires a regular file; st receives its metadata.
-IoStatus open_regular_for_read(int dir_fd, const char* name, UniqueFd& fd, struct stat& st);
+IoStatus open_regular_for_read(int dir_fd, const char* name, platform::UniqueFd& fd, struct stat& st);
 
 // Reads the rest of fd into out, at most bound + 1 bytes; more than bound
 // bytes fail with EFBIG.
@@ -70,7 +48,7 @@ IoStatus read_regular_text(const std::string& path, std::uint64_t bound, std::st
 
 // Opens path for writing with flags added to O_WRONLY (O_CREAT | O_TRUNC or
 // O_CREAT | O_APPEND), non-blocking, and requires a regular file.
-IoStatus open_regular_for_write(const std::string& path, int flags, UniqueFd& fd);
+IoStatus open_regular_for_write(const std::string& path, int flags, platform::UniqueFd& fd);
 
 // Writes all of data to fd.
 IoStatus write_all(int fd, std::string_view data);

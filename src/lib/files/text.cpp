@@ -8,64 +8,59 @@
 namespace ovd::files {
 namespace {
 
+// The sequence a lead byte opens: its length in bytes (0 for a byte that
+// opens no multi-byte sequence) and the range its second byte must lie in,
+// which excludes overlong forms, surrogates and values beyond U+10FFFF.
+struct Lead {
+  std::size_t len = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+};
+
+Lead lead_of(unsigned char b0) {
+  Lead lead;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    lead.len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    lead.len = 3;
+    if (b0 == 0xE0) lead.lo = 0xA0;
+    if (b0 == 0xED) lead.hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    lead.len = 4;
+    if (b0 == 0xF0) lead.lo = 0x90;
+    if (b0 == 0xF4) lead.hi = 0x8F;
+  }
+  return lead;
+}
+
+// How many bytes from s[i] on, the lead byte included, fit the sequence lead
+// opens (at most lead.len).
+std::size_t fitting_prefix_length(std::string_view s, std::size_t i, const Lead& lead) {
+  std::size_t n = 1;
+  while (n < lead.len && i + n < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i + n]);
+    const unsigned char l = n == 1 ? lead.lo : 0x80, h = n == 1 ? lead.hi : 0xBF;
+    if (b < l || b > h) break;
+    ++n;
+  }
+  return n;
+}
+
 // Length of the valid UTF-8 sequence starting at s[i], or 0 when the bytes
-// there do not start one (overlong forms, surrogates and values beyond
-// U+10FFFF are invalid).
+// there do not start one.
 std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   if (b0 < 0x80) return 1;
-  std::size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + 1 >= s.size()) return 0;
-  const auto b1 = static_cast<unsigned char>(s[i + 1]);
-  if (b1 < lo || b1 > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k) {
-    if (i + k >= s.size()) return 0;
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if (b < 0x80 || b > 0xBF) return 0;
-  }
-  return len;
+  const Lead lead = lead_of(b0);
+  if (lead.len == 0) return 0;
+  return fitting_prefix_length(s, i, lead) == lead.len ? lead.len : 0;
 }
 
 // Length of the maximal prefix of an ill-formed sequence at s[i] that could
 // begin a valid one (at least 1): the unit that one U+FFFD replaces.
 std::size_t invalid_run_length(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) len = 2;
-  else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
-  std::size_t n = 1;
-  while (n < len && i + n < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i + n]);
-    const unsigned char l = n == 1 ? lo : 0x80, h = n == 1 ? hi : 0xBF;
-    if (b < l || b > h) break;
-    ++n;
-  }
-  return n;
+  const Lead lead = lead_of(static_cast<unsigned char>(s[i]));
+  if (lead.len == 0) return 1;
+  return fitting_prefix_length(s, i, lead);
 }
 
 }  // namespace
@@ -104,6 +99,12 @@ void lower_ascii_into(std::string_view bytes, std::string& out) {
     const auto c = static_cast<unsigned char>(in[i]);
     o[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   }
+}
+
+std::string lower_ascii(std::string_view bytes) {
+  std::string out;
+  lower_ascii_into(bytes, out);
+  return out;
 }
 
 bool is_valid_utf8(std::string_view bytes, bool& ascii) {

@@ -18,6 +18,8 @@ bool is_ascii(std::string_view bytes);
 // ASCII lower-casing of bytes into out (replacing its content); for ASCII
 // text the same as lower_case, without an allocation when out has room.
 void lower_ascii_into(std::string_view bytes, std::string& out);
+// lower_ascii_into a new text.
+std::string lower_ascii(std::string_view bytes);
 
 // The bytes as UTF-8, each maximal invalid sequence replaced by U+FFFD.
 std::string to_utf8_lossy(std::string_view bytes);

@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
+#include "files/text.hpp"
 #include "net/url.hpp"
 #include "ovd/build_config.hpp"
 
 namespace ovd::net {
 namespace {
-
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool public_ipv4(std::uint32_t a) {
   const unsigned first = a >> 24, second = (a >> 16) & 0xFF;
@@ -45,16 +39,17 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 
 const std::array<std::string, 7>& allowed_hosts() {
   static const std::array<std::string, 7> hosts{
-      lower_ascii(build::kSiteHost),      "www." + lower_ascii(build::kSiteHost), lower_ascii(build::kProxyHost),
-      lower_ascii(build::kOpenAiHost),    lower_ascii(build::kMistralHost),      lower_ascii(build::kAnthropicHost),
-      lower_ascii(build::kGoogleHost)};
+      files::lower_ascii(build::kSiteHost),    "www." + files::lower_ascii(build::kSiteHost),
+      files::lower_ascii(build::kProxyHost),   files::lower_ascii(build::kOpenAiHost),
+      files::lower_ascii(build::kMistralHost), files::lower_ascii(build::kAnthropicHost),
+      files::lower_ascii(build::kGoogleHost)};
   return hosts;
 }
 
 bool is_allowed_host(std::string_view url) {
   auto u = parse_url(url);
   if (!u || u->scheme() != "https" || !u->host()) return false;
-  const auto host = lower_ascii(*u->host());
+  const auto host = files::lower_ascii(*u->host());
   const auto& hosts = allowed_hosts();
   return std::find(hosts.begin(), hosts.end(), host) != hosts.end();
 }
@@ -62,7 +57,7 @@ bool is_allowed_host(std::string_view url) {
 bool is_public_https_url(std::string_view url) {
   auto u = parse_url(url);
   if (!u || u->scheme() != "https" || !u->host()) return false;
-  const auto host = lower_ascii(*u->host());
+  const auto host = files::lower_ascii(*u->host());
   if (host == "localhost" || host == "127.0.0.1" || host == "0.0.0.0" || host == "[::1]") return false;
   if (u->host_kind() == HostKind::kIpv4) {
     auto v4 = parse_ipv4_literal(host);

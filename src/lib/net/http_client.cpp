@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "files/text.hpp"
 #include "net/guards.hpp"
 
 namespace ovd::net {
@@ -23,13 +24,6 @@ void append(Slist& list, const std::string& line) {
     (void)list.release();
     list.reset(next);
   }
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 void global_init() {
@@ -50,7 +44,7 @@ std::optional<std::string> curl_host(const std::string& href) {
   std::optional<std::string> out;
   if (curl_url_set(u, CURLUPART_URL, href.c_str(), 0) == CURLUE_OK) {
     char* host = nullptr;
-    if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) out = lower(host);
+    if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) out = files::lower_ascii(host);
     curl_free(host);
   }
   curl_url_cleanup(u);
@@ -60,9 +54,9 @@ std::optional<std::string> curl_host(const std::string& href) {
 }  // namespace
 
 bool TransportOptions::names_test_host(std::string_view host) const {
-  const auto h = lower(host);
+  const auto h = files::lower_ascii(host);
   for (const auto& t : trusted_test_hosts)
-    if (lower(t) == h) return true;
+    if (files::lower_ascii(t) == h) return true;
   return false;
 }
 
@@ -197,7 +191,7 @@ Exchange::Outcome Exchange::perform(const Url& url, std::string_view method,
     description_ = "invalid URL";
     return Outcome::kFailed;
   }
-  if (*curl_view != lower(url.host().value_or(""))) return Outcome::kHostMismatch;
+  if (*curl_view != files::lower_ascii(url.host().value_or(""))) return Outcome::kHostMismatch;
 
   curl_easy_setopt(c, CURLOPT_URL, href.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
@@ -216,7 +210,7 @@ Exchange::Outcome Exchange::perform(const Url& url, std::string_view method,
   Slist header_list;
   bool has_accept = false, has_expect = false, has_content_type = false;
   for (const auto& [name, value] : headers) {
-    const auto l = lower(name);
+    const auto l = files::lower_ascii(name);
     has_accept |= l == "accept";
     has_expect |= l == "expect";
     has_content_type |= l == "content-type";

@@ -26,6 +26,8 @@ class UniqueFd {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
+  // Gives up ownership without closing; the caller closes the result.
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;

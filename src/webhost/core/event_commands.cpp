@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "json_text.hpp"
+
 namespace ovd::webhost {
 namespace {
 
@@ -45,7 +47,7 @@ std::optional<std::uint64_t> id_arg(Call& call, std::string_view key) {
 std::string payload_text(const Call& call) {
   auto it = call.args.find("payload");
   if (it == call.args.end()) return "null";
-  return it->dump(-1, ' ', false, json::error_handler_t::replace);
+  return dump_json(*it);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "shell_open.hpp"
 
+#include "json_text.hpp"
 #include "launcher.hpp"
 #include "shell_scope.hpp"
 
@@ -8,7 +9,7 @@ namespace ovd::webhost {
 std::optional<std::string> shell_open_refusal(std::string_view target) {
   if (shell_scope_allows(target)) return std::nullopt;
   // Quoted as JSON so that control characters in the target stay visible.
-  const auto quoted = nlohmann::json(std::string(target)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const auto quoted = dump_json(nlohmann::json(std::string(target)));
   return "refused to open " + quoted + ": only mailto:, tel:, http:// and https:// addresses are opened";
 }
 

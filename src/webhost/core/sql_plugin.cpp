@@ -16,6 +16,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "json_text.hpp"
 #include "runtime.hpp"
 
 namespace ovd::webhost {
@@ -135,7 +136,7 @@ void append_json_string(std::string& out, std::string_view s) {
     return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
   });
   if (!plain) {
-    out += json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+    out += dump_json(json(s));
     return;
   }
   out += '"';

@@ -13,6 +13,7 @@
 #include "application.hpp"
 #include "webhost/core/capability.hpp"
 #include "webhost/core/events.hpp"
+#include "webhost/core/json_text.hpp"
 #include "webhost/core/main_thread.hpp"
 #include "webhost/gtk/gtk_ptr.hpp"
 
@@ -273,10 +274,8 @@ void WebWindow::start_dragging() {
 
 void WebWindow::deliver_event(const std::string& event, const std::set<std::uint64_t>& ids,
                               const std::string& payload) {
-  const auto replace = nlohmann::json::error_handler_t::replace;
-  std::string script = "window.__OVD__&&window.__OVD__.onEvent(" + nlohmann::json(event).dump(-1, ' ', false, replace) +
-                       "," + nlohmann::json(ids).dump() + "," +
-                       nlohmann::json(payload).dump(-1, ' ', false, replace) + ");";
+  std::string script = "window.__OVD__&&window.__OVD__.onEvent(" + dump_json(nlohmann::json(event)) + "," +
+                       nlohmann::json(ids).dump() + "," + dump_json(nlohmann::json(payload)) + ");";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }
