@@ -11,7 +11,7 @@
 #include "files/file_io.hpp"
 #include "files/path_guard.hpp"
 #include "files/size_limits.hpp"
-#include "files/text.hpp"
+#include "text.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -85,7 +85,7 @@ IoStatus copy_file(const std::string& src, const std::string& dst, std::uint64_t
 // every character boundary.
 std::uint64_t count_occurrences(std::string_view text, std::string_view needle, std::size_t& first) {
   first = text.find(needle);
-  if (needle.empty()) return files::count_scalars(text) + 1;
+  if (needle.empty()) return text::count_scalars(text) + 1;
   std::uint64_t n = 0;
   for (std::size_t at = first; at != std::string_view::npos; at = text.find(needle, at + needle.size())) ++n;
   return n;

@@ -13,7 +13,7 @@
 #include "files/file_io.hpp"
 #include "files/path_guard.hpp"
 #include "files/size_limits.hpp"
-#include "files/text.hpp"
+#include "text.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -155,7 +155,7 @@ struct ListWalk {
       struct stat st {};
       if (::fstatat(f.dir.fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // unreadable entry
       DirEntry entry;
-      entry.name = files::to_utf8_lossy(e->d_name);
+      entry.name = text::to_utf8_lossy(e->d_name);
       entry.path = files::join_path(f.shown, entry.name);
       entry.is_dir = S_ISDIR(st.st_mode);
       entry.size = static_cast<std::uint64_t>(st.st_size);
@@ -207,7 +207,7 @@ void walk_search(const WalkGuard& guard, const Folder& f, const Full& full, cons
     if (full()) return;
     const Kind kind = kind_of(f.dir.fd(), e);
     if (kind == Kind::kUnreadable) continue;
-    SearchEntry entry{f.dir.fd(), e->d_name, kind, files::to_utf8_lossy(e->d_name), {}, {}};
+    SearchEntry entry{f.dir.fd(), e->d_name, kind, text::to_utf8_lossy(e->d_name), {}, {}};
     entry.path = files::join_path(f.shown, entry.name);
     entry.disk = files::join_path(f.on_disk, e->d_name);
     if (refused_entry(guard, f, kind, e->d_name, entry.path, entry.disk)) continue;
@@ -235,7 +235,7 @@ struct NameWalk {
     walk_search(
         guard, f, [this] { return full(); },
         [this](const SearchEntry& e) {
-          if (files::lower_case(e.name).find(pattern) != std::string::npos) out.push_back(e.path);
+          if (text::lower_case(e.name).find(pattern) != std::string::npos) out.push_back(e.path);
           return !full();
         });
   }
@@ -249,7 +249,7 @@ struct NameWalk {
 void search_text(std::string_view text, bool ascii, const std::string& query, const std::string& path,
                  std::uint64_t max, std::string& lowered, std::vector<SearchMatch>& out) {
   auto add = [&](std::uint32_t line, std::string_view content) {
-    out.push_back(SearchMatch{path, line, std::string(files::first_scalars(content, kMatchContentScalars))});
+    out.push_back(SearchMatch{path, line, std::string(text::first_scalars(content, kMatchContentScalars))});
   };
   // Line bounds [start, end) with the line's own end (before "\r\n") and the
   // start of the next line.
@@ -264,10 +264,10 @@ void search_text(std::string_view text, bool ascii, const std::string& query, co
   };
 
   if (!query.empty() && ascii) {
-    if (!files::is_ascii(query) || query.find('\n') != std::string::npos) return;
+    if (!text::is_ascii(query) || query.find('\n') != std::string::npos) return;
     // Whole-text search on a lower-cased copy; a hit counts only when it lies
     // inside its line (not across its "\r\n").
-    files::lower_ascii_into(text, lowered);
+    text::lower_ascii_into(text, lowered);
     std::size_t line_start = 0, next = 0, counted_to = 0, from = 0;
     std::uint32_t line_no = 1;
     while (out.size() < max) {
@@ -298,7 +298,7 @@ void search_text(std::string_view text, bool ascii, const std::string& query, co
     ++line_no;
     if (out.size() >= max) return;
     const std::string_view line = text.substr(start, end - start);
-    if (query.empty() || files::lower_case(line).find(query) != std::string::npos) add(line_no, line);
+    if (query.empty() || text::lower_case(line).find(query) != std::string::npos) add(line_no, line);
     start = next;
   }
 }
@@ -317,7 +317,7 @@ struct ContentWalk {
     if (!extensions) return true;
     const auto ext = files::file_extension(name);
     // No extension, or one that is not valid Unicode, is the empty text.
-    const std::string wanted = ext && files::is_valid_utf8(*ext) ? files::lower_case(*ext) : std::string();
+    const std::string wanted = ext && text::is_valid_utf8(*ext) ? text::lower_case(*ext) : std::string();
     for (const auto& allowed : *extensions) {
       if (allowed == wanted) return true;
     }
@@ -332,7 +332,7 @@ struct ContentWalk {
     if (static_cast<std::uint64_t>(st.st_size) > files::kSearchFileLimit) return;
     if (!files::read_bounded(fd.get(), files::kSearchFileLimit, buffer).ok()) return;
     bool ascii = false;
-    if (!files::is_valid_utf8(buffer, ascii)) return;
+    if (!text::is_valid_utf8(buffer, ascii)) return;
     search_text(buffer, ascii, query, path, max, lowered, out);
   }
 
@@ -364,7 +364,7 @@ Result<std::vector<DirEntry>> fs_list_directory(const ListDirectoryArgs& a) {
 Result<std::vector<std::string>> fs_search_files(const SearchFilesArgs& a) {
   if (auto ok = files::guard_system_path(a.root, PathUse::kFolder); !ok) return std::move(ok).take_error();
   const WalkGuard guard(a.root);
-  NameWalk walk{guard, files::lower_case(a.pattern), a.max_results.value_or(kSearchFilesDefaultMax), {}};
+  NameWalk walk{guard, text::lower_case(a.pattern), a.max_results.value_or(kSearchFilesDefaultMax), {}};
   if (walk.full()) return std::move(walk.out);
   DirStream root(open_dir(a.root.c_str()));
   if (root.ok()) walk.walk({root, a.root, guard.root_canonical(), guard.settles(a.root, guard.root_canonical()), 0});
@@ -376,10 +376,10 @@ Result<std::vector<SearchMatch>> fs_search_content(const SearchContentArgs& a) {
   std::optional<std::vector<std::string>> extensions;
   if (a.extensions) {
     extensions.emplace();
-    for (const auto& e : *a.extensions) extensions->push_back(files::lower_case(e));
+    for (const auto& e : *a.extensions) extensions->push_back(text::lower_case(e));
   }
   const WalkGuard guard(a.root);
-  ContentWalk walk{guard, files::lower_case(a.query), std::move(extensions),
+  ContentWalk walk{guard, text::lower_case(a.query), std::move(extensions),
                    a.max_results.value_or(kSearchContentDefaultMax), {}, {}, {}};
   if (walk.full()) return std::move(walk.out);
   DirStream root(open_dir(a.root.c_str()));

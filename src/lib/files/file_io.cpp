@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "files/text.hpp"
+#include "text.hpp"
 
 namespace ovd::files {
 
@@ -72,7 +72,7 @@ IoStatus read_regular_file(const std::string& path, std::uint64_t bound, std::st
 
 IoStatus read_regular_text(const std::string& path, std::uint64_t bound, std::string& out) {
   if (auto s = read_regular_file(path, bound, out); !s.ok()) return s;
-  if (!is_valid_utf8(out)) return {0, kInvalidUtf8};
+  if (!text::is_valid_utf8(out)) return {0, kInvalidUtf8};
   return {};
 }
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "files/text.hpp"
+#include "text.hpp"
 
 namespace ovd::files {
 namespace {
@@ -119,16 +119,16 @@ std::string absolute_form(std::string_view path, std::string_view cwd) {
 }
 
 bool matches_prefixes(std::string_view path, std::string_view cwd, PrefixList prefixes) {
-  const std::string as_sent = to_utf8_lossy(path);
-  if (has_prefix(lower_case(as_sent), prefixes)) return true;
-  return has_prefix(lower_case(absolute_form(as_sent, cwd)), prefixes);
+  const std::string as_sent = text::to_utf8_lossy(path);
+  if (has_prefix(text::lower_case(as_sent), prefixes)) return true;
+  return has_prefix(text::lower_case(absolute_form(as_sent, cwd)), prefixes);
 }
 
 bool settles_prefixes(std::string_view path, std::string_view cwd, PrefixList prefixes) {
   std::size_t longest = 0;
   for (std::string_view prefix : prefixes) longest = std::max(longest, prefix.size());
-  const std::string as_sent = lower_case(to_utf8_lossy(path));
-  const std::string absolute = lower_case(absolute_form(to_utf8_lossy(path), cwd));
+  const std::string as_sent = text::lower_case(text::to_utf8_lossy(path));
+  const std::string absolute = text::lower_case(absolute_form(text::to_utf8_lossy(path), cwd));
   return as_sent.size() >= longest && absolute.size() >= longest && !has_prefix(as_sent, prefixes) &&
          !has_prefix(absolute, prefixes);
 }
@@ -228,7 +228,7 @@ Result<std::string> check_chat_file(std::string_view path) {
   const std::string_view name = std::string_view(*canonical).substr(canonical->rfind('/') + 1);
   const auto ext = file_extension(name);
   // An extension that is not valid Unicode counts as none.
-  const std::string lowered = ext && is_valid_utf8(*ext) ? lower_case(*ext) : std::string();
+  const std::string lowered = ext && text::is_valid_utf8(*ext) ? text::lower_case(*ext) : std::string();
   for (std::string_view allowed : kChatExtensions) {
     if (!lowered.empty() && lowered == allowed) return std::move(*canonical);
   }

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "files/text.hpp"
 #include "net/encoding_tables.hpp"
+#include "text.hpp"
 
 namespace ovd::net {
 namespace {
@@ -188,7 +188,7 @@ bool is_valid_utf8(std::string_view bytes) { return utf8_decode_lossy(bytes) == 
 std::optional<Encoding> encoding_for_label(std::string_view label) {
   while (!label.empty() && is_ascii_ws(label.front())) label.remove_prefix(1);
   while (!label.empty() && is_ascii_ws(label.back())) label.remove_suffix(1);
-  const std::string lower = files::lower_ascii(label);
+  const std::string lower = text::lower_ascii(label);
   const auto* begin = detail::kLabels;
   const auto* end = detail::kLabels + detail::kLabelCount;
   const auto* it = std::lower_bound(begin, end, lower, [](const detail::LabelEntry& e, const std::string& key) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "files/text.hpp"
 #include "net/url.hpp"
 #include "ovd/build_config.hpp"
+#include "text.hpp"
 
 namespace ovd::net {
 namespace {
@@ -39,17 +39,17 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 
 const std::array<std::string, 7>& allowed_hosts() {
   static const std::array<std::string, 7> hosts{
-      files::lower_ascii(build::kSiteHost),    "www." + files::lower_ascii(build::kSiteHost),
-      files::lower_ascii(build::kProxyHost),   files::lower_ascii(build::kOpenAiHost),
-      files::lower_ascii(build::kMistralHost), files::lower_ascii(build::kAnthropicHost),
-      files::lower_ascii(build::kGoogleHost)};
+      text::lower_ascii(build::kSiteHost),    "www." + text::lower_ascii(build::kSiteHost),
+      text::lower_ascii(build::kProxyHost),   text::lower_ascii(build::kOpenAiHost),
+      text::lower_ascii(build::kMistralHost), text::lower_ascii(build::kAnthropicHost),
+      text::lower_ascii(build::kGoogleHost)};
   return hosts;
 }
 
 bool is_allowed_host(std::string_view url) {
   auto u = parse_url(url);
   if (!u || u->scheme() != "https" || !u->host()) return false;
-  const auto host = files::lower_ascii(*u->host());
+  const auto host = text::lower_ascii(*u->host());
   const auto& hosts = allowed_hosts();
   return std::find(hosts.begin(), hosts.end(), host) != hosts.end();
 }
@@ -57,7 +57,7 @@ bool is_allowed_host(std::string_view url) {
 bool is_public_https_url(std::string_view url) {
   auto u = parse_url(url);
   if (!u || u->scheme() != "https" || !u->host()) return false;
-  const auto host = files::lower_ascii(*u->host());
+  const auto host = text::lower_ascii(*u->host());
   if (host == "localhost" || host == "127.0.0.1" || host == "0.0.0.0" || host == "[::1]") return false;
   if (u->host_kind() == HostKind::kIpv4) {
     auto v4 = parse_ipv4_literal(host);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "files/text.hpp"
+#include "text.hpp"
 namespace ovd::net {
 namespace {
 
@@ -47,7 +47,7 @@ bool is_visible_ascii(std::string_view value) {
 std::unordered_map<std::string, std::string> filter_response_headers(const RawHeaders& raw) {
   std::unordered_map<std::string, std::string> out;
   for (const auto& [name, value] : raw)
-    if (is_visible_ascii(value)) out[files::lower_ascii(name)] = value;
+    if (is_visible_ascii(value)) out[text::lower_ascii(name)] = value;
   return out;
 }
 
@@ -69,7 +69,7 @@ std::optional<std::string> content_type_charset(std::string_view input) {
     while (pos < input.size() && is_http_ws(input[pos])) ++pos;
     std::size_t name_end = pos;
     while (name_end < input.size() && input[name_end] != ';' && input[name_end] != '=') ++name_end;
-    std::string name = files::lower_ascii(input.substr(pos, name_end - pos));
+    std::string name = text::lower_ascii(input.substr(pos, name_end - pos));
     pos = name_end;
     if (pos < input.size()) {
       if (input[pos] == ';') continue;
@@ -102,7 +102,7 @@ std::optional<std::string> content_type_charset(std::string_view input) {
 
 Encoding response_encoding(const RawHeaders& raw) {
   for (const auto& [name, value] : raw) {
-    if (files::lower_ascii(name) != "content-type") continue;
+    if (text::lower_ascii(name) != "content-type") continue;
     if (!is_visible_ascii(value)) return Encoding::kUTF8;
     auto label = content_type_charset(value);
     if (!label) return Encoding::kUTF8;

@@ -1,11 +1,11 @@
-#include "files/text.hpp"
+#include "text.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <cstdint>
 
-namespace ovd::files {
+namespace ovd::text {
 namespace {
 
 // The sequence a lead byte opens: its length in bytes (0 for a byte that
@@ -182,4 +182,4 @@ std::string_view first_scalars(std::string_view utf8, std::size_t n) {
   return utf8;
 }
 
-}  // namespace ovd::files
+}  // namespace ovd::text

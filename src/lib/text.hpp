@@ -1,14 +1,15 @@
-// UTF-8 text helpers shared by the file commands.
+// UTF-8 and ASCII text helpers shared by the file, network and command code.
 //
-// Paths and file contents arrive as bytes; what reaches a record or a
-// comparison is UTF-8. All functions are pure and callable from any thread.
+// Paths, file contents and network bytes arrive as bytes; what reaches a
+// record or a comparison is UTF-8. All functions are pure and callable from
+// any thread.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace ovd::files {
+namespace ovd::text {
 
 bool is_valid_utf8(std::string_view bytes);
 // As is_valid_utf8; ascii receives whether every byte is below 0x80.
@@ -34,4 +35,4 @@ std::size_t count_scalars(std::string_view utf8);
 // The first n scalar values of valid UTF-8 text (the whole text when shorter).
 std::string_view first_scalars(std::string_view utf8, std::size_t n);
 
-}  // namespace ovd::files
+}  // namespace ovd::text

@@ -1,0 +1,55 @@
+// The UTF-8 and ASCII text helpers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text.hpp"
+
+namespace ovd::text {
+namespace {
+
+TEST(TextHelpers, utf8_validation_lossy_conversion_and_lower_casing) {
+  struct Valid {
+    std::string bytes;
+    bool valid;
+  };
+  const Valid valid[] = {{"plain", true},          {std::string("nul\0byte", 8), true}, {"h\xC3\xA9", true},
+                         {"\xF0\x9F\x98\x80", true}, {"\xC0\xAF", false},                  {"\xED\xA0\x80", false},
+                         {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false},                 {"\xFF", false}};
+  for (const auto& v : valid) EXPECT_EQ(is_valid_utf8(v.bytes), v.valid) << v.bytes;
+
+  EXPECT_EQ(to_utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(to_utf8_lossy("a\xE2\x82" "b"), "a\xEF\xBF\xBD" "b");  // one truncated sequence, one U+FFFD
+  EXPECT_EQ(to_utf8_lossy("ok"), "ok");
+
+  EXPECT_EQ(lower_case("REPORT"), "report");
+  EXPECT_EQ(lower_case("\xC3\x85SE"), "\xC3\xA5se");   // ÅSE
+  EXPECT_EQ(lower_case("\xE2\x84\xAA"), "k");          // KELVIN SIGN
+  // The word-at-a-time ASCII path against a byte-by-byte reference, every
+  // byte value at every position within a word.
+  std::string all;
+  for (int shift = 0; shift < 8; ++shift) {
+    all.append(static_cast<std::size_t>(shift), 'Q');
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  }
+  std::string expected = all, got;
+  for (char& c : expected) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  lower_ascii_into(all, got);
+  EXPECT_EQ(got, expected);
+  bool ascii = true;
+  EXPECT_TRUE(is_valid_utf8("abc h\xC3\xA9", ascii));
+  EXPECT_FALSE(ascii);
+  EXPECT_TRUE(is_valid_utf8("abc", ascii));
+  EXPECT_TRUE(ascii);
+  EXPECT_FALSE(is_ascii("0123456789abcde\x80"));
+  EXPECT_TRUE(is_ascii("0123456789abcdef"));
+
+  EXPECT_EQ(first_scalars("h\xC3\xA9llo", 2), "h\xC3\xA9");
+  EXPECT_EQ(first_scalars("ab", 5), "ab");
+  EXPECT_EQ(count_scalars("h\xC3\xA9"), 2u);
+}
+
+}  // namespace
+}  // namespace ovd::text
