@@ -55,6 +55,28 @@ std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
   return fitting_prefix_length(s, i, lead) == lead.len ? lead.len : 0;
 }
 
+// End of the run of valid UTF-8 that starts at s[i] (i itself when s[i]
+// starts no valid sequence); ascii is cleared when the run holds a
+// multi-byte sequence.
+std::size_t valid_run_end(std::string_view s, std::size_t i, bool& ascii) {
+  const std::size_t n = s.size();
+  while (i < n) {
+    // Skip ASCII eight bytes at a time: most text is mostly ASCII.
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      __builtin_memcpy(&w, s.data() + i, 8);
+      if (w & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    const std::size_t len = valid_sequence_length(s, i);
+    if (len == 0) break;
+    if (len > 1) ascii = false;
+    i += len;
+  }
+  return i;
+}
+
 // Length of the maximal prefix of an ill-formed sequence at s[i] that could
 // begin a valid one (at least 1): the unit that one U+FFFD replaces.
 std::size_t invalid_run_length(std::string_view s, std::size_t i) {
@@ -109,23 +131,7 @@ std::string lower_ascii(std::string_view bytes) {
 
 bool is_valid_utf8(std::string_view bytes, bool& ascii) {
   ascii = true;
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    // Skip ASCII eight bytes at a time: most text is mostly ASCII.
-    while (i + 8 <= n) {
-      std::uint64_t w;
-      __builtin_memcpy(&w, bytes.data() + i, 8);
-      if (w & 0x8080808080808080ULL) break;
-      i += 8;
-    }
-    if (i >= n) break;
-    const std::size_t len = valid_sequence_length(bytes, i);
-    if (len == 0) return false;
-    if (len > 1) ascii = false;
-    i += len;
-  }
-  return true;
+  return valid_run_end(bytes, 0, ascii) == bytes.size();
 }
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -136,13 +142,14 @@ bool is_valid_utf8(std::string_view bytes) {
 std::string to_utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
+  bool ignored_ascii = true;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const std::size_t len = valid_sequence_length(bytes, i);
-    if (len) {
-      out.append(bytes.substr(i, len));
-      i += len;
-    } else {
+    // Valid text is copied a whole run at a time.
+    const std::size_t end = valid_run_end(bytes, i, ignored_ascii);
+    out.append(bytes.substr(i, end - i));
+    i = end;
+    if (i < bytes.size()) {
       out.append("\xEF\xBF\xBD");
       i += invalid_run_length(bytes, i);
     }
