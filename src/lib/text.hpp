@@ -22,7 +22,9 @@ void lower_ascii_into(std::string_view bytes, std::string& out);
 // lower_ascii_into a new text.
 std::string lower_ascii(std::string_view bytes);
 
-// The bytes as UTF-8, each maximal invalid sequence replaced by U+FFFD.
+// The bytes as UTF-8, each maximal subpart of an ill-formed sequence
+// replaced by one U+FFFD (as the WHATWG UTF-8 decoder does); a byte-order
+// mark is kept as U+FEFF.
 std::string to_utf8_lossy(std::string_view bytes);
 
 // Full Unicode lower-casing (locale-independent). ASCII input takes a fast

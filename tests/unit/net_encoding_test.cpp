@@ -3,6 +3,7 @@
 
 #include "net/encoding.hpp"
 #include "net/http_headers.hpp"
+#include "utf8_cases.hpp"
 
 namespace ovd::net {
 namespace {
@@ -28,24 +29,22 @@ TEST(NetEncoding, label_table) {
 }
 
 TEST(NetEncoding, utf8_maximal_subparts) {
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  const std::string r = "\xEF\xBF\xBD";
-  const Case cases[] = {
-      {"plain", "plain"},
-      {"\xC3\xA6", "\xC3\xA6"},
-      {"a\x80" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xE2\x82", "\xEF\xBF\xBD"},                    // one truncated sequence, one U+FFFD
-      {"\xE2\x82" "a", "\xEF\xBF\xBD" "a"},
-      {"\xF0\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // F0 80 is no prefix: three errors
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                // overlong
-      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},  // the lossy decoder keeps a BOM
-  };
-  for (const auto& c : cases) EXPECT_EQ(utf8_decode_lossy(c.in), c.out) << c.in;
+  for (const auto& c : testing::kUtf8Cases) EXPECT_EQ(decode_without_bom(c.in, Encoding::kUTF8), c.out) << c.in;
+}
+
+// Split at every point, the streaming decoder gives what one whole input gives.
+TEST(NetEncoding, stream_decoder_matches_the_table_at_every_split) {
+  for (const auto& c : testing::kUtf8Cases) {
+    const std::string_view in = c.in;
+    for (std::size_t split = 0; split <= in.size(); ++split) {
+      Utf8StreamDecoder decoder;
+      std::string out;
+      decoder.push(in.substr(0, split), out);
+      decoder.push(in.substr(split), out);
+      decoder.finish(out);
+      EXPECT_EQ(out, c.out) << c.in << " split at " << split;
+    }
+  }
 }
 
 TEST(NetEncoding, decode_sniffs_bom_over_label) {

@@ -4,11 +4,16 @@
 #include <string>
 
 #include "text.hpp"
+#include "utf8_cases.hpp"
 
 namespace ovd::text {
 namespace {
 
-TEST(TextHelpers, utf8_validation_lossy_conversion_and_lower_casing) {
+TEST(TextHelpers, lossy_conversion_replaces_each_maximal_subpart) {
+  for (const auto& c : testing::kUtf8Cases) EXPECT_EQ(to_utf8_lossy(c.in), c.out) << c.in;
+}
+
+TEST(TextHelpers, utf8_validation_and_lower_casing) {
   struct Valid {
     std::string bytes;
     bool valid;
@@ -17,10 +22,6 @@ TEST(TextHelpers, utf8_validation_lossy_conversion_and_lower_casing) {
                          {"\xF0\x9F\x98\x80", true}, {"\xC0\xAF", false},                  {"\xED\xA0\x80", false},
                          {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false},                 {"\xFF", false}};
   for (const auto& v : valid) EXPECT_EQ(is_valid_utf8(v.bytes), v.valid) << v.bytes;
-
-  EXPECT_EQ(to_utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(to_utf8_lossy("a\xE2\x82" "b"), "a\xEF\xBF\xBD" "b");  // one truncated sequence, one U+FFFD
-  EXPECT_EQ(to_utf8_lossy("ok"), "ok");
 
   EXPECT_EQ(lower_case("REPORT"), "report");
   EXPECT_EQ(lower_case("\xC3\x85SE"), "\xC3\xA5se");   // ÅSE

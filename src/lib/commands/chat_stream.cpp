@@ -9,6 +9,7 @@
 #include "net/guards.hpp"
 #include "net/http_headers.hpp"
 #include "net/sse.hpp"
+#include "text.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/json_text.hpp"
 #include "webhost/core/main_thread.hpp"
@@ -43,7 +44,7 @@ Result<void> run_chat_stream(const ApiRequest& req, const net::TransportOptions&
     if (!net::is_header_name(name)) return request_failed("invalid HTTP header name \"" + name + "\"");
     if (!net::is_header_value(value)) return request_failed("invalid HTTP header value for \"" + name + "\"");
   }
-  if (req.body && !net::is_valid_utf8(*req.body)) return request_failed("the request body is not valid UTF-8");
+  if (req.body && !text::is_valid_utf8(*req.body)) return request_failed("the request body is not valid UTF-8");
 
   bool streaming = false;  // a 2xx head has been relayed
   bool finished = false;   // "[DONE]" seen or the abort taken

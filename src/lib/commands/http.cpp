@@ -3,6 +3,7 @@
 #include "net/encoding.hpp"
 #include "net/guards.hpp"
 #include "net/http_headers.hpp"
+#include "text.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -40,7 +41,7 @@ Result<HttpResult> send_http_request(const ApiRequest& req, const net::Transport
     if (!net::is_header_name(name)) return request_failed("invalid HTTP header name \"" + name + "\"");
     if (!net::is_header_value(value)) return request_failed("invalid HTTP header value for \"" + name + "\"");
   }
-  if (req.body && !net::is_valid_utf8(*req.body)) return request_failed("the request body is not valid UTF-8");
+  if (req.body && !text::is_valid_utf8(*req.body)) return request_failed("the request body is not valid UTF-8");
 
   std::string raw_body;
   net::Exchange exchange;

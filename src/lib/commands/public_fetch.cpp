@@ -1,8 +1,8 @@
 #include "public_fetch.hpp"
 
-#include "net/encoding.hpp"
 #include "net/guards.hpp"
 #include "net/http_headers.hpp"
+#include "text.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -94,7 +94,7 @@ Result<HttpResult> fetch_public_page(const std::string& text, const net::Transpo
       HttpResult result;
       result.status = static_cast<std::uint16_t>(head.status);
       result.headers = net::filter_response_headers(head.headers);
-      result.body = net::utf8_decode_lossy(body);
+      result.body = text::to_utf8_lossy(body);
       return result;
     }
     if (redirects + 1 > kPublicFetchMaxRedirects)

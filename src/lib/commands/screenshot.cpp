@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "net/encoding.hpp"
+#include "text.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -44,8 +44,8 @@ Result<std::string> own_folder() {
 Result<std::string> take_screenshot_with(const std::string& helper, const platform::ChildLimits& limits) {
   auto ran = platform::run_child({helper}, limits);
   if (!ran) return fail(std::string(kFailed) + ran.error().text);
-  if (ran->exit_code != 0) return fail(net::utf8_decode_lossy(ran->err));
-  return nlohmann::json(trim_white_space(net::utf8_decode_lossy(ran->out))).dump();
+  if (ran->exit_code != 0) return fail(text::to_utf8_lossy(ran->err));
+  return nlohmann::json(trim_white_space(text::to_utf8_lossy(ran->out))).dump();
 }
 
 Result<std::string> take_screenshot(const ArgReader&, AppHandle&) {

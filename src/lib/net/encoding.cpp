@@ -174,17 +174,6 @@ void Utf8StreamDecoder::finish(std::string& out) {
   *this = Utf8StreamDecoder{};
 }
 
-std::string utf8_decode_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  Utf8StreamDecoder d;
-  d.push(bytes, out);
-  d.finish(out);
-  return out;
-}
-
-bool is_valid_utf8(std::string_view bytes) { return utf8_decode_lossy(bytes) == bytes; }
-
 std::optional<Encoding> encoding_for_label(std::string_view label) {
   while (!label.empty() && is_ascii_ws(label.front())) label.remove_prefix(1);
   while (!label.empty() && is_ascii_ws(label.back())) label.remove_suffix(1);
@@ -207,7 +196,7 @@ std::string_view encoding_name(Encoding encoding) {
 std::string decode_without_bom(std::string_view bytes, Encoding encoding) {
   std::string out;
   switch (encoding) {
-    case Encoding::kUTF8: return utf8_decode_lossy(bytes);
+    case Encoding::kUTF8: return text::to_utf8_lossy(bytes);
     case Encoding::kUTF16LE: decode_utf16(bytes, false, out); return out;
     case Encoding::kUTF16BE: decode_utf16(bytes, true, out); return out;
     case Encoding::kReplacement:

@@ -32,9 +32,6 @@ std::string decode(std::string_view bytes, Encoding fallback);
 // Decodes with exactly one encoding, no byte-order mark handling.
 std::string decode_without_bom(std::string_view bytes, Encoding encoding);
 
-// UTF-8 with maximal-subpart replacement; a byte-order mark is kept as U+FEFF.
-std::string utf8_decode_lossy(std::string_view bytes);
-
 // The UTF-8 decoder over a byte stream that arrives in pieces: a sequence
 // split between two pieces decodes whole, malformed input becomes U+FFFD
 // (one per maximal subpart), exactly as if the pieces had been one input.
@@ -53,9 +50,6 @@ class Utf8StreamDecoder {
   unsigned char lower_ = 0x80;
   unsigned char upper_ = 0xBF;
 };
-
-// True when the bytes are well-formed UTF-8.
-bool is_valid_utf8(std::string_view bytes);
 
 // Appends the UTF-8 form of a code point.
 void append_utf8(std::string& out, char32_t cp);

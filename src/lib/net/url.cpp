@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "net/encoding.hpp"
+#include "text.hpp"
 
 namespace ovd::net {
 namespace {
@@ -30,7 +31,7 @@ bool special_scheme(std::string_view s) {
 
 // Decodes UTF-8 to code points, U+FFFD for what is not.
 std::u32string to_code_points(std::string_view text) {
-  std::string clean = utf8_decode_lossy(text);
+  std::string clean = text::to_utf8_lossy(text);
   std::u32string out;
   out.reserve(clean.size());
   for (std::size_t i = 0; i < clean.size();) {
@@ -364,7 +365,7 @@ std::optional<ParsedHost> parse_host(const std::u32string& input, bool is_opaque
   }
   std::string utf8;
   for (char32_t c : input) append_utf8(utf8, c);
-  auto domain = utf8_decode_lossy(percent_decode(utf8));
+  auto domain = text::to_utf8_lossy(percent_decode(utf8));
   auto ascii = domain_to_ascii(domain);
   if (!ascii) return std::nullopt;
   if (ends_in_number(*ascii)) {
