@@ -96,3 +96,6 @@ export async function seedHelpContent(db: HelpDb): Promise<void> {
     );
   }
 }
+
+// The view's queries live beside the seeding, one import away for the views.
+export * from './helpQueries';
