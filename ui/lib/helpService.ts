@@ -97,5 +97,5 @@ export async function seedHelpContent(db: HelpDb): Promise<void> {
   }
 }
 
-// The view's queries live beside the seeding, one import away for the views.
+// The help centre's reads, kept in their own module so views import one.
 export * from './helpQueries';

@@ -17,11 +17,14 @@ import ts from 'typescript';
 const uiRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const moduleRoot = join(uiRoot, 'lib', 'pageHelp');
 
+const USAGE = 'usage: node tools/build-manual.mjs [--out DIR]';
+
 function parseArgs(argv) {
   let out = resolve(uiRoot, '..', 'build', 'manual');
   for (let i = 0; i < argv.length; i++) {
-    if (argv[i] === '--out' && argv[i + 1]) out = resolve(argv[++i]);
-    else throw new Error(`build-manual: unknown argument ${argv[i]} (usage: build-manual.mjs [--out DIR])`);
+    if (argv[i] !== '--out') throw new Error(`unknown argument ${argv[i]} (${USAGE})`);
+    if (!argv[i + 1]) throw new Error(`--out needs a folder (${USAGE})`);
+    out = resolve(argv[++i]);
   }
   return { out };
 }
@@ -40,7 +43,7 @@ function createLoader() {
     });
     if (diagnostics?.length) {
       const text = diagnostics.map((d) => ts.flattenDiagnosticMessageText(d.messageText, '\n')).join('\n');
-      throw new Error(`build-manual: ${relative(uiRoot, file)} does not compile:\n${text}`);
+      throw new Error(`${relative(uiRoot, file)} does not compile:\n${text}`);
     }
     const module = { exports: {} };
     cache.set(file, module);
@@ -48,7 +51,7 @@ function createLoader() {
       const target = specifier.startsWith('./') ? resolve(dirname(file), specifier + '.ts') : null;
       if (!target || dirname(target) !== moduleRoot || !existsSync(target)) {
         throw new Error(
-          `build-manual: ${relative(uiRoot, file)} imports "${specifier}" at run time; the page-help modules may import only each other`,
+          `${relative(uiRoot, file)} imports "${specifier}" at run time; the page-help modules may import only each other`,
         );
       }
       return load(target);
@@ -59,13 +62,17 @@ function createLoader() {
   return load;
 }
 
-const { out } = parseArgs(process.argv.slice(2));
-const { renderManual, MANUAL_LANGUAGES } = createLoader()(join(moduleRoot, 'manual.ts'));
-const { version } = JSON.parse(readFileSync(join(uiRoot, 'package.json'), 'utf8'));
-
-mkdirSync(out, { recursive: true });
-for (const language of MANUAL_LANGUAGES) {
-  const file = join(out, `user-manual.${language}.md`);
-  writeFileSync(file, renderManual(language, { version }));
-  console.log(file);
+try {
+  const { out } = parseArgs(process.argv.slice(2));
+  const { renderManual, MANUAL_LANGUAGES } = createLoader()(join(moduleRoot, 'manual.ts'));
+  const { version } = JSON.parse(readFileSync(join(uiRoot, 'package.json'), 'utf8'));
+  mkdirSync(out, { recursive: true });
+  for (const language of MANUAL_LANGUAGES) {
+    const file = join(out, `user-manual.${language}.md`);
+    writeFileSync(file, renderManual(language, { version }));
+    console.log(file);
+  }
+} catch (e) {
+  console.error(`build-manual: ${e instanceof Error ? e.message : String(e)}`);
+  process.exit(1);
 }
