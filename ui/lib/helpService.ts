@@ -96,3 +96,6 @@ export async function seedHelpContent(db: HelpDb): Promise<void> {
     );
   }
 }
+
+// The help centre's reads, kept in their own module so views import one.
+export * from './helpQueries';
