@@ -17,6 +17,7 @@ import type {
   QrnTrust,
   RecallSource,
 } from './chatTypes';
+import { isJsonObject } from './json';
 import { parseStoredRecallSources } from './persistence';
 
 /** Everything the proxy reports about one answer; all amounts in US dollars. */
@@ -145,11 +146,15 @@ function readJsonArray<T>(value: string | undefined): T[] {
   }
 }
 
+const utf8 = new TextDecoder();
+
 function base64ToUtf8(text: string): string {
   const binary = atob(text);
+  // ASCII bytes are already their UTF-8 text.
+  if (!/[\x80-\xff]/.test(binary)) return binary;
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return new TextDecoder().decode(bytes);
+  return utf8.decode(bytes);
 }
 
 /** Base64 of the UTF-8 JSON list that the database stores too. */
@@ -187,12 +192,22 @@ const nonEmpty = (value: string | undefined): string | undefined => (present(val
 
 type Lookup = (lowerCaseName: string) => string | undefined;
 
+const hasOwn = (obj: object, name: string): boolean => Object.prototype.hasOwnProperty.call(obj, name);
+
+// Values that are not text (a damaged payload) count as missing.
+const textOrMissing = (value: unknown): string | undefined => (typeof value === 'string' ? value : undefined);
+
 function lookupOf(headers: ResponseHeaders): Lookup {
+  const names = Object.keys(headers);
+  // The host delivers lower-case names: look them up as they are.
+  if (!names.some((name) => /[A-Z]/.test(name))) {
+    return (name) => (hasOwn(headers, name) ? textOrMissing(headers[name]) : undefined);
+  }
   const byName = new Map<string, string>();
-  for (const [name, value] of Object.entries(headers)) {
+  for (const name of names) {
     const key = name.toLowerCase();
-    // Values that are not text (a damaged payload) count as missing.
-    if (typeof value === 'string' && !byName.has(key)) byName.set(key, value);
+    const value = textOrMissing(headers[name]);
+    if (value !== undefined && !byName.has(key)) byName.set(key, value);
   }
   return (name) => byName.get(name);
 }
@@ -265,9 +280,6 @@ export function parseOrvaHeaders(headers: ResponseHeaders): ParsedOrvaHeaders {
 
 // ---- the `_qrn` object of a reply body ------------------------------------
 
-const isRecord = (v: unknown): v is Record<string, unknown> =>
-  typeof v === 'object' && v !== null && !Array.isArray(v);
-
 const isFiniteNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
 
 function enumOf<T extends string>(v: unknown, allowed: readonly T[]): T | undefined {
@@ -280,13 +292,13 @@ function enumOf<T extends string>(v: unknown, allowed: readonly T[]): T | undefi
  */
 export function parseQrnPayload(payload: unknown): Partial<QrnData> {
   const out: Partial<QrnData> = {};
-  if (!isRecord(payload)) return out;
+  if (!isJsonObject(payload)) return out;
   const { confidence, alignment, sources, process } = payload;
-  if (isRecord(confidence)) {
+  if (isJsonObject(confidence)) {
     if (isFiniteNumber(confidence.score)) out.confidence = confidence.score;
     if (typeof confidence.level === 'string') out.level = confidence.level;
   }
-  if (isRecord(alignment)) {
+  if (isJsonObject(alignment)) {
     if (typeof alignment.status === 'string') out.alignment = alignment.status;
     if (Array.isArray(alignment.checks)) out.alignmentChecks = alignment.checks as QrnCheck[];
   }
@@ -294,13 +306,13 @@ export function parseQrnPayload(payload: unknown): Partial<QrnData> {
     out.sources = sources as QrnSource[];
     out.sourceCount = sources.length;
   }
-  if (isRecord(process)) {
+  if (isJsonObject(process)) {
     if (typeof process.id === 'string') out.processId = process.id;
     if (Array.isArray(process.steps)) {
       out.processSteps = process.steps
         .map((step: unknown) => {
           if (typeof step === 'string') return step;
-          return isRecord(step) && typeof step.name === 'string' ? step.name : '';
+          return isJsonObject(step) && typeof step.name === 'string' ? step.name : '';
         })
         .filter((step) => step !== '');
     }
@@ -313,7 +325,7 @@ export function parseQrnPayload(payload: unknown): Partial<QrnData> {
     out.dataSourceLabel = payload.data_source_label;
   }
   const breakdown = payload.data_source_breakdown;
-  if (isRecord(breakdown) && isFiniteNumber(breakdown.trelm_pct) && isFiniteNumber(breakdown.training_pct)) {
+  if (isJsonObject(breakdown) && isFiniteNumber(breakdown.trelm_pct) && isFiniteNumber(breakdown.training_pct)) {
     out.dataSourceBreakdown = { trelm_pct: breakdown.trelm_pct, training_pct: breakdown.training_pct };
   }
   return out;
