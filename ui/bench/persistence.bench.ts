@@ -30,7 +30,7 @@ const answer = (i: number, convId: string): Message => ({
   customerSavings: 0.0012,
   recallKeywords: ['alpha', 'beta'],
   recallSources: [{ snippet: 'an earlier remark', score: 0.8 }],
-  qrnData: { confidence: 0.9 },
+  qrnData: { confidence: 0.9, level: '', sources: [], alignment: '', alignmentChecks: [], processId: '', processSteps: [], sourceCount: 0 },
   requestId: `req-${i}`,
 });
 

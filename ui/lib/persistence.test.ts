@@ -157,7 +157,7 @@ describe('messages', () => {
       tier: 'standard',
       enterpriseDiscountPctApplied: 10,
       requestId: 'req-1',
-      qrnData: { confidence: 0.8, sources: [{ type: 'recall' }] },
+      qrnData: { confidence: 0.8, level: '', sources: [{ type: 'recall' }], alignment: '', alignmentChecks: [], processId: '', processSteps: [], sourceCount: 1 },
     });
     await page.persistence.saveMessage(full);
     expect(await page.persistence.loadMessages('c1')).toEqual([full]);
