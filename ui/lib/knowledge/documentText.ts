@@ -18,18 +18,18 @@ export const FETCHED_TEXT_MAX_LENGTH = 50_000;
 export function looksBinary(text: string): boolean {
   const length = text.length;
   if (length === 0) return false;
-  let control = 0;
-  let replacement = 0;
-  for (let i = 0; i < length; i++) {
-    const unit = text.charCodeAt(i);
-    if (unit < 0x20) {
-      if (unit <= 0x08 || unit >= 0x0e) control++;
-    } else if (unit === 0xfffd) {
-      replacement++;
-    }
-  }
-  // Integer forms of control / length > 1 % and replacement / length > 0.5 %.
-  return control * 100 > length || replacement * 200 > length;
+  // Integer forms of count / length > 1 % and > 0.5 %.
+  return (
+    occursMoreThan(text, /[\u0000-\u0008\u000e-\u001f]/g, Math.floor(length / 100)) ||
+    occursMoreThan(text, /\ufffd/g, Math.floor(length / 200))
+  );
+}
+
+/** Whether `pattern` (global) matches more than `limit` times; stops counting there. */
+function occursMoreThan(text: string, pattern: RegExp, limit: number): boolean {
+  let count = 0;
+  while (pattern.exec(text)) if (++count > limit) return true;
+  return false;
 }
 
 /** Why a file's text cannot be stored, checked in this order; null when it can. */
