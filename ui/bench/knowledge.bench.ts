@@ -1,12 +1,15 @@
-// Benchmark (not a test) of the knowledge base's text rules on large inputs:
-// the pinned context, stripHtml on a script-heavy page and on a page of
-// unclosed "<script", and looksBinary on a file at the size limit. Prints
-// medians with their targets; run by scripts/bench
+// Benchmark (not a test) of the knowledge base: its text rules on large
+// inputs (the pinned context, stripHtml on a script-heavy page and on a page
+// of unclosed "<script", looksBinary on a file at the size limit) and loading
+// the store through the channel and the host's SQL plug-in. Prints medians
+// with their targets; run by scripts/bench
 // (npx vitest run -c bench/vitest.config.ts).
 import { afterAll, describe, it } from 'vitest';
 import { FILE_TEXT_MAX_LENGTH, looksBinary } from '../lib/knowledge/documentText';
 import { buildPinnedContext, type PinnableDocument } from '../lib/knowledge/pinnedContext';
 import { stripHtml } from '../lib/knowledge/stripHtml';
+import { freshPage } from '../test/page';
+import { startTestHost } from '../test/testHost';
 
 const lines: string[] = [];
 const MIB = 1024 * 1024;
@@ -34,9 +37,9 @@ function expectThat(ok: boolean, what: string): void {
   if (!ok) throw new Error(what);
 }
 
-describe('knowledge base text rules', () => {
-  afterAll(() => console.log(lines.join('\n')));
+afterAll(() => console.log(lines.join('\n')));
 
+describe('knowledge base text rules', () => {
   it('pinned context of 100 documents, 5,000,000 characters', () => {
     const docs: PinnableDocument[] = Array.from({ length: 100 }, (_, i) => ({
       filename: `document-${i}.md`,
@@ -65,5 +68,44 @@ describe('knowledge base text rules', () => {
     const text = 'Plain text with\ttabs and\r\nline ends, and no control characters.\n'.repeat(FILE_TEXT_MAX_LENGTH).slice(0, FILE_TEXT_MAX_LENGTH);
     const ms = time(21, () => looksBinary(text), (binary) => expectThat(!binary, 'text taken for binary'));
     lines.push(`looksBinary (5,242,880 chars): median ${ms.toFixed(1)} ms (target <= 30 ms)`);
+  });
+});
+
+describe('knowledge store through the channel and the SQL plug-in', () => {
+  it('loadDocuments of 200 documents of 50,000 characters', async () => {
+    const host = await startTestHost();
+    try {
+      const page = await freshPage(host);
+      await page.db.getDb();
+      const raw = await page.raw();
+      await raw.execute("INSERT OR REPLACE INTO settings (key, value) VALUES ('USER_ID', 'bench-user')");
+      for (let i = 0; i < 200; i++) {
+        await page.persistence.saveKnowledgeDoc({
+          id: `doc-${i}`,
+          filename: `document-${i}.md`,
+          content: `${i} `.padEnd(50_000, 'lorem ipsum dolor sit amet '),
+          pinned: i % 10 === 0,
+          createdAt: new Date(Date.UTC(2026, 0, 1) + i * 1000).toISOString(),
+        });
+      }
+      const { useKnowledgeStore } = await import('../store/knowledgeStore');
+      const times: number[] = [];
+      for (let run = 0; run < 21; run++) {
+        const t0 = performance.now();
+        await useKnowledgeStore.getState().loadDocuments();
+        times.push(performance.now() - t0);
+        expectThat(useKnowledgeStore.getState().documents.length === 200, 'expected 200 documents');
+      }
+      lines.push(`loadDocuments (200 documents of 50,000 chars): median ${median(times).toFixed(1)} ms (target <= 300 ms)`);
+      const repository: number[] = [];
+      for (let run = 0; run < 21; run++) {
+        const t0 = performance.now();
+        await page.persistence.loadKnowledgeDocs();
+        repository.push(performance.now() - t0);
+      }
+      lines.push(`  of which loadKnowledgeDocs alone: median ${median(repository).toFixed(1)} ms`);
+    } finally {
+      await host.stop();
+    }
   });
 });
