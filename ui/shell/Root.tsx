@@ -1,7 +1,7 @@
 // The page's root: the quick-chat window gets its own page, every other
 // route the main frame.
 import { useEffect, useState } from 'react';
-import { getDb } from '../lib/db';
+import { openDatabase } from '../lib/startup/openDatabase';
 import { getCurrentWindow, getVersion } from '../lib/host/window';
 
 function TitleBar() {
@@ -29,7 +29,7 @@ function MainFrame() {
   // The page's start opens (creates, migrates, seeds) the local database first.
   const [db, setDb] = useState<DbState>({ kind: 'opening' });
   useEffect(() => {
-    getDb().then(
+    openDatabase().then(
       () => setDb({ kind: 'ready' }),
       (e: unknown) => setDb({ kind: 'failed', error: String(e) }),
     );
