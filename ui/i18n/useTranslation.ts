@@ -2,7 +2,9 @@
 // callers replace them after the lookup.
 import { useMemo } from 'react';
 import { useSettingsStore } from '../store/settingsStore';
-import { TRANSLATIONS } from './translations';
+import { TRANSLATIONS, type TranslationKey } from './translations';
+
+export type { TranslationKey } from './translations';
 
 const hasOwn = (obj: object, name: string): boolean => Object.prototype.hasOwnProperty.call(obj, name);
 
@@ -13,7 +15,7 @@ const hasOwn = (obj: object, name: string): boolean => Object.prototype.hasOwnPr
  * members count, so "constructor.name" never reaches Object's prototype.
  * Never throws, never logs, never falls back to another language.
  */
-export function translate(language: string, key: string): string {
+export function translate(language: string, key: TranslationKey): string {
   let node: unknown = TRANSLATIONS;
   for (const segment of [language, ...key.split('.')]) {
     if (typeof node !== 'object' || node === null || !hasOwn(node, segment)) return key;
@@ -23,8 +25,8 @@ export function translate(language: string, key: string): string {
 }
 
 /** {t, language} for the settings store's interface language; re-renders when it changes. */
-export function useTranslation(): { t: (key: string) => string; language: string } {
+export function useTranslation(): { t: (key: TranslationKey) => string; language: string } {
   const language = useSettingsStore((s) => s.language);
-  const t = useMemo(() => (key: string) => translate(language, key), [language]);
+  const t = useMemo(() => (key: TranslationKey) => translate(language, key), [language]);
   return { t, language };
 }
