@@ -123,6 +123,21 @@ describe('built-in help content', () => {
     expect(HELP_ARTICLES.every((a) => icons.has(a.icon))).toBe(true);
   });
 
+  it('says that only a page fetched by its address is cut to 50,000 characters, not a file', () => {
+    const uploading = HELP_ARTICLES.find((a) => a.category === 'knowledge-base' && a.sortOrder === 500)!;
+    for (const [lang, limit, page] of [
+      ['en', '50,000', 'web page'],
+      ['nb', '50 000', 'nettside'],
+    ] as const) {
+      const lines = uploading[lang].body.split('\n').filter((l) => l.includes(limit));
+      expect(lines).toHaveLength(1);
+      expect(lines[0]).toContain(page);
+      expect(lines[0]).toContain('5 MB');
+    }
+    const all = HELP_ARTICLES.flatMap((a) => [a.en.body, a.nb.body]).join('\n');
+    expect(all.match(/50[, ]000/g)).toHaveLength(2);
+  });
+
   it('has bodies of several lines and one-paragraph answers in both languages', () => {
     for (const a of HELP_ARTICLES) {
       for (const lang of ['en', 'nb'] as const) {
