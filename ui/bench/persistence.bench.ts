@@ -23,6 +23,6 @@ it('repository through the harness', async () => {
   const page = await freshPage(host);
   await page.db.getDb();
   const raw = await page.raw();
-  const figures = await measureRepository({ persistence: page.persistence, execute: (s) => raw.execute(s) });
+  const figures = await measureRepository({ persistence: page.persistence, execute: (s, params) => raw.execute(s, params) });
   lines.push(...formatRepositoryFigures("the harness's pipe", figures));
 });

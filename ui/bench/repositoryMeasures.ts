@@ -10,8 +10,8 @@ export interface RepositoryUnderTest {
     typeof Repository,
     'saveConversation' | 'saveMessage' | 'loadMessages' | 'loadTotalSavings' | 'loadTotalTokensUsed'
   >;
-  /** One raw statement on the same database, for the set-up. */
-  execute(statement: string): Promise<unknown>;
+  /** One raw statement with its $n parameters on the same database, for the set-up. */
+  execute(statement: string, params: (string | number)[]): Promise<unknown>;
 }
 
 export interface RepositoryFigures {
@@ -65,7 +65,7 @@ const BENCH_USER = 'bench-user';
 export async function measureRepository(r: RepositoryUnderTest, options: MeasureOptions = {}): Promise<RepositoryFigures> {
   const { saves = 10_000, loadSize = 2_000, bulkRows = 100_000, runs = 21 } = options;
   const p = r.persistence;
-  await r.execute(`UPDATE settings SET value = '${BENCH_USER}' WHERE key = 'USER_ID'`);
+  await r.execute(`UPDATE settings SET value = $1 WHERE key = 'USER_ID'`, [BENCH_USER]);
   for (const id of ['bench-save', 'bench-load', 'bench-bulk']) {
     await p.saveConversation({ id, title: id, createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z' });
   }
@@ -85,12 +85,13 @@ export async function measureRepository(r: RepositoryUnderTest, options: Measure
 
   // One statement fills the table with rows shaped like saved answers.
   await r.execute(
-    `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${bulkRows})
+    `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1)
      INSERT INTO messages (id, conv_id, role, content, tokens_saved, compressed_tokens, cost_with_orva,
        cost_without_orva, customer_savings, ts, user_id)
      SELECT 'bench-bulk-' || i, 'bench-bulk', CASE i % 2 WHEN 0 THEN 'user' ELSE 'assistant' END, 'x', 100, 250,
-       0.001, 0.002, CASE WHEN i % 3 = 0 THEN 0 ELSE 0.0007 END, printf('2026-01-01T00:00:%06d.000Z', i), '${BENCH_USER}'
+       0.001, 0.002, CASE WHEN i % 3 = 0 THEN 0 ELSE 0.0007 END, printf('2026-01-01T00:00:%06d.000Z', i), $2
      FROM n`,
+    [bulkRows, BENCH_USER],
   );
   const savings: number[] = [];
   const used: number[] = [];

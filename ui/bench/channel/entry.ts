@@ -8,7 +8,7 @@ import { formatRepositoryFigures, measureRepository, type MeasureOptions } from 
 
 async function measure(options: MeasureOptions): Promise<string[]> {
   const raw = await Database.load('sqlite:ovd.db');
-  const figures = await measureRepository({ persistence, execute: (s) => raw.execute(s) }, options);
+  const figures = await measureRepository({ persistence, execute: (s, params) => raw.execute(s, params) }, options);
   return formatRepositoryFigures("the web view's channel", figures);
 }
 
