@@ -380,14 +380,35 @@ describe('getDb and the start-up open', () => {
     expect(creates).toBe(1);
   });
 
-  it("reports a seeder's failure only to the start-up open", async () => {
+  it('seeds once for concurrent start-up opens, which all resolve after the seeders', async () => {
+    const events: string[] = [];
+    const page = await freshPage(
+      interceptTransport(host, (_c, a) => {
+        if (String(a.query).startsWith('INSERT OR REPLACE INTO lab_test_definitions')) events.push('lab');
+      }),
+    );
+    const opens = [0, 1, 2].map((i) => page.startup.openDatabase().then(() => void events.push(`resolved:${i}`)));
+    await Promise.all(opens);
+    expect(events.filter((e) => e === 'lab')).toHaveLength(9);
+    expect(events.slice(-3).sort()).toEqual(['resolved:0', 'resolved:1', 'resolved:2']);
+    await page.startup.openDatabase();
+    expect(events.filter((e) => e === 'lab')).toHaveLength(9);
+  });
+
+  it("reports a seeder's failure only to the start-up open, which tries again at its next call", async () => {
+    let locked = true;
     const failing = interceptTransport(host, (_c, a) => {
-      if (String(a.query).startsWith('INSERT OR REPLACE INTO lab_test_definitions')) throw 'database is locked';
+      if (locked && String(a.query).startsWith('INSERT OR REPLACE INTO lab_test_definitions')) {
+        locked = false;
+        throw 'database is locked';
+      }
     });
     const page = await freshPage(failing);
     const [first, second] = await Promise.allSettled([page.startup.openDatabase(), page.db.getDb()]);
     expect(first).toEqual({ status: 'rejected', reason: 'database is locked' });
     expect(second.status).toBe('fulfilled');
+    // The failure is not remembered: the next start-up open seeds again.
+    await expect(page.startup.openDatabase()).resolves.toBe(await page.db.getDb());
   });
 
   it('warns about a failed PRAGMA and goes on', async () => {
