@@ -1,8 +1,8 @@
 // Structure of the translation table: both languages carry the same keys in
 // the same order, non-empty texts, the same placeholders per key, and the
 // texts that the system fixes word for word (./fixedTexts.json: the English
-// texts that the specification of each view quotes, and the few Norwegian
-// ones it quotes too).
+// texts whose exact wording the views and their messages rely on, and the
+// few Norwegian ones that are fixed as well).
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
