@@ -3,7 +3,7 @@
 // column list of the schema, SCHEMA_COLUMNS.messages.
 import type { BillingMode, CustomerType, Message, QrnData, RecallSource } from '../chatTypes';
 import { getDb } from '../db';
-import { assignFromExcluded, columns, parameters, sql, type ColumnName } from '../db/sql';
+import { assignFromExcluded, columns, parameters, sql, type ColumnName, type SqlStatement } from '../db/sql';
 import { SCHEMA_COLUMNS } from '../db/tables';
 import type { SqlValue } from '../host/sql';
 import { scoped } from './scope';
@@ -205,22 +205,33 @@ export async function loadMessages(convId: string): Promise<Message[]> {
 /**
  * Writes all 34 columns, or rewrites them in place for a message of the same
  * owner. The current user and the ownership of the conversation are checked
- * inside the statement itself (one round trip on the hot path of a chat
- * turn): nothing is written when nobody is signed in, when the conversation
- * is not the current user's, or when the id belongs to another user's
- * message, which stays as it is.
+ * inside the statements themselves: nothing is written when nobody is
+ * signed in, when the conversation is not the current user's, or when the id
+ * belongs to another user's message, which stays as it is.
+ *
+ * A new message takes one plain insert. Only when that inserts nothing (in
+ * practice: the id exists, as when a reply replaces its placeholder) does
+ * the upsert run, whose statement costs SQLite markedly more to prepare.
  */
 export async function saveMessage(m: Message): Promise<void> {
   const db = await getDb();
   const row = messageColumns(m);
-  const values = STORED_COLUMNS.map((c) => row[c]);
-  await db.execute(sql`INSERT INTO messages (${INSERT_LIST})
-      SELECT ${parameters(values)}, owner.value
+  const owned = ownedRow(
+    STORED_COLUMNS.map((c) => row[c]),
+    m.convId,
+  );
+  const inserted = await db.execute(sql`INSERT OR IGNORE INTO messages (${INSERT_LIST}) ${owned}`);
+  if (inserted.rowsAffected > 0) return;
+  await db.execute(sql`INSERT INTO messages (${INSERT_LIST}) ${owned}
+      ON CONFLICT(id) DO UPDATE SET ${UPDATE_LIST} WHERE messages.user_id = excluded.user_id`);
+}
+
+/** The row to write, with the current user as owner; no row when nobody is signed in or the conversation is not theirs. */
+function ownedRow(values: readonly SqlValue[], convId: string): SqlStatement {
+  return sql`SELECT ${parameters(values)}, owner.value
       FROM settings AS owner
-      JOIN conversations AS conv ON conv.id = ${m.convId} AND conv.user_id = owner.value
-      WHERE owner.key = 'USER_ID' AND owner.value <> ''
-      ON CONFLICT(id) DO UPDATE SET ${UPDATE_LIST}
-      WHERE messages.user_id = excluded.user_id`);
+      JOIN conversations AS conv ON conv.id = ${convId} AND conv.user_id = owner.value
+      WHERE owner.key = 'USER_ID' AND owner.value <> ''`;
 }
 
 export interface TotalSavings {
