@@ -16,7 +16,7 @@ beforeAll(async () => {
       if (cmd === 'plugin:sql|select') sent.push({ query: String(a.query), values: a.values as unknown[] });
     }),
   );
-  await page.db.getDb(); // opens, migrates and seeds the database
+  await page.startup.openDatabase(); // opens, migrates and seeds the database
   raw = await page.raw();
   help = await import('./helpService');
   // A language of its own, so the seeded rows stay as built: its category

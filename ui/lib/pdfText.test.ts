@@ -40,7 +40,8 @@ async function recordedPdfJs() {
   return { open, getDocument, releases };
 }
 
-describe('extractTextFromPdf with pdf.js', () => {
+// Real documents through pdf.js take seconds on a busy two-core machine.
+describe('extractTextFromPdf with pdf.js', { timeout: 60_000 }, () => {
   it('joins the items of each page with spaces, collapses white space and skips pages without text', async () => {
     const { open, getDocument, releases } = await recordedPdfJs();
     const bytes = await textPdf([['  First    page', 'second line '], [], ['Third page']]);

@@ -58,7 +58,8 @@ describe('renderManual', () => {
   });
 });
 
-describe('the manual build step', () => {
+// A child Node loading the TypeScript compiler: seconds on a busy machine.
+describe('the manual build step', { timeout: 60_000 }, () => {
   it('writes both languages with the package version, loading the table with the compiler alone', () => {
     const ui = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
     const out = mkdtempSync(join(tmpdir(), 'ovd-manual-'));

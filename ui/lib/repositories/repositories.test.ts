@@ -1,10 +1,10 @@
 // The repository and audit log over the real schema: mapping of records,
 // scoping to the signed-in user, and the wipe.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startTestHost, type TestHost } from '../test/testHost';
-import { freshPage } from '../test/page';
-import type { Message } from './chatTypes';
-import { parseKeywordList, parseStoredRecallSources } from './persistence';
+import { startTestHost, type TestHost } from '../../test/testHost';
+import { freshPage } from '../../test/page';
+import type { Message } from '../chatTypes';
+import { parseKeywordList, parseStoredRecallSources } from './messages';
 
 let host: TestHost;
 let page: Awaited<ReturnType<typeof freshPage>>;
@@ -201,6 +201,105 @@ describe('messages', () => {
     await signIn('bob');
     expect(await p.loadMessages('c1')).toEqual([]);
     expect(await p.loadTotalSavings()).toEqual({ totalTokensSaved: 0, totalCostSaved: 0 });
+  });
+});
+
+describe('saveMessage', () => {
+  beforeEach(async () => {
+    await signIn('alice');
+    await page.persistence.saveConversation(conv('c1'));
+  });
+
+  it("rewrites every column of its owner's message in place", async () => {
+    const p = page.persistence;
+    await p.saveMessage(msg('m1', 'c1', { content: '', modelUsed: 'gpt-x', tokensSaved: 9, mode: 'passive', firstTurn: true }));
+    const reply = msg('m1', 'c1', { content: 'the answer' });
+    await p.saveMessage(reply);
+    const zeros = {
+      compressionRatio: 0, originalTokens: 0, compressedTokens: 0, costWithOrva: 0, costWithoutOrva: 0,
+      customerCharge: 0, grossSavings: 0, customerSavings: 0, orvacoProfit: 0, tokensSavedCustomer: 0,
+      tokensSavedOrvaco: 0, bonusBurn: 0, listpriceUsd: undefined,
+    };
+    // Fields the reply leaves out are rewritten too (NULL or 0), not kept from the placeholder.
+    expect(await p.loadMessages('c1')).toStrictEqual([
+      JSON.parse(JSON.stringify({ ...reply, ...zeros, balanceAfter: null })) as Message,
+    ]);
+  });
+
+  it('writes a number that is not finite as the absent value and keeps the rest of the answer', async () => {
+    const p = page.persistence;
+    await p.saveMessage(
+      msg('m1', 'c1', {
+        content: 'kept',
+        modelUsed: 'gpt-x',
+        tokensSaved: Number.NaN,
+        recallCount: Number.POSITIVE_INFINITY,
+        compressionRatio: Number.NaN,
+        costWithOrva: Number.POSITIVE_INFINITY,
+        customerCharge: Number.NaN,
+        balanceAfter: Number.NEGATIVE_INFINITY,
+        listpriceUsd: Number.NaN,
+        enterpriseDiscountPctApplied: Number.POSITIVE_INFINITY,
+        grossSavings: 0.25,
+      }),
+    );
+    const raw = await page.raw();
+    expect(
+      await raw.select(`SELECT content, model_used, tokens_saved, recall_count, compression_ratio, cost_with_orva,
+          customer_charge, balance_after, listprice_usd, enterprise_discount_pct_applied, gross_savings FROM messages`),
+    ).toEqual([
+      {
+        content: 'kept',
+        model_used: 'gpt-x',
+        tokens_saved: null,
+        recall_count: null,
+        compression_ratio: 0,
+        cost_with_orva: 0,
+        customer_charge: 0,
+        balance_after: null,
+        listprice_usd: 0,
+        enterprise_discount_pct_applied: 0,
+        gross_savings: 0.25,
+      },
+    ]);
+  });
+});
+
+describe('writes across users', () => {
+  // Alice owns c1 with m1; Bob owns c2 and is signed in when he writes.
+  beforeEach(async () => {
+    const p = page.persistence;
+    await signIn('alice');
+    await p.saveConversation(conv('c1'));
+    await p.saveMessage(msg('m1', 'c1', { content: 'alice original' }));
+    await signIn('bob');
+    await p.saveConversation(conv('c2'));
+  });
+
+  it.each([
+    ['into a conversation of another user', 'bob-m', 'c1'],
+    ['under the id of another user\'s message', 'm1', 'c2'],
+    ["under the id of another user's message, into that user's conversation", 'm1', 'c1'],
+  ])('a message %s writes nothing, and both wipes complete', async (_case, id, convId) => {
+    const p = page.persistence;
+    await p.saveMessage(msg(id, convId, { content: 'bob wrote this' }));
+    const raw = await page.raw();
+    expect(await raw.select('SELECT id, conv_id, user_id, content FROM messages')).toEqual([
+      { id: 'm1', conv_id: 'c1', user_id: 'alice', content: 'alice original' },
+    ]);
+
+    expect(await p.wipeAllUserData()).toMatchObject({ conversations: 1, messages: 0 });
+    await signIn('alice');
+    await p.deleteConversation('c1');
+    expect(await p.wipeAllUserData()).toMatchObject({ conversations: 0, messages: 0 });
+    expect(await raw.select('SELECT id FROM messages UNION ALL SELECT id FROM conversations')).toEqual([]);
+  });
+
+  it("Bob's own messages still go into his conversation", async () => {
+    const p = page.persistence;
+    await p.saveMessage(msg('bob-m', 'c2'));
+    expect((await p.loadMessages('c2')).map((m) => m.id)).toEqual(['bob-m']);
+    expect(await p.wipeAllUserData()).toMatchObject({ conversations: 1, messages: 1 });
   });
 });
 
