@@ -65,7 +65,7 @@ export function toggleProviderKeyActive(provider: string): void {
  * does not know, created there on the way. False, and nothing changed, when
  * the registry's list cannot be had. The credential store is not touched.
  */
-export async function syncProviderKeysFromServer(): Promise<boolean> {
+export async function syncProviderKeysFromVM1(): Promise<boolean> {
   const remote = await listRemoteProviderKeys();
   if (!remote) return false;
   const port = settingsPort();

@@ -133,13 +133,13 @@ describe('write-through', () => {
     store.setState({ orvaApiKey: 'sk-secret-value', providerKeys: [{ provider: 'x', key: 'k-secret', active: true }] });
     s.setShowLogoutConfirm(true);
     s.setSessionWarning(true);
-    s.setAccountServerReachable(false);
+    s.setVm1Reachable(false);
     s.setWelcomeBackPending(true);
     s.setShowBuyCreditsModal(true);
     const text = storage.getItem('ovd-settings')!;
     for (const field of [
       'orvaApiKey', 'providerKeys', 'showBuyCreditsModal', 'showLogoutConfirm', 'sessionWarning', 'creditBalance',
-      'bonusRemainingUsd', 'totalAvailableUsd', 'welcomeBackPending', 'isAccountServerReachable', 'language',
+      'bonusRemainingUsd', 'totalAvailableUsd', 'welcomeBackPending', 'isVm1Reachable', 'language',
     ]) {
       expect(stored()!.state).not.toHaveProperty(field);
     }
@@ -277,7 +277,7 @@ describe('services over the store', () => {
         { provider: 'google', key: '', active: true },
       ],
     });
-    await expect(providerKeys.syncProviderKeysFromServer()).resolves.toBe(true);
+    await expect(providerKeys.syncProviderKeysFromVM1()).resolves.toBe(true);
     // Background calls left by earlier tests' module copies may land on the mock too; only this test's keys count.
     expect(created.filter((c) => c.includes('-local-'))).toEqual(['mistral:ms-local-key-123']);
     expect(store.getState().providerKeys).toEqual([
@@ -289,7 +289,7 @@ describe('services over the store', () => {
   it('changes nothing when the server list is unavailable', async () => {
     const { store, providerKeys } = await loadStore();
     store.setState({ providerKeys: [{ provider: 'openai', key: 'k', active: true }] });
-    await expect(providerKeys.syncProviderKeysFromServer()).resolves.toBe(false);
+    await expect(providerKeys.syncProviderKeysFromVM1()).resolves.toBe(false);
     expect(store.getState().providerKeys).toEqual([{ provider: 'openai', key: 'k', active: true }]);
   });
 });

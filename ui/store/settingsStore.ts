@@ -74,7 +74,7 @@ export interface SettingsData {
   showLogoutConfirm: boolean;
   sessionWarning: boolean;
   rateLimitInfo: RateLimitInfo | null;
-  isAccountServerReachable: boolean;
+  isVm1Reachable: boolean;
   demoMode: boolean;
   sidebarCollapsed: boolean;
   sidebarGroupCollapsed: Partial<Record<string, boolean>>;
@@ -102,7 +102,7 @@ export interface SettingsActions {
   setSkippedUpdateVersion(v: string | null): void;
   setShowLogoutConfirm(v: boolean): void;
   setSessionWarning(v: boolean): void;
-  setAccountServerReachable(v: boolean): void;
+  setVm1Reachable(v: boolean): void;
   setDemoMode(v: boolean): void;
   setSidebarCollapsed(v: boolean): void;
   setShowSavingsBox(v: boolean): void;
@@ -151,7 +151,7 @@ export const UNPERSISTED_FIELDS = [
   'bonusRemainingUsd',
   'totalAvailableUsd',
   'welcomeBackPending',
-  'isAccountServerReachable',
+  'isVm1Reachable',
   'language',
 ] as const satisfies readonly (keyof SettingsData)[];
 
@@ -187,7 +187,7 @@ export function settingsDefaults(): SettingsData {
     showLogoutConfirm: false,
     sessionWarning: false,
     rateLimitInfo: null,
-    isAccountServerReachable: true,
+    isVm1Reachable: true,
     demoMode: false,
     sidebarCollapsed: false,
     sidebarGroupCollapsed: {},
@@ -291,7 +291,7 @@ export const useSettingsStore = create<SettingsState>()(
         setSkippedUpdateVersion: field('skippedUpdateVersion'),
         setShowLogoutConfirm: field('showLogoutConfirm'),
         setSessionWarning: field('sessionWarning'),
-        setAccountServerReachable: field('isAccountServerReachable'),
+        setVm1Reachable: field('isVm1Reachable'),
         setDemoMode: field('demoMode'),
         setSidebarCollapsed: field('sidebarCollapsed'),
         setShowSavingsBox: field('showSavingsBox'),
