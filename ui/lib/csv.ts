@@ -43,7 +43,8 @@ export function plainDecimal(n: number): string {
  * returned as it is.
  */
 export function positionalDecimal(text: string): string {
-  const e = text.search(/e/i);
+  let e = text.indexOf('e');
+  if (e < 0) e = text.indexOf('E');
   if (e < 0) return text;
   const exponent = Number(text.slice(e + 1));
   let mantissa = text.slice(0, e);

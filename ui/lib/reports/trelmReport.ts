@@ -85,6 +85,10 @@ interface AggregateRow {
  * The figures of the signed-in user's answers; a stored ratio above 1 is a
  * percentage, and a ratio of 0 is left out. All 0 and no keywords when
  * nobody is signed in.
+ *
+ * Both statements read every row of the user, so a plain scan (`+user_id`
+ * keeps the planner off the owner index) beats an index walk with a table
+ * lookup per row, as for the repository's savings total.
  */
 export async function loadCompressionData(): Promise<CompressionData> {
   const userId = await getCurrentUserId();
@@ -100,11 +104,11 @@ export async function loadCompressionData(): Promise<CompressionData> {
       COALESCE(SUM(CASE WHEN recall_count > 0 THEN 1 ELSE 0 END), 0) as recall_turns,
       COALESCE(SUM(COALESCE(listprice_usd, cost_without_orva)), 0) as roi_baseline,
       COALESCE(SUM(customer_charge), 0) as roi_with_orva
-    FROM messages WHERE user_id = ${userId} AND role = 'assistant'`);
+    FROM messages WHERE +user_id = ${userId} AND role = 'assistant'`);
   // Oldest first, so that "first appearance" among equal counts is a time and
   // not the order of whichever index the planner walks.
   const keywordRows = await db.select<{ recall_keywords: string | null }>(sql`SELECT recall_keywords FROM messages
-      WHERE user_id = ${userId} AND recall_keywords IS NOT NULL AND recall_keywords <> '' ORDER BY ts`);
+      WHERE +user_id = ${userId} AND recall_keywords IS NOT NULL AND recall_keywords <> '' ORDER BY ts`);
   return {
     compressionAvg: finiteOr0(a?.comp_avg),
     compressionBest: finiteOr0(a?.comp_best),
