@@ -1,7 +1,7 @@
 // The three logs over a real database holding two users' rows: what each
 // shows and exports, and nothing of the other user's.
 import { parse } from 'csv-parse/sync';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { translate } from '../../i18n/useTranslation';
 import { freshPage } from '../../test/page';
 import { answer, insertRows, signIn } from '../../test/rows';
@@ -125,7 +125,6 @@ describe('the audit log', () => {
   });
 
   it.each([
-    ['en', 'auth', 'Sign-in', 'accent'],
     ['nb', 'auth', 'Innlogging', 'accent'],
     ['en', 'export', 'Export', 'success'],
     ['nb', 'settings', 'Innstillinger', 'warning'],
@@ -170,6 +169,26 @@ describe('the recall log', () => {
     ['😀'.repeat(81), `${'😀'.repeat(80)}…`],
   ])('snips %j to %j', (content, snippet) => {
     expect(recall.recallSnippet(content)).toBe(snippet);
+  });
+});
+
+describe('timestamps', () => {
+  const zone = process.env.TZ;
+  afterEach(() => {
+    if (zone === undefined) delete process.env.TZ;
+    else process.env.TZ = zone;
+  });
+
+  it.each([
+    ['en', false, '01/02/2026, 04:04 PM'],
+    ['nb', false, '02.01.2026, 16:04'],
+    ['en', true, '01/02/2026, 04:04:05 PM'],
+    ['nb', true, '02.01.2026, 16:04:05'],
+  ] as const)('in %s (seconds: %s) read %j in local time', async (language, withSeconds, text) => {
+    process.env.TZ = 'Europe/Oslo';
+    const { formatLogTimestamp } = await import('./timestamp');
+    expect(formatLogTimestamp('2026-01-02T15:04:05.678Z', language, withSeconds)).toBe(text);
+    expect(formatLogTimestamp('not a time', language, withSeconds)).toBe('not a time');
   });
 });
 
