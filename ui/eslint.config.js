@@ -59,7 +59,7 @@ export default tseslint.config(
             {
               target: ['./lib', './store'],
               from: './i18n',
-              except: ['./translations.ts', './en.ts', './nb.ts', './textConfig.ts'],
+              except: ['./translations.ts', './en.ts', './nb.ts', './textConfig.ts', './locale.ts'],
               message: 'services and stores may read the text tables and translate(), not the lookup hook',
             },
             {

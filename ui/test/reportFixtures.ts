@@ -1,6 +1,6 @@
 // Fixtures of the report and export tests and benchmarks.
 import type { DashboardSnapshot, PeriodSummary } from '../lib/dashboardTypes';
-import { translate } from '../i18n/useTranslation';
+import { translate, type TranslationKey } from '../i18n/translations';
 import type { ReportContext } from '../lib/reports/pdfKit';
 import { currencyFormat } from '../lib/money';
 
@@ -38,7 +38,7 @@ export function snapshot(over: Partial<DashboardSnapshot> = {}): DashboardSnapsh
 
 export function context(language: 'en' | 'nb', over: Partial<ReportContext> = {}) {
   return {
-    t: (key: string) => translate(language, key),
+    t: (key: TranslationKey) => translate(language, key),
     language,
     userName: 'Kari Nordmann',
     userEmail: 'kari@example.test',

@@ -1,5 +1,6 @@
 // The audit log view's data: the signed-in user's newest 2,000 events, their
 // category labels and colours, and the CSV export.
+import type { TranslationKey } from '../../i18n/translations';
 import { listAuditEvents, type AuditEvent } from '../auditService';
 import { buildCsv, quoted } from '../csv';
 
@@ -26,9 +27,10 @@ export function auditCategoryColor(category: string): AuditCategoryColor | undef
 }
 
 /** The category's label, or the category as stored when the table has none (the lookup answers the key). */
-export function auditCategoryLabel(t: (key: string) => string, category: string): string {
+export function auditCategoryLabel(t: (key: TranslationKey) => string, category: string): string {
+  // A category without a text of its own comes back as its key: show the raw category then.
   const key = `logs.audit.categories.${category}`;
-  const text = t(key);
+  const text = t(key as TranslationKey);
   return text === key ? category : text;
 }
 

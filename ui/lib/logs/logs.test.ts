@@ -2,7 +2,7 @@
 // shows and exports, and nothing of the other user's.
 import { parse } from 'csv-parse/sync';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { translate } from '../../i18n/useTranslation';
+import { translate } from '../../i18n/translations';
 import { freshPage } from '../../test/page';
 import { answer, insertRows, signIn } from '../../test/rows';
 import { startTestHost, type TestHost } from '../../test/testHost';

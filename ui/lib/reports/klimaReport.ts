@@ -1,8 +1,9 @@
 // The climate report: the period's tokens and requests and the account's
 // footprint, from the dashboard snapshot, on screen and as PDF.
+import type { TranslationKey } from '../../i18n/translations';
 import type { DashboardSnapshot, EnvironmentFootprint } from '../dashboardTypes';
 import { finiteOr0 } from '../numbers';
-import { autoScaleUnit, formatInteger, type BaseUnit, type ScaledValue } from '../unitFormat';
+import { autoScaleUnit, formatInteger, type ScaleBaseUnit, type ScaledValue } from '../format';
 import {
   addReportPage,
   createReport,
@@ -19,7 +20,7 @@ import {
 import { periodSummary, type ReportPeriod } from './period';
 
 /** The selector's option texts of the climate report. */
-export const KLIMA_PERIOD_KEYS: Readonly<Record<ReportPeriod, string>> = {
+export const KLIMA_PERIOD_KEYS: Readonly<Record<ReportPeriod, TranslationKey>> = {
   month: 'reports.klima.thisMonth',
   year: 'reports.klima.thisYear',
   total: 'reports.klima.allTime',
@@ -32,13 +33,13 @@ export function klimaSummary(snapshot: DashboardSnapshot, period: ReportPeriod):
 }
 
 export interface KlimaBreakdownRow {
-  labelKey: string;
+  labelKey: TranslationKey;
   scaled: ScaledValue;
   raw: number;
-  baseUnit: BaseUnit;
+  baseUnit: ScaleBaseUnit;
 }
 
-const BREAKDOWN: readonly (readonly [string, keyof EnvironmentFootprint, BaseUnit])[] = [
+const BREAKDOWN: readonly (readonly [TranslationKey, keyof EnvironmentFootprint, ScaleBaseUnit])[] = [
   ['reports.klima.energy', 'energyKwh', 'kWh'],
   ['reports.klima.co2', 'co2Kg', 'kg'],
   ['reports.klima.water', 'waterLiters', 'L'],

@@ -5,7 +5,7 @@ import { getDb } from '../db';
 import { sql } from '../db/sql';
 import { finiteOr0 } from '../numbers';
 import { getCurrentUserId } from '../persistence';
-import { formatFixed, formatInteger } from '../unitFormat';
+import { formatFixed, formatInteger } from '../format';
 import {
   createReport,
   drawParagraph,

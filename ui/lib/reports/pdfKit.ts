@@ -5,6 +5,7 @@
 //
 // The PDF writer and its table layout are loaded on first use, so the
 // page's main chunk does not carry them.
+import type { TranslationKey } from '../../i18n/translations';
 import type { jsPDF } from 'jspdf';
 import type { CellInput, Styles, UserOptions } from 'jspdf-autotable';
 import { toWinAnsi } from './winAnsi';
@@ -232,7 +233,7 @@ export function addReportPage(report: ReportDocument): number {
 /** What every report builder is given besides its data. */
 export interface ReportContext {
   /** The interface language's lookup ("reports.klima.viewTitle" → text). */
-  t: (key: string) => string;
+  t: (key: TranslationKey) => string;
   language: string;
   userName: string;
   userEmail: string;

@@ -1,9 +1,10 @@
 // The usage report: requests, tokens, spend and savings of the period and
 // the last 30 days day by day, from the dashboard snapshot.
+import type { TranslationKey } from '../../i18n/translations';
 import { formattingLocale } from '../../i18n/locale';
 import type { DashboardSnapshot } from '../dashboardTypes';
 import { finiteOr0 } from '../numbers';
-import { formatFixed, formatInteger } from '../unitFormat';
+import { formatFixed, formatInteger } from '../format';
 import {
   createReport,
   drawParagraph,
@@ -19,7 +20,7 @@ import {
 import { periodSummary, type ReportPeriod } from './period';
 
 /** The selector's option texts of the usage report (the compliance export's). */
-export const TOTAL_PERIOD_KEYS: Readonly<Record<ReportPeriod, string>> = {
+export const TOTAL_PERIOD_KEYS: Readonly<Record<ReportPeriod, TranslationKey>> = {
   month: 'reports.compliance.thisMonth',
   year: 'reports.compliance.thisYear',
   total: 'reports.compliance.allTime',

@@ -6,7 +6,7 @@ import { sql } from '../db/sql';
 import { finiteOr0 } from '../numbers';
 import { getCurrentUserId } from '../persistence';
 import { recallKeywordLabels } from '../recallKeywords';
-import { formatFixed, formatInteger } from '../unitFormat';
+import { formatFixed, formatInteger } from '../format';
 import {
   createReport,
   drawPlainTable,
