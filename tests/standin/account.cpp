@@ -51,9 +51,15 @@ Json* find_provider_key(Account& a, const std::string& provider) {
 
 Json new_provider_record(const std::string& provider, const std::string& prefix) {
   const auto now = iso_utc(Clock::now());
-  return {{"provider", provider},        {"keyPrefix", prefix},      {"active", true},
-          {"lastTestedAt", nullptr},     {"lastTestStatus", nullptr}, {"balanceUsd", nullptr},
-          {"balanceCheckedAt", nullptr}, {"balanceStatus", nullptr}, {"createdAt", now},
+  return {{"provider", provider},
+          {"keyPrefix", prefix},
+          {"active", true},
+          {"lastTestedAt", nullptr},
+          {"lastTestStatus", nullptr},
+          {"balanceUsd", nullptr},
+          {"balanceCheckedAt", nullptr},
+          {"balanceStatus", nullptr},
+          {"createdAt", now},
           {"updatedAt", now}};
 }
 
@@ -109,7 +115,8 @@ void token(Exchange& x, State& s) {
     if (it == a.codes.end()) return oauth_error(x, "invalid_grant", "unknown authorization code");
     CodeGrant& c = it->second;
     if (c.used) return oauth_error(x, "invalid_grant", "authorization code already used");
-    if (param(f, "redirect_uri") != c.redirect_uri) return oauth_error(x, "invalid_grant", "redirect_uri does not match");
+    if (param(f, "redirect_uri") != c.redirect_uri)
+      return oauth_error(x, "invalid_grant", "redirect_uri does not match");
     const auto verifier = param(f, "code_verifier");
     if (!is_code_verifier(verifier))
       return oauth_error(x, "invalid_grant", "code_verifier must be 43 to 128 unreserved characters");
@@ -215,7 +222,9 @@ void put_preference(Exchange& x, State& s, const char* member, const char* field
 }
 
 bool is_theme(const Json& v) { return v == "dark" || v == "light"; }
-bool is_culture(const Json& v) { return v.is_string() && !v.get<std::string>().empty() && v.get<std::string>().size() <= 35; }
+bool is_culture(const Json& v) {
+  return v.is_string() && !v.get<std::string>().empty() && v.get<std::string>().size() <= 35;
+}
 bool is_currency(const Json& v) { return v == "AUTO" || v == "USD" || v == "NOK"; }
 
 void api_settings(Exchange& x, State& s) {
@@ -251,8 +260,11 @@ Json Account::issue(const Json& id_claims, const std::string& scope, const std::
   id["auth_time"] = unix_seconds(now);
   id["exp"] = unix_seconds(now) + lifetime;
   if (!nonce.empty()) id["nonce"] = nonce;
-  Json reply = {{"access_token", at},      {"token_type", "Bearer"}, {"expires_in", lifetime},
-                {"id_token", unsigned_jwt(id)}, {"scope", scope}};
+  Json reply = {{"access_token", at},
+                {"token_type", "Bearer"},
+                {"expires_in", lifetime},
+                {"id_token", unsigned_jwt(id)},
+                {"scope", scope}};
   if (with_refresh) {
     const auto rt = options.refresh_token.value_or("standin-rt-" + run_tag + "-" + n);
     refresh[rt] = {true, scope};
@@ -324,7 +336,8 @@ void Account::seed(const Json& patch) {
     } else if (name == "tokens") {
       if (!v.is_array()) bad("tokens must be a list");
       for (const auto& t : v) {
-        if (!t.is_object() || !t.value("access_token", Json()).is_string()) bad("each token needs an access_token text");
+        if (!t.is_object() || !t.value("access_token", Json()).is_string())
+          bad("each token needs an access_token text");
         if (t.contains("refresh_token") && !t["refresh_token"].is_string()) bad("refresh_token must be a text");
         if (t.contains("expires_in") && !t["expires_in"].is_number_integer()) bad("expires_in must be whole seconds");
       }
@@ -353,7 +366,8 @@ void Account::seed(const Json& patch) {
     } else if (name == "provider_keys") {
       provider_keys = Json::array();
       for (const auto& r : v) {
-        Json record = new_provider_record(r["provider"], r.contains("key") ? key_prefix(r["key"]) : r["keyPrefix"].get<std::string>());
+        Json record = new_provider_record(r["provider"],
+                                          r.contains("key") ? key_prefix(r["key"]) : r["keyPrefix"].get<std::string>());
         for (const auto& [k, m] : r.items())
           if (k != "key") record[k] = m;
         provider_keys.push_back(std::move(record));
@@ -421,7 +435,10 @@ std::vector<Route> account_routes() {
     return [=](Exchange& x, State& s) { put_preference(x, s, member, field, valid); };
   };
   return {
-      {"GET", "account", "/api/health", [](Exchange& x, State&) { x.json(200, {{"status", "ok"}}); }},
+      {"GET", "account", "/api/health",
+       [](Exchange& x, State&) {
+         x.json(200, {{"status", "ok"}});
+       }},
       {"GET", "account", "/connect/authorize", authorize},
       {"POST", "account", "/connect/token", token},
       {"GET", "account", "/api/me", me},

@@ -62,8 +62,8 @@ void chat_completions(Exchange& x, State& s) {
       if (!s.account.orva_key || x.req.get_header_value("X-Orva-Key") != *s.account.orva_key)
         return x.json(401, {{"error", {{"code", "invalid_orva_key"}, {"message", "Invalid Orva API key"}}}});
     } else if (!x.req.has_header("Authorization")) {
-      return x.json(401, openai_error("Missing credentials: send X-Orva-Key or a bearer key", nullptr,
-                                      "missing_credentials"));
+      return x.json(
+          401, openai_error("Missing credentials: send X-Orva-Key or a bearer key", nullptr, "missing_credentials"));
     }
   } else if (x.req.get_header_value("Authorization").rfind("Bearer ", 0) != 0) {
     return x.json(401, openai_error("You didn't provide an API key.", "invalid_request_error", "invalid_api_key"));
@@ -81,16 +81,16 @@ void chat_completions(Exchange& x, State& s) {
   if (!stream) {
     const int completion = static_cast<int>(words(text).size());
     const int prompt = prompt_words(body);
-    return x.json(200, {{"id", "chatcmpl-standin-" + std::to_string(x.number)},
-                        {"object", "chat.completion"},
-                        {"model", model},
-                        {"choices", Json::array({{{"index", 0},
-                                                  {"message", {{"role", "assistant"}, {"content", text}}},
-                                                  {"finish_reason", "stop"}}})},
-                        {"usage",
-                         {{"prompt_tokens", prompt},
-                          {"completion_tokens", completion},
-                          {"total_tokens", prompt + completion}}}});
+    return x.json(
+        200,
+        {{"id", "chatcmpl-standin-" + std::to_string(x.number)},
+         {"object", "chat.completion"},
+         {"model", model},
+         {"choices",
+          Json::array(
+              {{{"index", 0}, {"message", {{"role", "assistant"}, {"content", text}}}, {"finish_reason", "stop"}}})},
+         {"usage",
+          {{"prompt_tokens", prompt}, {"completion_tokens", completion}, {"total_tokens", prompt + completion}}}});
   }
   StreamScript script;
   if (model == "standin-silent") {
@@ -120,24 +120,25 @@ void anthropic_messages(Exchange& x, State&) {
       !body.value("max_tokens", Json()).is_number_integer() || !body.value("messages", Json()).is_array())
     return x.json(400, anthropic_error("invalid_request_error", "model, max_tokens and messages are required"));
   const std::string text = echo_text(body);
-  x.json(200, {{"id", "msg_standin_" + std::to_string(x.number)},
-               {"type", "message"},
-               {"role", "assistant"},
-               {"model", body["model"]},
-               {"content", Json::array({{{"type", "text"}, {"text", text}}})},
-               {"stop_reason", "end_turn"},
-               {"stop_sequence", nullptr},
-               {"usage",
-                {{"input_tokens", prompt_words(body)}, {"output_tokens", static_cast<int>(words(text).size())}}}});
+  x.json(200,
+         {{"id", "msg_standin_" + std::to_string(x.number)},
+          {"type", "message"},
+          {"role", "assistant"},
+          {"model", body["model"]},
+          {"content", Json::array({{{"type", "text"}, {"text", text}}})},
+          {"stop_reason", "end_turn"},
+          {"stop_sequence", nullptr},
+          {"usage", {{"input_tokens", prompt_words(body)}, {"output_tokens", static_cast<int>(words(text).size())}}}});
 }
 
 }  // namespace
 
 void add_orva_headers(httplib::Response& res, std::uint64_t number, const std::string& model) {
-  const Json recalled = Json::array({{{"snippet", "Budsjettet for 2026 er godkjent \u2013 bl\u00e5b\u00e6rsyltet\u00f8y til alle."},
-                                      {"turnNumber", 3},
-                                      {"score", 0.82},
-                                      {"ts", "2026-01-15T10:00:00Z"}}});
+  const Json recalled =
+      Json::array({{{"snippet", "Budsjettet for 2026 er godkjent \u2013 bl\u00e5b\u00e6rsyltet\u00f8y til alle."},
+                    {"turnNumber", 3},
+                    {"score", 0.82},
+                    {"ts", "2026-01-15T10:00:00Z"}}});
   const std::pair<const char*, std::string> headers[] = {
       {"X-Orva-Request-Id", "req-standin-" + std::to_string(number)},
       {"X-Orva-Tokens-Saved", "40"},

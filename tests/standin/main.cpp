@@ -3,10 +3,12 @@
 // page's and the end-to-end tests of the test build. The client that tests
 // use is tests/e2e/lib/standin.mjs.
 //
-//   orvaco-standin [--port N] [--control-port N]
+//   orvaco-standin [--port N] [--control-port N] [--exit-with-stdin]
 //
 // Prints one JSON line {"port":N,"control_port":M,"ca_file":"<CA PEM>"} on
-// stdout once both servers listen, and serves until SIGTERM or SIGINT. Point
+// stdout once both servers listen, and serves until SIGTERM or SIGINT (or,
+// with --exit-with-stdin, until its standard input ends: a parent that dies
+// takes the stand-in with it). Point
 // the program at it with OVD_TEST_RESOLVE=allowed:N OVD_TEST_CA_FILE=<ca_file>
 // (and "<name>::127.0.0.1:N" entries for the public test names).
 //
@@ -97,18 +99,22 @@
 //   leaves or a reset), drop (the connection closes without an answer).
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "standin.hpp"
 
 int main(int argc, char** argv) {
   ovd::standin::Standin::Ports ports;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool exit_with_stdin = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
-    if (flag == "--port") ports.https = std::stoi(argv[i + 1]);
-    else if (flag == "--control-port") ports.control = std::stoi(argv[i + 1]);
+    if (flag == "--exit-with-stdin") exit_with_stdin = true;
+    else if (flag == "--port" && i + 1 < argc) ports.https = std::stoi(argv[++i]);
+    else if (flag == "--control-port" && i + 1 < argc) ports.control = std::stoi(argv[++i]);
     else {
       std::cerr << "orvaco-standin: unknown option " << flag << "\n";
       return 2;
@@ -127,6 +133,14 @@ int main(int argc, char** argv) {
                               {"ca_file", ovd::testing::TestTls::instance().ca_file}}
                    .dump()
             << std::endl;
+  if (exit_with_stdin) {
+    std::thread([] {
+      char buf[256];
+      while (::read(STDIN_FILENO, buf, sizeof buf) > 0) {
+      }
+      ::kill(::getpid(), SIGTERM);
+    }).detach();
+  }
   int sig = 0;
   sigwait(&stop_signals, &sig);
   return 0;

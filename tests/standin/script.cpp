@@ -84,8 +84,8 @@ StreamScript parse_stream(const Json& v) {
 Answer parse_answer(const Json& v) {
   if (!v.is_object()) bad("an answer must be an object");
   only_members(v,
-               {"status", "headers", "body", "json", "body_base64", "content_type", "etag", "delay_ms", "stream", "pass",
-                "hang", "drop", "auth", "orva_headers", "when", "times", "forever"},
+               {"status", "headers", "body", "json", "body_base64", "content_type", "etag", "delay_ms", "stream",
+                "pass", "hang", "drop", "auth", "orva_headers", "when", "times", "forever"},
                "an answer");
   Answer a;
   a.source = v;
@@ -146,8 +146,8 @@ Answer parse_answer(const Json& v) {
   }
   if (v.contains("delay_ms")) a.delay = milliseconds(non_negative_int(v["delay_ms"], "delay_ms"));
   if (a.kind == AnswerKind::kStream) a.stream = parse_stream(v["stream"]);
-  for (auto [name, flag] : {std::pair{"auth", &a.auth}, std::pair{"orva_headers", &a.orva_headers},
-                            std::pair{"forever", &a.forever}}) {
+  for (auto [name, flag] :
+       {std::pair{"auth", &a.auth}, std::pair{"orva_headers", &a.orva_headers}, std::pair{"forever", &a.forever}}) {
     if (!v.contains(name)) continue;
     if (!v[name].is_boolean()) bad(std::string(name) + " must be true or false");
     *flag = v[name].get<bool>();
@@ -224,13 +224,13 @@ Json Scripts::snapshot() const {
 }
 
 std::string openai_chunk(const std::string& text, const std::string& model, std::uint64_t number) {
-  const Json c = {{"id", "chatcmpl-standin-" + std::to_string(number)},
-                  {"object", "chat.completion.chunk"},
-                  {"created", std::chrono::duration_cast<std::chrono::seconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count()},
-                  {"model", model},
-                  {"choices", Json::array({{{"index", 0}, {"delta", {{"content", text}}}, {"finish_reason", nullptr}}})}};
+  const Json c = {
+      {"id", "chatcmpl-standin-" + std::to_string(number)},
+      {"object", "chat.completion.chunk"},
+      {"created",
+       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count()},
+      {"model", model},
+      {"choices", Json::array({{{"index", 0}, {"delta", {{"content", text}}}, {"finish_reason", nullptr}}})}};
   return "data: " + c.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n";
 }
 
@@ -239,9 +239,15 @@ void serve_stream(const Exchange& x, int status, const StreamScript& stream, con
   std::vector<testing::Piece> pieces;
   for (const auto& p : stream.pieces) {
     switch (p.kind) {
-      case StreamPiece::Kind::kText: pieces.push_back({openai_chunk(p.content, model, x.number), p.gap}); break;
-      case StreamPiece::Kind::kData: pieces.push_back({"data: " + p.content + "\n\n", p.gap}); break;
-      case StreamPiece::Kind::kRaw: pieces.push_back({p.content, p.gap}); break;
+      case StreamPiece::Kind::kText:
+        pieces.push_back({openai_chunk(p.content, model, x.number), p.gap});
+        break;
+      case StreamPiece::Kind::kData:
+        pieces.push_back({"data: " + p.content + "\n\n", p.gap});
+        break;
+      case StreamPiece::Kind::kRaw:
+        pieces.push_back({p.content, p.gap});
+        break;
     }
   }
   if (stream.end == StreamEnd::kDone) pieces.push_back({"data: [DONE]\n\n"});
@@ -250,16 +256,18 @@ void serve_stream(const Exchange& x, int status, const StreamScript& stream, con
   const auto* https = &x.https;
   x.res.set_chunked_content_provider(
       content_type.empty() ? "text/event-stream" : content_type,
-      [https, give_up = x.give_up, pieces = std::move(pieces), end = stream.end](std::size_t,
-                                                                                  httplib::DataSink& sink) {
+      [https, give_up = x.give_up, pieces = std::move(pieces), end = stream.end](std::size_t, httplib::DataSink& sink) {
         for (const auto& p : pieces) {
           if (!https->wait(p.gap, give_up) || !sink.is_writable()) return false;
           if (!sink.write(p.bytes.data(), p.bytes.size())) return false;
         }
         switch (end) {
           case StreamEnd::kDone:
-          case StreamEnd::kClose: sink.done(); return true;
-          case StreamEnd::kDrop: return false;  // no last chunk: the client sees a broken body
+          case StreamEnd::kClose:
+            sink.done();
+            return true;
+          case StreamEnd::kDrop:
+            return false;  // no last chunk: the client sees a broken body
           case StreamEnd::kHang:
             while (sink.is_writable() && https->wait(milliseconds(20), give_up)) {
             }

@@ -65,8 +65,8 @@ struct Answer {
   std::optional<std::string> etag;
   std::chrono::milliseconds delay{0};
   StreamScript stream;
-  bool auth = false;          // 401 first unless the bearer is one the stand-in accepts
-  bool orva_headers = true;   // a 2xx answer on the proxy carries the X-Orva-* set
+  bool auth = false;         // 401 first unless the bearer is one the stand-in accepts
+  bool orva_headers = true;  // a 2xx answer on the proxy carries the X-Orva-* set
   Match when;
   int times = 1;
   bool forever = false;

@@ -124,6 +124,8 @@ Standin::Standin(Ports ports)
   s.Patch(".*", handler);
   s.Delete(".*", handler);
   s.Options(".*", handler);
+  // One request per connection: no idle keep-alive holds up a stop.
+  control_.set_keep_alive_max_count(1);
   if (ports.control > 0) control_port_ = control_.bind_to_port("127.0.0.1", ports.control) ? ports.control : -1;
   else control_port_ = control_.bind_to_any_port("127.0.0.1");
   if (control_port_ <= 0) throw std::runtime_error("stand-in control port bind failed");
@@ -146,8 +148,9 @@ void Standin::start() {
 void Standin::handle(const httplib::Request& req, httplib::Response& res) {
   https_.log(req);
   const auto epoch = epoch_.load();
-  Exchange x{req,    res, host_role(req.get_header_value("Host")), split_target(req.target), {}, ++requests_,
-             https_, [this, epoch] { return epoch_.load() != epoch; }};
+  auto give_up = [this, epoch] { return epoch_.load() != epoch; };
+  const auto role = host_role(req.get_header_value("Host"));
+  Exchange x{req, res, role, split_target(req.target), {}, ++requests_, https_, give_up};
   const std::string method = req.method == "HEAD" ? "GET" : req.method;
   const Route* route = nullptr;
   std::vector<std::string> params;
@@ -173,7 +176,8 @@ void Standin::handle(const httplib::Request& req, httplib::Response& res) {
 void Standin::play(const Answer& a, Exchange& x, const Route* route, std::vector<std::string> params) {
   if (a.delay.count() > 0 && !https_.wait(a.delay, x.give_up)) return https_.drop_connection(x.req);
   switch (a.kind) {
-    case AnswerKind::kDrop: return https_.drop_connection(x.req);
+    case AnswerKind::kDrop:
+      return https_.drop_connection(x.req);
     case AnswerKind::kHang:
       https_.hold(x.req, x.give_up);
       return https_.drop_connection(x.req);
@@ -184,7 +188,8 @@ void Standin::play(const Answer& a, Exchange& x, const Route* route, std::vector
       return route->handler(x, state_);
     }
     case AnswerKind::kReply:
-    case AnswerKind::kStream: break;
+    case AnswerKind::kStream:
+      break;
   }
   if (a.auth) {
     std::lock_guard lock(mutex_);
@@ -220,91 +225,109 @@ void Standin::reset() {
   https_.clear_requests();
 }
 
+Json Standin::add_scripts(const httplib::Request& req) {
+  const Json body = control_body(req);
+  if (!body.is_object() || !body.value("endpoint", Json()).is_string())
+    throw std::invalid_argument("POST /scripts takes {endpoint, answers, replace}");
+  for (const auto& [name, _] : body.items())
+    if (name != "endpoint" && name != "answers" && name != "replace")
+      throw std::invalid_argument("unknown member \"" + name + "\" in POST /scripts");
+  const auto key = EndpointKey::parse(body["endpoint"].get<std::string>());
+  const Json list = body.value("answers", Json::array());
+  if (!list.is_array()) throw std::invalid_argument("answers must be a list");
+  std::vector<Answer> answers;
+  for (const auto& a : list) answers.push_back(parse_answer(a));
+  const Json replace = body.value("replace", Json(false));
+  if (!replace.is_boolean()) throw std::invalid_argument("replace must be true or false");
+  std::lock_guard lock(mutex_);
+  state_.scripts.add(key, std::move(answers), replace.get<bool>());
+  return {{"queued", list.size()}};
+}
+
+Json Standin::issue_tokens(const httplib::Request& req) {
+  const Json body = control_body(req);
+  if (!body.is_object()) throw std::invalid_argument("POST /tokens takes an object");
+  Account::IssueOptions options;
+  Json claims_patch = Json::object();
+  std::string scope = "openid profile email roles customer_info offline_access";
+  for (const auto& [name, v] : body.items()) {
+    if (name == "claims" && v.is_object()) claims_patch = v;
+    else if (name == "scope" && v.is_string()) scope = v.get<std::string>();
+    else if (name == "expires_in" && v.is_number_integer()) options.expires_in = v.get<int>();
+    else if (name == "access_token" && v.is_string()) options.access_token = v.get<std::string>();
+    else if (name == "refresh_token" && v.is_string()) options.refresh_token = v.get<std::string>();
+    else throw std::invalid_argument("POST /tokens: bad or unknown member \"" + name + "\"");
+  }
+  std::lock_guard lock(mutex_);
+  Json claims = state_.account.claims;
+  claims.merge_patch(claims_patch);
+  Json set = state_.account.issue(claims, scope, "", true, options);
+  const auto now_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+  set["expires_at_ms"] = now_ms.count() + set["expires_in"].get<long long>() * 1000;
+  return set;
+}
+
+Json Standin::seed_state(const httplib::Request& req) {
+  const Json patch = control_body(req);
+  std::lock_guard lock(mutex_);
+  state_.account.seed(patch);
+  return state_.account.snapshot();
+}
+
+Json Standin::read_state(const httplib::Request&) {
+  std::lock_guard lock(mutex_);
+  return state_.account.snapshot();
+}
+
+Json Standin::read_scripts(const httplib::Request&) {
+  std::lock_guard lock(mutex_);
+  return state_.scripts.snapshot();
+}
+
+Json Standin::clear_scripts(const httplib::Request&) {
+  std::lock_guard lock(mutex_);
+  state_.scripts.clear();
+  return Json::object();
+}
+
+Json Standin::read_requests(const httplib::Request&) {
+  Json log = Json::array();
+  for (const auto& r : https_.requests()) log.push_back(log_entry(r));
+  return log;
+}
+
+Json Standin::clear_requests(const httplib::Request&) {
+  https_.clear_requests();
+  return Json::object();
+}
+
+Json Standin::reset_all(const httplib::Request&) {
+  reset();
+  return Json::object();
+}
+
 void Standin::register_control() {
   // Every control answer is JSON; a bad request is 400 {"error": text}.
-  auto route = [](auto fn) {
-    return [fn](const httplib::Request& req, httplib::Response& res) {
+  using Body = Json (Standin::*)(const httplib::Request&);
+  auto route = [this](Body body) {
+    return [this, body](const httplib::Request& req, httplib::Response& res) {
       try {
-        control_json(res, 200, fn(req));
+        control_json(res, 200, (this->*body)(req));
       } catch (const std::exception& e) {
         control_json(res, 400, {{"error", e.what()}});
       }
     };
   };
-  control_.Post("/scripts", route([this](const httplib::Request& req) {
-    const Json body = control_body(req);
-    if (!body.is_object() || !body.value("endpoint", Json()).is_string())
-      throw std::invalid_argument("POST /scripts takes {endpoint, answers, replace}");
-    for (const auto& [name, _] : body.items())
-      if (name != "endpoint" && name != "answers" && name != "replace")
-        throw std::invalid_argument("unknown member \"" + name + "\" in POST /scripts");
-    const auto key = EndpointKey::parse(body["endpoint"].get<std::string>());
-    const Json list = body.value("answers", Json::array());
-    if (!list.is_array()) throw std::invalid_argument("answers must be a list");
-    std::vector<Answer> answers;
-    for (const auto& a : list) answers.push_back(parse_answer(a));
-    const Json replace = body.value("replace", Json(false));
-    if (!replace.is_boolean()) throw std::invalid_argument("replace must be true or false");
-    std::lock_guard lock(mutex_);
-    state_.scripts.add(key, std::move(answers), replace.get<bool>());
-    return Json{{"queued", list.size()}};
-  }));
-  control_.Get("/scripts", route([this](const httplib::Request&) {
-    std::lock_guard lock(mutex_);
-    return state_.scripts.snapshot();
-  }));
-  control_.Delete("/scripts", route([this](const httplib::Request&) {
-    std::lock_guard lock(mutex_);
-    state_.scripts.clear();
-    return Json::object();
-  }));
-  control_.Get("/requests", route([this](const httplib::Request&) {
-    Json log = Json::array();
-    for (const auto& r : https_.requests()) log.push_back(log_entry(r));
-    return log;
-  }));
-  control_.Delete("/requests", route([this](const httplib::Request&) {
-    https_.clear_requests();
-    return Json::object();
-  }));
-  control_.Post("/reset", route([this](const httplib::Request&) {
-    reset();
-    return Json::object();
-  }));
-  control_.Get("/state", route([this](const httplib::Request&) {
-    std::lock_guard lock(mutex_);
-    return state_.account.snapshot();
-  }));
-  control_.Post("/state", route([this](const httplib::Request& req) {
-    const Json patch = control_body(req);
-    std::lock_guard lock(mutex_);
-    state_.account.seed(patch);
-    return state_.account.snapshot();
-  }));
-  control_.Post("/tokens", route([this](const httplib::Request& req) {
-    const Json body = control_body(req);
-    if (!body.is_object()) throw std::invalid_argument("POST /tokens takes an object");
-    Account::IssueOptions options;
-    Json claims_patch = Json::object();
-    std::string scope = "openid profile email roles customer_info offline_access";
-    for (const auto& [name, v] : body.items()) {
-      if (name == "claims" && v.is_object()) claims_patch = v;
-      else if (name == "scope" && v.is_string()) scope = v.get<std::string>();
-      else if (name == "expires_in" && v.is_number_integer()) options.expires_in = v.get<int>();
-      else if (name == "access_token" && v.is_string()) options.access_token = v.get<std::string>();
-      else if (name == "refresh_token" && v.is_string()) options.refresh_token = v.get<std::string>();
-      else throw std::invalid_argument("POST /tokens: bad or unknown member \"" + name + "\"");
-    }
-    std::lock_guard lock(mutex_);
-    Json claims = state_.account.claims;
-    claims.merge_patch(claims_patch);
-    Json set = state_.account.issue(claims, scope, "", true, options);
-    set["expires_at_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count() +
-                           set["expires_in"].get<long long>() * 1000;
-    return set;
-  }));
+  control_.Post("/scripts", route(&Standin::add_scripts));
+  control_.Get("/scripts", route(&Standin::read_scripts));
+  control_.Delete("/scripts", route(&Standin::clear_scripts));
+  control_.Get("/requests", route(&Standin::read_requests));
+  control_.Delete("/requests", route(&Standin::clear_requests));
+  control_.Post("/reset", route(&Standin::reset_all));
+  control_.Get("/state", route(&Standin::read_state));
+  control_.Post("/state", route(&Standin::seed_state));
+  control_.Post("/tokens", route(&Standin::issue_tokens));
 }
 
 }  // namespace ovd::standin

@@ -50,6 +50,17 @@ class Standin {
   void play(const Answer& answer, Exchange& x, const Route* route, std::vector<std::string> params);
   void reset();
   void register_control();
+  // The control port's bodies (see main.cpp); they throw
+  // std::invalid_argument for a bad request.
+  Json add_scripts(const httplib::Request& req);
+  Json read_scripts(const httplib::Request& req);
+  Json clear_scripts(const httplib::Request& req);
+  Json read_requests(const httplib::Request& req);
+  Json clear_requests(const httplib::Request& req);
+  Json reset_all(const httplib::Request& req);
+  Json read_state(const httplib::Request& req);
+  Json seed_state(const httplib::Request& req);
+  Json issue_tokens(const httplib::Request& req);
 
   std::vector<Route> routes_;
   std::mutex mutex_;

@@ -72,7 +72,8 @@ class StandinTest : public ::testing::Test {
 
   std::string authorize_query(const std::string& challenge = kChallenge) {
     return "/connect/authorize?client_id=ovd-desktop&redirect_uri=http%3A%2F%2Flocalhost%3A19847%2Fcallback"
-           "&response_type=code&scope=openid%20profile%20email%20roles%20customer_info%20offline_access&state=s1&nonce=n1"
+           "&response_type=code&scope=openid%20profile%20email%20roles%20customer_info%20offline_access&state=s1&nonce="
+           "n1"
            "&code_challenge=" +
            challenge + "&code_challenge_method=S256";
   }
@@ -102,7 +103,7 @@ TEST(StandinCodec, s256_and_verifier_syntax_follow_rfc_7636) {
   const struct {
     std::string verifier;
     bool valid;
-  } cases[] = {{std::string(42, 'a'), false}, {std::string(43, 'a'), true},       {std::string(128, '~'), true},
+  } cases[] = {{std::string(42, 'a'), false},  {std::string(43, 'a'), true},        {std::string(128, '~'), true},
                {std::string(129, 'a'), false}, {std::string(42, 'a') + "+", false}, {std::string(42, 'a') + "-", true}};
   for (const auto& c : cases) EXPECT_EQ(is_code_verifier(c.verifier), c.valid) << c.verifier;
 }
@@ -155,8 +156,11 @@ TEST_F(StandinTest, authorize_modes_shape_the_redirect) {
     std::string code, state, error, description;
   } cases[] = {
       {{{"mode", "error"}}, "<none>", "s1", "access_denied", "<none>"},
-      {{{"mode", "error"}, {"error", "login_required"}, {"error_description", "Sign in first"}}, "<none>", "s1",
-       "login_required", "Sign in first"},
+      {{{"mode", "error"}, {"error", "login_required"}, {"error_description", "Sign in first"}},
+       "<none>",
+       "s1",
+       "login_required",
+       "Sign in first"},
       {{{"mode", "wrong_state"}}, "code", "standin-wrong-state", "<none>", "<none>"},
       {{{"mode", "no_code"}}, "<none>", "s1", "<none>", "<none>"},
       {{{"mode", "no_state"}}, "code", "<none>", "<none>", "<none>"},
@@ -201,8 +205,8 @@ TEST_F(StandinTest, refresh_rotates_unless_rotation_is_off) {
 }
 
 TEST_F(StandinTest, queued_answers_play_in_order_then_the_default_handler_answers) {
-  script("GET account /api/health", {{{"status", 503}, {"json", {{"down", true}}}, {"times", 2}},
-                                     {{"status", 500}, {"body", "boom"}}});
+  script("GET account /api/health",
+         {{{"status", 503}, {"json", {{"down", true}}}, {"times", 2}}, {{"status", 500}, {"body", "boom"}}});
   script("GET * /api/health", {{{"status", 418}, {"when", {{"query", {{"who", "me"}}}}}}});
   script("GET public.example /page", {{{"body", "<p>hi</p>"}, {"content_type", "text/html"}, {"forever", true}}});
   script("GET account /tokens", {{{"etag", "\"v1\""}, {"json", {{"a", 1}}}, {"forever", true}}});
@@ -226,9 +230,11 @@ TEST_F(StandinTest, queued_answers_play_in_order_then_the_default_handler_answer
   EXPECT_EQ(control("GET", "/scripts").count("GET account /api/health"), 0u);
 
   script("GET account /api/health", {{{"status", 500}}});
-  ASSERT_EQ(control("POST", "/scripts", {{"endpoint", "GET account /api/health"}, {"answers", {{{"status", 502}}}},
-                                         {"replace", true}})["_status"],
-            200);
+  ASSERT_EQ(
+      control(
+          "POST", "/scripts",
+          {{"endpoint", "GET account /api/health"}, {"answers", {{{"status", 502}}}}, {"replace", true}})["_status"],
+      200);
   EXPECT_EQ(get("orvaco.test", "/api/health"), "502 ");
   script("GET account /api/health", {{{"drop", true}}, {{"delay_ms", 200}, {"pass", true}}});
   EXPECT_EQ(get("orvaco.test", "/api/health"), "no answer");
@@ -243,15 +249,19 @@ TEST_F(StandinTest, bad_scripts_are_refused_naming_the_fault_and_queue_nothing) 
     std::string error;
   } cases[] = {
       {{{"endpoint", "GET /x"}}, "an endpoint is \"METHOD role /path\", got \"GET /x\""},
-      {{{"endpoint", "GET account /x?y=1"}}, "an endpoint is \"METHOD role /path\" (no query), got \"GET account /x?y=1\""},
+      {{{"endpoint", "GET account /x?y=1"}},
+       "an endpoint is \"METHOD role /path\" (no query), got \"GET account /x?y=1\""},
       {{{"endpoint", "GET account /x"}, {"answers", {{{"stauts", 200}}}}}, "unknown member \"stauts\" in an answer"},
-      {{{"endpoint", "GET account /x"}, {"answers", {{{"status", 99}}}}}, "status must be a whole number from 100 to 599"},
+      {{{"endpoint", "GET account /x"}, {"answers", {{{"status", 99}}}}},
+       "status must be a whole number from 100 to 599"},
       {{{"endpoint", "GET account /x"}, {"answers", {{{"hang", true}, {"drop", true}}}}},
        "at most one of stream, pass, hang, drop"},
       {{{"endpoint", "GET account /x"}, {"answers", {{{"stream", {{"end", "later"}}}}}}},
        "stream.end must be \"done\", \"close\", \"drop\" or \"hang\""},
-      {{{"endpoint", "GET account /x"}, {"answers", {{{"body", "a"}, {"json", 1}}}}}, "at most one of body, json, body_base64"},
-      {{{"endpoint", "GET account /x"}, {"answers", {{{"status", 200}}, {{"times", 0}}}}}, "times must be a whole number from 1"},
+      {{{"endpoint", "GET account /x"}, {"answers", {{{"body", "a"}, {"json", 1}}}}},
+       "at most one of body, json, body_base64"},
+      {{{"endpoint", "GET account /x"}, {"answers", {{{"status", 200}}, {{"times", 0}}}}},
+       "times must be a whole number from 1"},
   };
   for (const auto& c : cases) {
     const Json r = control("POST", "/scripts", c.body);
@@ -351,12 +361,13 @@ TEST_F(StandinTest, preference_pushes_land_in_the_profile) {
     std::string path, body;
     int status;
   } cases[] = {
-      {"/api/me/theme", R"({"theme":"light"})", 200},        {"/api/me/theme", R"({"theme":"blue"})", 400},
-      {"/api/me/culture", R"({"culture":"nb-NO"})", 200},    {"/api/me/currency", R"({"currency":"NOK"})", 200},
-      {"/api/me/currency", R"({"currency":"nok"})", 400},    {"/api/me/api-settings", R"({"apiMode":"own-key"})", 200},
+      {"/api/me/theme", R"({"theme":"light"})", 200},         {"/api/me/theme", R"({"theme":"blue"})", 400},
+      {"/api/me/culture", R"({"culture":"nb-NO"})", 200},     {"/api/me/currency", R"({"currency":"NOK"})", 200},
+      {"/api/me/currency", R"({"currency":"nok"})", 400},     {"/api/me/api-settings", R"({"apiMode":"own-key"})", 200},
       {"/api/me/api-settings", R"({"useProxy":"yes"})", 400}, {"/api/me/api-settings", "{}", 400},
   };
-  for (const auto& c : cases) EXPECT_EQ(call("PUT", "orvaco.test", c.path, bearer(t), c.body)->status, c.status) << c.body;
+  for (const auto& c : cases)
+    EXPECT_EQ(call("PUT", "orvaco.test", c.path, bearer(t), c.body)->status, c.status) << c.body;
   const Json me = Json::parse(call("GET", "orvaco.test", "/api/me", bearer(t))->body);
   EXPECT_EQ(me["preferredTheme"], "light");
   EXPECT_EQ(me["preferredCulture"], "nb-NO");

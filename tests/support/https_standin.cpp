@@ -70,6 +70,8 @@ HttpsStandin::HttpsStandin(int port, RequestLog logging) {
   // A body-less POST carries no length; do not wait long for a body.
   server_->set_read_timeout(1, 0);
   server_->set_tcp_nodelay(true);  // no 40 ms delayed-ACK stalls on loopback
+  // An idle keep-alive connection holds up stopping for this long.
+  server_->set_keep_alive_timeout(1);
   // Each connection holds a worker while it is open: held and streamed
   // answers must not starve the others.
   server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
@@ -163,7 +165,7 @@ int HttpsStandin::connection_socket(const httplib::Request& req) const {
     char* end = nullptr;
     const long fd = std::strtol(e->d_name, &end, 10);
     if (end == e->d_name || *end != '\0') continue;
-    struct stat st{};
+    struct stat st {};
     if (fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
     sockaddr_in local{}, peer{};
     socklen_t len = sizeof local;
@@ -202,16 +204,16 @@ bool HttpsStandin::hold(const httplib::Request& req, const std::function<bool()>
 
 void serve_pieces(const HttpsStandin& standin, httplib::Response& res, std::vector<Piece> pieces,
                   const std::string& content_type, bool reset_at_end) {
-  res.set_chunked_content_provider(content_type, [&standin, pieces = std::move(pieces), reset_at_end](
-                                                     std::size_t, httplib::DataSink& sink) {
-    for (const auto& p : pieces) {
-      if (!standin.wait(p.gap) || !sink.is_writable()) return false;
-      if (!sink.write(p.bytes.data(), p.bytes.size())) return false;
-    }
-    if (reset_at_end) return false;  // no last chunk: the client sees a broken body
-    sink.done();
-    return true;
-  });
+  res.set_chunked_content_provider(
+      content_type, [&standin, pieces = std::move(pieces), reset_at_end](std::size_t, httplib::DataSink& sink) {
+        for (const auto& p : pieces) {
+          if (!standin.wait(p.gap) || !sink.is_writable()) return false;
+          if (!sink.write(p.bytes.data(), p.bytes.size())) return false;
+        }
+        if (reset_at_end) return false;  // no last chunk: the client sees a broken body
+        sink.done();
+        return true;
+      });
 }
 
 void serve_silence(const HttpsStandin& standin, httplib::Response& res, const std::string& content_type) {

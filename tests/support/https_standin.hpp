@@ -42,9 +42,9 @@ inline const std::vector<std::string> kStandinPublicNames = {"public.example", "
 struct LoggedRequest {
   std::chrono::system_clock::time_point at;
   std::string method;
-  std::string path;  // the request target as sent: the path with the query, not decoded
+  std::string path;          // the request target as sent: the path with the query, not decoded
   httplib::Headers headers;  // names as sent; lookup ignores case
-  std::string body;  // empty when logged on arrival (before the body is read)
+  std::string body;          // empty when logged on arrival (before the body is read)
   bool has_header(const std::string& name) const { return headers.find(name) != headers.end(); }
   std::string header(const std::string& name) const {
     auto it = headers.find(name);
