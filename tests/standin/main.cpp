@@ -67,7 +67,8 @@
 //   DELETE /scripts  drops every queue
 //   GET    /requests the log, oldest first: [{time_ms, method, host, role,
 //                    path, query, endpoint, headers (lower-case names,
-//                    repeated ones joined by ", "), body}]
+//                    repeated ones joined by ", "), body (bytes that are
+//                    not UTF-8 read as U+FFFD)}]
 //   DELETE /requests empties the log
 //   POST   /reset    queues, log and account back to their start; held and
 //                    streaming answers are cut
@@ -87,7 +88,9 @@
 // An answer (every member optional):
 //   status (200), headers {name: text | [texts] | null (removes one the
 //   stand-in adds)}, body (text) | json (any value, sent as JSON) |
-//   body_base64, content_type, etag (sent as ETag; a matching If-None-Match
+//   body_base64, content_type (default: by the body's kind; cpp-httplib
+//   sends "text/plain" for a body without one, so an answer cannot lack the
+//   header), etag (sent as ETag; a matching If-None-Match
 //   gets 304 without a body), delay_ms (before anything is sent),
 //   auth (a bearer check first), orva_headers (false: a proxy 2xx answer
 //   without the X-Orva-* set), when {query: {name: value}, headers:
