@@ -6,12 +6,17 @@
 #include <future>
 
 #include "codec.hpp"
+#include "ovd/build_config.hpp"
 #include "standin.hpp"
 
 namespace ovd::standin {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The hosts of this build's configuration.
+const std::string kSite(build::kSiteHost), kWwwSite = "www." + kSite, kProxy(build::kProxyHost),
+                                           kOpenAi(build::kOpenAiHost);
 
 constexpr const char* kVerifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";  // RFC 7636, appendix B
 constexpr const char* kChallenge = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
@@ -79,12 +84,12 @@ class StandinTest : public ::testing::Test {
   }
 
   std::string code() {
-    auto r = call("GET", "orvaco.test", authorize_query());
+    auto r = call("GET", kSite, authorize_query());
     return r ? value(query_of(r->get_header_value("Location")), "code") : "";
   }
 
   httplib::Result token(const std::string& form) {
-    return call("POST", "orvaco.test", "/connect/token", {}, form + "&client_id=ovd-desktop",
+    return call("POST", kSite, "/connect/token", {}, form + "&client_id=ovd-desktop",
                 "application/x-www-form-urlencoded");
   }
 
@@ -109,7 +114,7 @@ TEST(StandinCodec, s256_and_verifier_syntax_follow_rfc_7636) {
 }
 
 TEST_F(StandinTest, code_flow_checks_pkce_and_issues_tokens_that_the_api_accepts) {
-  auto redirect = call("GET", "orvaco.test", authorize_query());
+  auto redirect = call("GET", kSite, authorize_query());
   ASSERT_TRUE(redirect);
   EXPECT_EQ(redirect->status, 302);
   const auto location = redirect->get_header_value("Location");
@@ -139,15 +144,15 @@ TEST_F(StandinTest, code_flow_checks_pkce_and_issues_tokens_that_the_api_accepts
   ASSERT_TRUE(again);
   EXPECT_EQ(Json::parse(again->body)["error_description"], "authorization code already used");
 
-  auto signed_out = call("GET", "orvaco.test", "/api/me");
+  auto signed_out = call("GET", kSite, "/api/me");
   ASSERT_TRUE(signed_out);
   EXPECT_EQ(signed_out->status, 401);
-  auto me = call("GET", "orvaco.test", "/api/me", bearer(set["access_token"]));
+  auto me = call("GET", kSite, "/api/me", bearer(set["access_token"]));
   ASSERT_TRUE(me);
   EXPECT_EQ(me->status, 200);
   EXPECT_EQ(Json::parse(me->body)["email"], "ada.lovelace@example.com");
   auto expired = control("POST", "/tokens", {{"expires_in", 0}});
-  EXPECT_EQ(call("GET", "orvaco.test", "/api/me", bearer(expired["access_token"]))->status, 401);
+  EXPECT_EQ(call("GET", kSite, "/api/me", bearer(expired["access_token"]))->status, 401);
 }
 
 TEST_F(StandinTest, authorize_modes_shape_the_redirect) {
@@ -167,7 +172,7 @@ TEST_F(StandinTest, authorize_modes_shape_the_redirect) {
   };
   for (const auto& c : cases) {
     ASSERT_EQ(control("POST", "/state", {{"authorize", c.mode}})["_status"], 200) << c.mode;
-    auto r = call("GET", "www.orvaco.test", authorize_query());
+    auto r = call("GET", kWwwSite, authorize_query());
     ASSERT_TRUE(r);
     const auto q = query_of(r->get_header_value("Location"));
     EXPECT_EQ(value(q, "code") == "<none>" ? "<none>" : "code", c.code) << c.mode;
@@ -176,8 +181,8 @@ TEST_F(StandinTest, authorize_modes_shape_the_redirect) {
     EXPECT_EQ(value(q, "error_description"), c.description) << c.mode;
   }
   // Nowhere safe to send the browser: no redirect at all.
-  auto foreign = call("GET", "orvaco.test",
-                      "/connect/authorize?client_id=ovd-desktop&redirect_uri=https%3A%2F%2Fevil.example%2F&state=s");
+  auto foreign =
+      call("GET", kSite, "/connect/authorize?client_id=ovd-desktop&redirect_uri=https%3A%2F%2Fevil.example%2F&state=s");
   ASSERT_TRUE(foreign);
   EXPECT_EQ(foreign->status, 400);
   EXPECT_FALSE(foreign->has_header("Location"));
@@ -194,7 +199,7 @@ TEST_F(StandinTest, refresh_rotates_unless_rotation_is_off) {
     ASSERT_EQ(second->status, 200) << second->body;
     const Json set = Json::parse(second->body);
     EXPECT_EQ(set["refresh_token"] == r1, !rotation) << rotation;
-    EXPECT_EQ(call("GET", "orvaco.test", "/api/me", bearer(set["access_token"]))->status, 200);
+    EXPECT_EQ(call("GET", kSite, "/api/me", bearer(set["access_token"]))->status, 200);
     auto reuse = token("grant_type=refresh_token&refresh_token=" + r1);
     ASSERT_TRUE(reuse);
     EXPECT_EQ(reuse->status, rotation ? 400 : 200) << rotation;
@@ -216,17 +221,17 @@ TEST_F(StandinTest, queued_answers_play_in_order_then_the_default_handler_answer
     auto r = call("GET", host, path, std::move(h));
     return r ? std::to_string(r->status) + " " + r->body : std::string("no answer");
   };
-  EXPECT_EQ(get("orvaco.test", "/api/health?who=me"), "503 {\"down\":true}");  // the exact role comes first
-  EXPECT_EQ(get("orvaco.test", "/api/health"), "503 {\"down\":true}");
-  EXPECT_EQ(get("orvaco.test", "/api/health"), "500 boom");
-  EXPECT_EQ(get("orvaco.test", "/api/health"), "200 {\"status\":\"ok\"}");
-  EXPECT_EQ(get("proxy.orvaco.test", "/api/health"), "404 Not found");
-  EXPECT_EQ(get("proxy.orvaco.test", "/api/health?who=me"), "418 ");
+  EXPECT_EQ(get(kSite, "/api/health?who=me"), "503 {\"down\":true}");  // the exact role comes first
+  EXPECT_EQ(get(kSite, "/api/health"), "503 {\"down\":true}");
+  EXPECT_EQ(get(kSite, "/api/health"), "500 boom");
+  EXPECT_EQ(get(kSite, "/api/health"), "200 {\"status\":\"ok\"}");
+  EXPECT_EQ(get(kProxy, "/api/health"), "404 Not found");
+  EXPECT_EQ(get(kProxy, "/api/health?who=me"), "418 ");
   EXPECT_EQ(get("public.example", "/page"), "200 <p>hi</p>");
   EXPECT_EQ(get("public.example", "/page"), "200 <p>hi</p>");
   EXPECT_EQ(get("other.example", "/page"), "404 Not found");
-  EXPECT_EQ(get("orvaco.test", "/tokens"), "200 {\"a\":1}");
-  EXPECT_EQ(get("orvaco.test", "/tokens", {{"If-None-Match", "W/\"v0\", \"v1\""}}), "304 ");
+  EXPECT_EQ(get(kSite, "/tokens"), "200 {\"a\":1}");
+  EXPECT_EQ(get(kSite, "/tokens", {{"If-None-Match", "W/\"v0\", \"v1\""}}), "304 ");
   EXPECT_EQ(control("GET", "/scripts").count("GET account /api/health"), 0u);
 
   script("GET account /api/health", {{{"status", 500}}});
@@ -235,11 +240,11 @@ TEST_F(StandinTest, queued_answers_play_in_order_then_the_default_handler_answer
           "POST", "/scripts",
           {{"endpoint", "GET account /api/health"}, {"answers", {{{"status", 502}}}}, {"replace", true}})["_status"],
       200);
-  EXPECT_EQ(get("orvaco.test", "/api/health"), "502 ");
+  EXPECT_EQ(get(kSite, "/api/health"), "502 ");
   script("GET account /api/health", {{{"drop", true}}, {{"delay_ms", 200}, {"pass", true}}});
-  EXPECT_EQ(get("orvaco.test", "/api/health"), "no answer");
+  EXPECT_EQ(get(kSite, "/api/health"), "no answer");
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(get("orvaco.test", "/api/health"), "200 {\"status\":\"ok\"}");
+  EXPECT_EQ(get(kSite, "/api/health"), "200 {\"status\":\"ok\"}");
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
 }
 
@@ -273,7 +278,7 @@ TEST_F(StandinTest, bad_scripts_are_refused_naming_the_fault_and_queue_nothing) 
 }
 
 TEST_F(StandinTest, log_holds_role_path_query_lower_case_headers_and_body) {
-  auto r = call("POST", "proxy.orvaco.test", "/v1/chat/completions?trace=1%202",
+  auto r = call("POST", kProxy, "/v1/chat/completions?trace=1%202",
                 {{"X-Orva-Key", kDefaultOrvaKey}, {"Idempotency-Key", "k-1"}},
                 R"({"model":"m","messages":[{"role":"user","content":"hi there"}]})");
   ASSERT_TRUE(r);
@@ -282,7 +287,7 @@ TEST_F(StandinTest, log_holds_role_path_query_lower_case_headers_and_body) {
   ASSERT_EQ(log.size(), 1u);
   const Json& e = log[0];
   EXPECT_EQ(e["method"], "POST");
-  EXPECT_EQ(e["host"], "proxy.orvaco.test");
+  EXPECT_EQ(e["host"], kProxy);
   EXPECT_EQ(e["role"], "proxy");
   EXPECT_EQ(e["path"], "/v1/chat/completions");
   EXPECT_EQ(e["query"], "trace=1%202");
@@ -297,33 +302,33 @@ TEST_F(StandinTest, log_holds_role_path_query_lower_case_headers_and_body) {
 
 TEST_F(StandinTest, proxy_wants_the_accounts_key_and_reports_usage_headers) {
   const std::string body = R"({"model":"m","messages":[{"role":"user","content":"hi"}]})";
-  auto wrong = call("POST", "proxy.orvaco.test", "/v1/chat/completions", {{"X-Orva-Key", "stale"}}, body);
+  auto wrong = call("POST", kProxy, "/v1/chat/completions", {{"X-Orva-Key", "stale"}}, body);
   ASSERT_TRUE(wrong);
   EXPECT_EQ(wrong->status, 401);
   EXPECT_EQ(Json::parse(wrong->body)["error"]["code"], "invalid_orva_key");
   EXPECT_FALSE(wrong->has_header("X-Orva-Tokens-Saved"));
-  auto none = call("POST", "proxy.orvaco.test", "/v1/chat/completions", {}, body);
+  auto none = call("POST", kProxy, "/v1/chat/completions", {}, body);
   ASSERT_TRUE(none);
   EXPECT_EQ(none->status, 401);
   EXPECT_EQ(none->body.find("invalid_orva_key"), std::string::npos);
-  auto ok = call("POST", "proxy.orvaco.test", "/v1/chat/completions", {{"X-Orva-Key", kDefaultOrvaKey}}, body);
+  auto ok = call("POST", kProxy, "/v1/chat/completions", {{"X-Orva-Key", kDefaultOrvaKey}}, body);
   ASSERT_TRUE(ok);
   EXPECT_EQ(Json::parse(ok->body)["choices"][0]["message"]["content"], "hi");
   EXPECT_EQ(ok->get_header_value("X-Orva-Tokens-Saved"), "40");
   EXPECT_EQ(ok->get_header_value("X-Orva-QRN-Source"), "m");
-  auto provider = call("POST", "api.openai.com", "/v1/chat/completions", {{"Authorization", "Bearer sk-x"}}, body);
+  auto provider = call("POST", kOpenAi, "/v1/chat/completions", {{"Authorization", "Bearer sk-x"}}, body);
   ASSERT_TRUE(provider);
   EXPECT_EQ(provider->status, 200);
   EXPECT_FALSE(provider->has_header("X-Orva-Tokens-Saved"));
   script("POST proxy /v1/chat/completions",
          {{{"status", 429}, {"headers", {{"Retry-After", "30"}}}, {"json", {{"error", {{"message", "slow down"}}}}}},
           {{"json", {{"ok", 1}}}, {"headers", {{"X-Orva-Tokens-Saved", "7"}, {"X-Orva-Tier", nullptr}}}}});
-  auto limited = call("POST", "proxy.orvaco.test", "/v1/chat/completions", {{"X-Orva-Key", "stale"}}, body);
+  auto limited = call("POST", kProxy, "/v1/chat/completions", {{"X-Orva-Key", "stale"}}, body);
   ASSERT_TRUE(limited);
   EXPECT_EQ(limited->status, 429);
   EXPECT_EQ(limited->get_header_value("Retry-After"), "30");
   EXPECT_FALSE(limited->has_header("X-Orva-Tokens-Saved"));
-  auto scripted = call("POST", "proxy.orvaco.test", "/v1/chat/completions", {}, body);
+  auto scripted = call("POST", kProxy, "/v1/chat/completions", {}, body);
   ASSERT_TRUE(scripted);
   EXPECT_EQ(scripted->get_header_value("X-Orva-Tokens-Saved"), "7");
   EXPECT_FALSE(scripted->has_header("X-Orva-Tier"));
@@ -334,25 +339,24 @@ TEST_F(StandinTest, provider_key_registry_keeps_prefixes_only) {
   const auto t = control("POST", "/tokens")["access_token"].get<std::string>();
   const std::string path = "/api/me/provider-keys";
   const std::string secret = "sk-ant-api03-very-secret-part";
-  auto created = call("POST", "orvaco.test", path, bearer(t), Json{{"provider", "anthropic"}, {"key", secret}}.dump());
+  auto created = call("POST", kSite, path, bearer(t), Json{{"provider", "anthropic"}, {"key", secret}}.dump());
   ASSERT_TRUE(created);
   EXPECT_EQ(created->status, 201);
   EXPECT_EQ(Json::parse(created->body)["keyPrefix"], "sk-ant-a\u2026");
-  EXPECT_EQ(call("POST", "orvaco.test", path, bearer(t), Json{{"provider", "anthropic"}, {"key", "x"}}.dump())->status,
-            409);
-  auto off = call("PUT", "orvaco.test", path + "/anthropic", bearer(t), R"({"active":false})");
+  EXPECT_EQ(call("POST", kSite, path, bearer(t), Json{{"provider", "anthropic"}, {"key", "x"}}.dump())->status, 409);
+  auto off = call("PUT", kSite, path + "/anthropic", bearer(t), R"({"active":false})");
   ASSERT_TRUE(off);
   EXPECT_EQ(Json::parse(off->body)["active"], false);
-  auto tested = call("POST", "orvaco.test", path + "/anthropic/test", bearer(t));
+  auto tested = call("POST", kSite, path + "/anthropic/test", bearer(t));
   ASSERT_TRUE(tested);
   EXPECT_EQ(Json::parse(tested->body)["ok"], true);
-  const Json listed = Json::parse(call("GET", "orvaco.test", path, bearer(t))->body);
+  const Json listed = Json::parse(call("GET", kSite, path, bearer(t))->body);
   ASSERT_EQ(listed["keys"].size(), 1u);
   EXPECT_EQ(listed["keys"][0]["lastTestStatus"], "ok");
   EXPECT_EQ(control("GET", "/state").dump().find("very-secret"), std::string::npos);
-  EXPECT_EQ(call("DELETE", "orvaco.test", path + "/anthropic", bearer(t))->status, 204);
-  EXPECT_EQ(call("DELETE", "orvaco.test", path + "/anthropic", bearer(t))->status, 404);
-  EXPECT_EQ(call("GET", "orvaco.test", path)->status, 401);
+  EXPECT_EQ(call("DELETE", kSite, path + "/anthropic", bearer(t))->status, 204);
+  EXPECT_EQ(call("DELETE", kSite, path + "/anthropic", bearer(t))->status, 404);
+  EXPECT_EQ(call("GET", kSite, path)->status, 401);
 }
 
 TEST_F(StandinTest, preference_pushes_land_in_the_profile) {
@@ -366,9 +370,8 @@ TEST_F(StandinTest, preference_pushes_land_in_the_profile) {
       {"/api/me/currency", R"({"currency":"nok"})", 400},     {"/api/me/api-settings", R"({"apiMode":"own-key"})", 200},
       {"/api/me/api-settings", R"({"useProxy":"yes"})", 400}, {"/api/me/api-settings", "{}", 400},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(call("PUT", "orvaco.test", c.path, bearer(t), c.body)->status, c.status) << c.body;
-  const Json me = Json::parse(call("GET", "orvaco.test", "/api/me", bearer(t))->body);
+  for (const auto& c : cases) EXPECT_EQ(call("PUT", kSite, c.path, bearer(t), c.body)->status, c.status) << c.body;
+  const Json me = Json::parse(call("GET", kSite, "/api/me", bearer(t))->body);
   EXPECT_EQ(me["preferredTheme"], "light");
   EXPECT_EQ(me["preferredCulture"], "nb-NO");
   EXPECT_EQ(me["preferredCurrency"], "NOK");
@@ -380,21 +383,21 @@ TEST_F(StandinTest, streams_end_as_scripted_and_a_reset_cuts_held_answers) {
   script("GET proxy /s", {{{"stream", {{"pieces", {"a", {{"data", "{\"x\":1}"}}, {{"raw", ": note\n\n"}}}}}}},
                           {{"stream", {{"pieces", {"a"}}, {"end", "close"}}}},
                           {{"stream", {{"pieces", {"a"}}, {"end", "drop"}}}}});
-  auto done = call("GET", "proxy.orvaco.test", "/s");
+  auto done = call("GET", kProxy, "/s");
   ASSERT_TRUE(done);
   EXPECT_EQ(done->get_header_value("Content-Type"), "text/event-stream");
   EXPECT_EQ(done->get_header_value("X-Orva-Tokens-Saved"), "40");
   EXPECT_NE(done->body.find("\"content\":\"a\""), std::string::npos);
   EXPECT_NE(done->body.find("data: {\"x\":1}\n\n: note\n\ndata: [DONE]\n\n"), std::string::npos) << done->body;
-  auto closed = call("GET", "proxy.orvaco.test", "/s");
+  auto closed = call("GET", kProxy, "/s");
   ASSERT_TRUE(closed);
   EXPECT_EQ(closed->body.find("[DONE]"), std::string::npos);
-  EXPECT_FALSE(call("GET", "proxy.orvaco.test", "/s"));
+  EXPECT_FALSE(call("GET", kProxy, "/s"));
 
   // Held answers end when a reset comes, however long they were meant to last.
   for (const Json& answer : {Json{{"hang", true}}, Json{{"stream", {{"pieces", {"a"}}, {"end", "hang"}}}}}) {
     script("GET proxy /held", Json::array({answer}));
-    auto held = std::async(std::launch::async, [&] { return call("GET", "proxy.orvaco.test", "/held"); });
+    auto held = std::async(std::launch::async, [&] { return call("GET", kProxy, "/held"); });
     while (control("GET", "/requests").empty()) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(held.wait_for(300ms), std::future_status::timeout) << answer;
     const auto start = std::chrono::steady_clock::now();
