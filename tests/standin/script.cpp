@@ -254,27 +254,28 @@ void serve_stream(const Exchange& x, int status, const StreamScript& stream, con
   x.res.status = status;
   if (!x.res.has_header("Cache-Control")) x.res.set_header("Cache-Control", "no-cache");
   const auto* https = &x.https;
-  x.res.set_chunked_content_provider(
-      content_type.empty() ? "text/event-stream" : content_type,
-      [https, give_up = x.give_up, pieces = std::move(pieces), end = stream.end](std::size_t, httplib::DataSink& sink) {
-        for (const auto& p : pieces) {
-          if (!https->wait(p.gap, give_up) || !sink.is_writable()) return false;
-          if (!sink.write(p.bytes.data(), p.bytes.size())) return false;
-        }
-        switch (end) {
-          case StreamEnd::kDone:
-          case StreamEnd::kClose:
-            sink.done();
-            return true;
-          case StreamEnd::kDrop:
-            return false;  // no last chunk: the client sees a broken body
-          case StreamEnd::kHang:
-            while (sink.is_writable() && https->wait(milliseconds(20), give_up)) {
-            }
-            return false;
-        }
-        return false;
-      });
+  // Found now, while the handler runs: a hanging stream ends when the client leaves.
+  const int socket = stream.end == StreamEnd::kHang ? https->connection_socket(x.req) : -1;
+  x.res.set_chunked_content_provider(content_type.empty() ? "text/event-stream" : content_type,
+                                     [https, socket, give_up = x.give_up, pieces = std::move(pieces), end = stream.end](
+                                         std::size_t, httplib::DataSink& sink) {
+                                       for (const auto& p : pieces) {
+                                         if (!https->wait(p.gap, give_up) || !sink.is_writable()) return false;
+                                         if (!sink.write(p.bytes.data(), p.bytes.size())) return false;
+                                       }
+                                       switch (end) {
+                                         case StreamEnd::kDone:
+                                         case StreamEnd::kClose:
+                                           sink.done();
+                                           return true;
+                                         case StreamEnd::kDrop:
+                                           return false;  // no last chunk: the client sees a broken body
+                                         case StreamEnd::kHang:
+                                           https->hold(socket, give_up);
+                                           return false;
+                                       }
+                                       return false;
+                                     });
 }
 
 }  // namespace ovd::standin

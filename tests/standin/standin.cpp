@@ -179,7 +179,7 @@ void Standin::play(const Answer& a, Exchange& x, const Route* route, std::vector
     case AnswerKind::kDrop:
       return https_.drop_connection(x.req);
     case AnswerKind::kHang:
-      https_.hold(x.req, x.give_up);
+      https_.hold(https_.connection_socket(x.req), x.give_up);
       return https_.drop_connection(x.req);
     case AnswerKind::kPass: {
       std::lock_guard lock(mutex_);

@@ -113,6 +113,23 @@ TEST(StandinCodec, s256_and_verifier_syntax_follow_rfc_7636) {
   for (const auto& c : cases) EXPECT_EQ(is_code_verifier(c.verifier), c.valid) << c.verifier;
 }
 
+TEST(HttpsStandinHold, a_held_answer_ends_when_the_client_goes_away) {
+  testing::HttpsStandin server;
+  std::promise<bool> held;
+  server.server().Get("/held", [&](const httplib::Request& req, httplib::Response& res) {
+    held.set_value(server.hold(server.connection_socket(req), nullptr));
+    res.status = 204;
+  });
+  server.start();
+  httplib::SSLClient cli("127.0.0.1", server.port());
+  cli.set_ca_cert_path(testing::TestTls::instance().ca_file.c_str());
+  cli.set_read_timeout(0, 300'000);
+  EXPECT_FALSE(cli.Get("/held"));  // the client gives up after 300 ms
+  auto ended = held.get_future();
+  ASSERT_EQ(ended.wait_for(2s), std::future_status::ready);
+  EXPECT_FALSE(ended.get());
+}
+
 TEST_F(StandinTest, code_flow_checks_pkce_and_issues_tokens_that_the_api_accepts) {
   auto redirect = call("GET", kSite, authorize_query());
   ASSERT_TRUE(redirect);

@@ -191,8 +191,7 @@ void HttpsStandin::drop_connection(const httplib::Request& req) const {
   if (int fd = connection_socket(req); fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
-bool HttpsStandin::hold(const httplib::Request& req, const std::function<bool()>& give_up) const {
-  const int fd = connection_socket(req);
+bool HttpsStandin::hold(int fd, const std::function<bool()>& give_up) const {
   for (;;) {
     if (fd >= 0) {
       pollfd p{fd, POLLRDHUP, 0};

@@ -87,20 +87,23 @@ class HttpsStandin {
   bool stopping() const { return stopping_.load(); }
 
   // From a handler of req, on its thread. cpp-httplib hands handlers no
-  // socket, so these find the connection by its two ends (this port, the
-  // client's address and port).
+  // socket, so this finds the connection's by its two ends (this port, the
+  // client's address and port); -1 when it is gone. The descriptor stays
+  // cpp-httplib's: valid until the answer (its content provider included)
+  // is done.
+  int connection_socket(const httplib::Request& req) const;
   // Shuts the connection down: the client gets no answer at all (the
   // handler's answer then fails to send).
   void drop_connection(const httplib::Request& req) const;
-  // Holds req unanswered until the client closes its end, give_up() turns
-  // true or the stand-in stops; false when the client went away.
-  bool hold(const httplib::Request& req, const std::function<bool()>& give_up) const;
+  // Waits until the client closes its end of the connection, give_up()
+  // turns true or the stand-in stops; false when the client went away. With
+  // no socket (-1) only the last two end the wait.
+  bool hold(int socket, const std::function<bool()>& give_up) const;
 
  private:
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
   int port_ = 0;
-  int connection_socket(const httplib::Request& req) const;
 
   std::atomic<bool> stopping_{false};
   mutable std::mutex log_mutex_;
