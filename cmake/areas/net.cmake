@@ -13,11 +13,6 @@ if(TARGET ovd_unit_tests)
   target_link_libraries(ovd_unit_tests PRIVATE ovd_test_support)
 endif()
 
-# The OrvaCo stand-in as a program, for page and end-to-end tests.
-add_executable(orvaco-standin tests/standin/orvaco_standin.cpp)
-ovd_target(orvaco-standin)
-target_link_libraries(orvaco-standin PRIVATE ovd_test_support)
-
 # Network benchmarks (run by scripts/bench; test build only, needs the stand-in).
 if(OVD_TEST_HOOKS)
   add_executable(ovd_net_bench tests/bench/net_bench.cpp)
