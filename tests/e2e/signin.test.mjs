@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { saveScreen } from './lib/screens.mjs';
+import { saveScreen, screens } from './lib/screens.mjs';
 import { fakeBrowserEnv, Standin } from './lib/standin.mjs';
 import { Driver, makeHome, waitFor } from './lib/webdriver.mjs';
 
@@ -15,23 +15,6 @@ const click = (session, selector) =>
   session.execute('const el = document.querySelector(arguments[0]); if (!el) throw new Error("no " + arguments[0]); el.click();', [selector]);
 const pathOf = async (session) => new URL(await session.url()).pathname;
 const textOf = (session, selector) => session.execute('return document.querySelector(arguments[0])?.textContent ?? null', [selector]);
-
-async function setLanguage(session, language) {
-  const want = language === 'nb' ? 'no' : 'en';
-  if ((await session.execute('return document.documentElement.lang')) === want) return;
-  const onboarding = await session.execute('return !!document.querySelector(\'[data-testid="language-nb"]\')');
-  await click(session, onboarding ? `[data-testid="language-${language}"]` : '[data-testid="language-switch"]');
-  await waitFor(async () => (await session.execute('return document.documentElement.lang')) === want, { what: language });
-}
-
-/** en and nb screenshots of what the page shows now. */
-async function bothLanguages(session, name) {
-  for (const language of ['en', 'nb']) {
-    await setLanguage(session, language);
-    await saveScreen(session, `${name}-${language}`);
-  }
-  await setLanguage(session, 'en');
-}
 
 const select = async (session, query, values = []) => {
   const r = await session.invoke('plugin:sql|select', { db: 'sqlite:ovd.db', query, values });
@@ -92,7 +75,7 @@ describe('a first sign-in and a restart', () => {
     await waitFor(async () => (await credential(session, 'ORVA_API_KEY')) === 'orva_sk_standin_0001', { what: 'the proxy key' });
     const audit = await select(session, 'SELECT category, action FROM audit_log');
     assert.deepEqual(audit, [{ category: 'auth', action: 'auth.login.success' }]);
-    await bothLanguages(session, 'get-started-signed-in');
+    await screens(session, 'get-started-signed-in');
   });
 
   it('continues with credits into the chat, the balance applied at sign-in', async () => {
@@ -100,7 +83,7 @@ describe('a first sign-in and a restart', () => {
     await session.waitForTestId('app-layout');
     assert.equal(await pathOf(session), '/chat');
     await waitFor(async () => (await textOf(session, '[data-testid="balance-pill"]'))?.includes('$25.0000'), { what: 'the balance' });
-    await bothLanguages(session, 'frame-signed-in');
+    await screens(session, 'frame-signed-in');
   });
 
   it('shows the About box with the version', async () => {
@@ -157,7 +140,7 @@ describe('the sign-in view while waiting and after a failure', () => {
     await waitFor(async () => (await session.execute('return document.querySelector(\'[data-testid="onboarding-view"]\').dataset.phase')) === 'awaiting', {
       what: 'the awaiting phase',
     });
-    await bothLanguages(session, 'signin-awaiting');
+    await screens(session, 'signin-awaiting');
     await session.execute('[...document.querySelectorAll(\'[data-testid="onboarding-view"] button\')].find((b) => b.textContent === "Cancel").click()');
     await waitFor(async () => (await session.execute('return document.querySelector(\'[data-testid="signin-button"]\').disabled')) === false, {
       what: 'the button after the cancelled wait',
@@ -177,7 +160,7 @@ describe('the sign-in view while waiting and after a failure', () => {
       timeout: 30000,
     });
     await click(session, '[data-testid="signin-trace"] button');
-    await bothLanguages(session, 'signin-error-trace');
+    await screens(session, 'signin-error-trace');
     assert.equal(await credential(session, 'AUTH_TOKEN'), null);
   });
 });
