@@ -81,7 +81,9 @@ describe('a first sign-in and a restart', () => {
   it('continues with credits into the chat, the balance applied at sign-in', async () => {
     await click(session, '[data-testid="get-started-view"] button.w-full');
     await session.waitForTestId('app-layout');
-    assert.equal(await pathOf(session), '/chat');
+    await waitFor(async () => (await pathOf(session)) === '/chat', { what: 'the chat' });
+    const [stored] = await standin.requests('PUT account /api/me/customer-type');
+    assert.deepEqual(stored?.json, { customer_type: 'credit' });
     await waitFor(async () => (await textOf(session, '[data-testid="balance-pill"]'))?.includes('$25.0000'), { what: 'the balance' });
     await screens(session, 'frame-signed-in');
   });
@@ -101,7 +103,8 @@ describe('a first sign-in and a restart', () => {
     await session.waitForTestId('welcome-back-toast', 30000);
     await waitFor(async () => (await pathOf(session)) === '/chat', { what: 'the chat' });
     assert.match(await textOf(session, '[data-testid="welcome-back-toast"]'), /Welcome back, Ada Lovelace.*\$25\.0000/);
-    await saveScreen(session, 'welcome-back-toast-en');
+    // The toast lasts 4 s: the screenshots follow at once.
+    await screens(session, 'welcome-back-toast');
     assert.ok((await standin.requests('GET account /api/me')).length >= 2);
   });
 
@@ -191,7 +194,11 @@ describe('a signed-in start while the account server fails', () => {
       session = await driver.newSession();
       if (answer.hang) {
         await session.waitForTestId('splash', 10000);
-        await saveScreen(session, 'splash');
+        // The splash has no switches; its text is the same in both languages.
+        await saveScreen(session, 'splash-dark');
+        await session.execute('document.documentElement.classList.remove("dark")');
+        await saveScreen(session, 'splash-light');
+        await session.execute('document.documentElement.classList.add("dark")');
       }
       await session.waitForTestId('app-layout', 40000);
       const waited = Date.now() - started;
