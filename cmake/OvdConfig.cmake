@@ -22,7 +22,8 @@ set(OVD_GOOGLE_HOST "generativelanguage.googleapis.com" CACHE STRING
 set(OVD_SITE_ORIGIN "https://${OVD_SITE_HOST}" CACHE STRING "Account-site origin in the content security policy")
 set(OVD_PROXY_ORIGIN "https://${OVD_PROXY_HOST}" CACHE STRING "Compression-proxy and API origin in the content security policy")
 set(OVD_DEFAULT_SIGNIN_URL "https://${OVD_SITE_HOST}/api/auth" CACHE STRING "Default sign-in address")
-set(OVD_DEFAULT_PROXY_URL "https://${OVD_PROXY_HOST}/v1" CACHE STRING "Default compression-proxy address")
+set(OVD_DEFAULT_PROXY_URL "https://${OVD_PROXY_HOST}" CACHE STRING
+  "Default compression-proxy address: its origin, to which the page appends /v1/chat/completions")
 
 set(OVD_IPC_ORIGIN "http://ipc.localhost" CACHE STRING "The command channel's origin in connect-src")
 set(OVD_ASSET_ORIGIN "http://asset.localhost" CACHE STRING "The local asset origin in img-src")
