@@ -4,7 +4,8 @@
 // through "localhost"), the tokens in the real keyring, the profile and the
 // proxy key, one non-streamed chat question to the proxy, the identity
 // sync, a push and a focus pull, and an outbox row that outlives a hard kill
-// and is delivered after the restart with its idempotency key. No console line may hold a token or the proxy key.
+// and is delivered after the restart with its idempotency key. No console
+// line may hold a token or the proxy key.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { rmSync } from 'node:fs';
