@@ -36,6 +36,10 @@ async function signedInPage(options: { orvaKey?: boolean } = {}) {
   const page = await accountPage(host);
   await standin.signIn(page.signInTarget, options);
   const startup = await import('./startup');
+  // The preferences pull reads "/api/me" too; it has its own tests, and here
+  // only the profile's calls are counted.
+  const { startupServices } = await import('./startupServices');
+  vi.spyOn(startupServices, 'bootstrapApiSettings').mockResolvedValue();
   return { page, startup };
 }
 

@@ -5,6 +5,14 @@
 // and what its failure logs; this object is the one place that says what
 // each call does. Until a service is part of the page its entry does nothing
 // and succeeds. Tests replace entries with spies.
+import {
+  bootstrapApiSettings,
+  installApiSettingsFocusSync,
+  pushCurrency,
+  pushLanguage,
+  pushTheme,
+} from '../lib/apiSettingsSync';
+import { startOutboxWorker } from '../lib/outbox';
 import type { CurrencySetting, Language, Theme } from '../lib/settingsTypes';
 
 export interface StartupServices {
@@ -31,15 +39,15 @@ const none = async (): Promise<void> => undefined;
 
 export const startupServices: StartupServices = {
   loadModelStore: none,
-  startOutboxWorker: none,
+  startOutboxWorker: async () => startOutboxWorker(),
   fetchExchangeRates: none,
-  bootstrapApiSettings: none,
-  installApiSettingsFocusSync: () => () => undefined,
+  bootstrapApiSettings,
+  installApiSettingsFocusSync,
   startCatalogVersionPolling: () => undefined,
   stopCatalogVersionPolling: () => undefined,
-  pushTheme: none,
-  pushLanguage: none,
-  pushCurrency: none,
+  pushTheme,
+  pushLanguage,
+  pushCurrency,
   loadConversations: none,
   openConversation: () => undefined,
 };
