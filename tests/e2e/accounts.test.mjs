@@ -168,13 +168,15 @@ describe('account services in the program', () => {
 
     await stopProgram({ kill: true });
     await startProgram();
-    assert.deepEqual((await call('outbox.listOutbox')).map((r) => r.id), [queued.id]);
-    await call('outbox.drainOutbox');
-    const [delivered] = await standin.requests('PUT account /api/me/currency');
+    // The start-up's outbox worker delivers the kept row at once.
+    const [delivered] = await waitFor(async () => {
+      const found = await standin.requests('PUT account /api/me/currency');
+      return found.length > 0 ? found : null;
+    }, { what: 'the queued write after the restart' });
     assert.equal(delivered.headers['idempotency-key'], queued.id);
     assert.deepEqual(delivered.json, { currency: 'NOK' });
     assert.match(delivered.headers.authorization, /^Bearer /);
-    assert.deepEqual(await call('outbox.listOutbox'), []);
+    await waitFor(async () => (await call('outbox.listOutbox')).length === 0, { what: 'the delivered row to leave the outbox' });
     assert.equal((await standin.state()).profile.preferredCurrency, 'NOK');
   });
 
