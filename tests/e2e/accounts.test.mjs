@@ -12,7 +12,7 @@ import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
-import { Driver, makeHome, waitFor } from './lib/webdriver.mjs';
+import { Driver, forgetStoredSignIn, makeHome, waitFor } from './lib/webdriver.mjs';
 import { fakeBrowserEnv, readBrowserLog, Standin } from './lib/standin.mjs';
 
 const run = promisify(execFile);
@@ -65,6 +65,8 @@ before(async () => {
 });
 after(async () => {
   if (session) await session.seam('auth.logout').catch(() => undefined);
+  // The start-up stores the proxy key too; the logout leaves it.
+  if (session) await forgetStoredSignIn(session).catch(() => undefined);
   if (driver) await stopProgram().catch(() => undefined);
   await standin?.stop();
   if (home) rmSync(home, { recursive: true, force: true });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { saveScreen, screens } from './lib/screens.mjs';
 import { Standin } from './lib/standin.mjs';
-import { Driver, waitFor } from './lib/webdriver.mjs';
+import { Driver, forgetStoredSignIn, waitFor } from './lib/webdriver.mjs';
 
 const click = (session, selector) =>
   session.execute('const el = document.querySelector(arguments[0]); if (!el) throw new Error("no " + arguments[0]); el.click();', [selector]);
@@ -36,6 +36,7 @@ describe('the notices of the frame', () => {
     await goTo(session, '/dashboard');
   });
   after(async () => {
+    if (session) await forgetStoredSignIn(session).catch(() => undefined);
     await session?.close();
     await driver?.stop();
     await standin?.stop();

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { saveScreen, screens } from './lib/screens.mjs';
 import { fakeBrowserEnv, Standin } from './lib/standin.mjs';
-import { Driver, makeHome, waitFor } from './lib/webdriver.mjs';
+import { Driver, forgetStoredSignIn, makeHome, waitFor } from './lib/webdriver.mjs';
 
 const identifier = 'test.orvaco.vendrel';
 const click = (session, selector) =>
@@ -207,6 +207,7 @@ describe('a signed-in start while the account server fails', () => {
       if (!answer.hang) {
         await waitFor(async () => (await standin.requests('GET account /api/me')).length >= 3, { what: 'the two retries', timeout: 15000 });
       }
+      await forgetStoredSignIn(session);
       await session.close();
       await driver.stop();
       rmSync(home, { recursive: true, force: true });

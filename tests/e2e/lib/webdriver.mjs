@@ -44,6 +44,17 @@ export function makeHome() {
   return mkdtempSync(join(tmpdir(), 'ovd-e2e-'));
 }
 
+/**
+ * Removes the sign-in and the proxy key from the keyring. The keyring is
+ * shared by every program of a test run, so a file that leaves them behind
+ * makes the next file's fresh start a signed-in one.
+ */
+export async function forgetStoredSignIn(session) {
+  for (const key of ['AUTH_TOKEN', 'REFRESH_TOKEN', 'ID_TOKEN', 'ORVA_API_KEY']) {
+    await session.invoke('delete_credential', { key });
+  }
+}
+
 export class WebDriverError extends Error {
   constructor(status, value) {
     super(`${value?.error ?? status}: ${value?.message ?? ''}`);
