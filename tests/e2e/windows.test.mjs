@@ -149,13 +149,15 @@ describe('windows', () => {
         "const r = document.querySelector('[data-ovd-drag-region]').getBoundingClientRect(); return [r.x, r.y, r.width, r.height];",
       );
       // A double press on the title bar restores the window to 1200 x 800.
-      execFileSync('xdotool', ['mousemove', String(tw / 3), String(th / 2), 'click', '--repeat', '2', '--delay', '80', '1']);
+      // The points stay left of the window's middle, where the page's
+      // connectivity notice may sit (no account server answers here).
+      execFileSync('xdotool', ['mousemove', String(tw / 6), String(th / 2), 'click', '--repeat', '2', '--delay', '80', '1']);
       await waitFor(() => geometry('Orva Vendrel')[2] === 1200, { what: 'main restored' });
       assert.deepEqual(await session.invoke('plugin:window|is_maximized'), { ok: true, value: false });
       const [x, y, w, h] = geometry('Orva Vendrel');
       assert.deepEqual([w, h], [1200, 800]);
       // Dragging the title bar moves the window.
-      await dragBy(x + tw / 3, y + th / 2, 80, 60);
+      await dragBy(x + tw / 6, y + th / 2, 80, 60);
       await waitFor(() => geometry('Orva Vendrel')[0] === x + 80, { what: 'main moved' });
       assert.deepEqual(geometry('Orva Vendrel'), [x + 80, y + 60, 1200, 800]);
       // The bottom-right corner resizes it.
