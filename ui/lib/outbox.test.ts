@@ -5,7 +5,7 @@
 import { setTimeout as realSleep } from 'node:timers/promises';
 import { describe, expect, it, vi } from 'vitest';
 import { type Answer } from '../../tests/e2e/lib/standin.mjs';
-import { useAccountStandin } from '../test/accountFixture';
+import { untilInRealTime, useAccountStandin } from '../test/accountFixture';
 import { accountPage, type AccountPage } from '../test/accountPage';
 
 const fx = useAccountStandin();
@@ -243,7 +243,7 @@ describe('startOutboxWorker', () => {
     vi.stubGlobal('document', doc);
     const page = await signedInPage();
     const untilPuts = async (n: number) => {
-      for (let i = 0; i < 200 && (await themePuts()).length < n; i++) await realSleep(20);
+      await untilInRealTime(async () => (await themePuts()).length >= n);
       expect(await themePuts()).toHaveLength(n);
     };
     await page.outbox.enqueueOutbox(themeWrite('dark'));
