@@ -242,8 +242,10 @@ describe('startOutboxWorker', () => {
     vi.stubGlobal('window', win);
     vi.stubGlobal('document', doc);
     const page = await signedInPage();
+    // A trigger during a pass is dropped, so each step waits for the pass to
+    // end (its row deleted), not only for its request.
     const untilPuts = async (n: number) => {
-      await untilInRealTime(async () => (await themePuts()).length >= n);
+      await untilInRealTime(async () => (await themePuts()).length >= n && (await page.outbox.listOutbox()).length === 0);
       expect(await themePuts()).toHaveLength(n);
     };
     await page.outbox.enqueueOutbox(themeWrite('dark'));
