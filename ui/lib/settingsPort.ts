@@ -7,6 +7,17 @@ import type { ApiMode, ProviderKeyEntry } from './settingsTypes';
 export interface SettingsPortState {
   readonly orvaApiKey: string;
   readonly providerKeys: readonly ProviderKeyEntry[];
+  readonly apiMode: ApiMode;
+  readonly useProxy: boolean;
+  /** The compression proxy's base address. */
+  readonly orvaEndpoint: string;
+  /** The interface language, "en" or "nb". */
+  readonly language: string;
+  readonly showBuyCreditsModal: boolean;
+  setCreditBalance(balance: number): void;
+  setSessionWarning(raised: boolean): void;
+  setShowBuyCreditsModal(open: boolean, reason?: 'userInitiated' | 'lowBalance'): void;
+  setRateLimitInfo(info: { retryAfterSec: number; limit?: number } | null): void;
   setOrvaApiKey(key: string): void;
   setApiMode(mode: ApiMode): void;
   setUseProxy(flag: boolean): void;
