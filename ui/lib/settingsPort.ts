@@ -2,25 +2,57 @@
 // import the store: the store binds itself here (`connectSettingsServices`
 // of ui/store/settingsStore.ts, called by the page's start-up), and the
 // services reach its state and setters through `settingsPort()`.
-import type { ApiMode, ProviderKeyEntry } from './settingsTypes';
+import type {
+  AgentApplicationStatus,
+  ApiMode,
+  CurrencySetting,
+  Language,
+  ProviderKeyEntry,
+  Theme,
+} from './settingsTypes';
 
 export interface SettingsPortState {
-  readonly orvaApiKey: string;
-  readonly providerKeys: readonly ProviderKeyEntry[];
+  readonly theme: Theme;
+  readonly language: Language;
+  readonly currency: CurrencySetting;
   readonly apiMode: ApiMode;
   readonly useProxy: boolean;
+  readonly userEmail: string;
+  readonly userName: string;
+  /** The sign-in address; only its origin is used (the account server's). */
+  readonly authUrl: string;
   /** The compression proxy's base address. */
   readonly orvaEndpoint: string;
-  /** The interface language, "en" or "nb". */
-  readonly language: string;
+  readonly orvaApiKey: string;
+  readonly providerKeys: readonly ProviderKeyEntry[];
+  readonly creditBalance: number;
+  readonly bonusRemainingUsd: number;
+  readonly totalAvailableUsd: number;
+  readonly enterpriseDiscountPct: number | null;
+  readonly enterpriseDiscountReason: string | null;
+  readonly enterpriseDiscountSetAt: string | null;
+  readonly isAgent: boolean;
+  readonly ownAgentCode: string | null;
+  readonly agentApplicationStatus: AgentApplicationStatus;
+  /** The buy-credits dialog is open. */
   readonly showBuyCreditsModal: boolean;
-  setCreditBalance(balance: number): void;
-  setSessionWarning(raised: boolean): void;
-  setShowBuyCreditsModal(open: boolean, reason?: 'userInitiated' | 'lowBalance'): void;
-  setRateLimitInfo(info: { retryAfterSec: number; limit?: number } | null): void;
   setOrvaApiKey(key: string): void;
   setApiMode(mode: ApiMode): void;
   setUseProxy(flag: boolean): void;
+  setLanguage(language: Language): void;
+  setCurrency(currency: CurrencySetting): void;
+  setUserEmail(email: string): void;
+  setUserName(name: string): void;
+  setConnectedToOrvaco(connected: boolean): void;
+  setSessionWarning(raised: boolean): void;
+  setCreditBalance(balance: number): void;
+  setUsdToNokRate(rate: number): void;
+  setBonusAndTotalAvailable(bonus: number, total: number): void;
+  setEnterpriseDiscount(pct: number | null, reason?: string | null, setAt?: string | null): void;
+  setAgentStatus(isAgent: boolean, ownAgentCode: string | null, status: AgentApplicationStatus): void;
+  setShowBuyCreditsModal(open: boolean, reason?: 'userInitiated' | 'lowBalance'): void;
+  /** The rate-limit countdown; the store stamps the time it was set. */
+  setRateLimitInfo(info: { retryAfterSec: number; limit?: number } | null): void;
   addProviderKey(provider: string, key: string): void;
   removeProviderKey(provider: string): void;
   updateProviderKey(provider: string, key: string): void;
@@ -30,7 +62,7 @@ export interface SettingsPortState {
 export interface SettingsPort {
   getState(): SettingsPortState;
   /** One shallow write of these fields. */
-  setState(patch: { orvaApiKey?: string; providerKeys?: ProviderKeyEntry[] }): void;
+  setState(patch: { orvaApiKey?: string; providerKeys?: ProviderKeyEntry[]; theme?: Theme }): void;
 }
 
 let bound: SettingsPort | null = null;
