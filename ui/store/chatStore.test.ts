@@ -231,7 +231,7 @@ describe('failures', () => {
 });
 
 describe('the order of writes', () => {
-  it('lands as started even when the first write is slow: a conversation, its messages and a reply over its placeholder', async () => {
+  it('lands as started, the first write held: a conversation, its messages, a rename and a reply over its placeholder', async () => {
     // The page's channel delivers in order; here its first write is held
     // 150 ms and every later call queues behind it, as on a busy channel.
     const received: string[] = [];
@@ -260,14 +260,15 @@ describe('the order of writes', () => {
     s.addMessage(msg('m1', 'c1', { role: 'user', content: 'question' }));
     s.addMessage(msg('m2', 'c1', { content: '' }));
     s.renameConversation('c1', 'Named');
-    await persistence.saveMessage(msg('m2', 'c1', { content: 'the answer', tokensSaved: 9 }));
+    // The reply over its placeholder, not waited for: a read started after it sees it.
+    void persistence.replaceMessage(msg('m2', 'c1', { content: 'the answer', tokensSaved: 9 }));
 
+    expect(await sql("SELECT content FROM messages WHERE id = 'm2'")).toEqual([{ content: 'the answer' }]);
     expect(received).toEqual([
       'INSERT INTO conversations',
       'INSERT OR IGNORE',
       'INSERT OR IGNORE',
       'UPDATE conversations SET',
-      'INSERT OR IGNORE',
       'INSERT INTO messages',
     ]);
     expect(await sql('SELECT id, title, auto_titled FROM conversations')).toEqual([{ id: 'c1', title: 'Named', auto_titled: 0 }]);

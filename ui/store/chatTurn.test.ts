@@ -302,6 +302,24 @@ describe('direct mode', () => {
   });
 });
 
+describe('the key of a direct turn', () => {
+  it.each([
+    ["the model's provider's active key", [['anthropic', 'sk-ant-a', true], ['openai', 'sk-openai', true]], 'gpt-4o-mini', 'Bearer sk-openai'],
+    ["the first active key when the model's provider has none", [['openai', 'sk-openai-off', false], ['anthropic', 'sk-ant-on', true]], 'gpt-4o-mini', 'Bearer sk-ant-on'],
+    ['an active entry with a key over one without', [['openai', '', true], ['anthropic', 'sk-ant-b', true]], 'gpt-4o-mini', 'Bearer sk-ant-b'],
+  ] as const)('%s', async (_case, keys, model, authorization) => {
+    useSettingsStore.setState({
+      apiMode: 'own-key',
+      useProxy: false,
+      providerKeys: keys.map(([provider, key, active]) => ({ provider, key, active })),
+    });
+    useChatStore.setState({ selectedModelId: model });
+    await sendChatTurn({ text: 'Hello' });
+    const [request] = await host.standin.requests();
+    expect(request!.headers.authorization).toBe(authorization);
+  });
+});
+
 describe('a conversation closed while its answer streams', () => {
   it('still gets its reply stored, and the open view and the totals are left alone', async () => {
     await host.standin.script(CHAT, { delay_ms: 300, stream: { pieces: ['Kept ', 'anyway.'] } });

@@ -120,7 +120,7 @@ describe('a stream that fails', () => {
     );
   });
 
-  it('broken chunks and pieces without text are skipped; the rest is the reply', async () => {
+  it('broken chunks and pieces without text are skipped; a body that ends without [DONE] ends the turn', async () => {
     expect(
       await turnAgainst({
         stream: {
@@ -132,6 +132,7 @@ describe('a stream that fails', () => {
             { raw: ':comment\n\n' },
             { data: JSON.stringify({ content_block: { text: '.' } }) },
           ],
+          end: 'close',
         },
       }),
     ).toBe('Still here.');

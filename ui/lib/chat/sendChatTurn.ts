@@ -8,7 +8,7 @@ import { buildOvdSystemPrompt } from './systemPrompt';
 import type { Message } from '../chatTypes';
 import type { UnlistenFn } from '../host/events';
 import { parseOrvaHeaders } from '../orvaHeaders';
-import { saveMessage } from '../persistence';
+import { replaceMessage } from '../persistence';
 import { settingsPort, type SettingsPortState } from '../settingsPort';
 import { chatPort, type ChatPortState } from './chatPort';
 import {
@@ -406,7 +406,8 @@ async function streamTurn(input: StreamTurnInput): Promise<void> {
   }
 
   const stored: Message = { ...turn.reply, content: stripTrelmTags(turn.reply.content) };
-  saveMessage(stored).catch((e: unknown) => console.warn('[InputBar] Failed to store the reply:', e));
+  // Over the placeholder, in one statement: a read started after the turn sees the reply.
+  replaceMessage(stored).catch((e: unknown) => console.warn('[InputBar] Failed to store the reply:', e));
   void maybeAutoTitle(input.convId);
 }
 
