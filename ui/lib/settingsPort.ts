@@ -34,6 +34,7 @@ export interface SettingsPortState {
   readonly isAgent: boolean;
   readonly ownAgentCode: string | null;
   readonly agentApplicationStatus: AgentApplicationStatus;
+  readonly sessionWarning: boolean;
   /** The buy-credits dialog is open. */
   readonly showBuyCreditsModal: boolean;
   setOrvaApiKey(key: string): void;
