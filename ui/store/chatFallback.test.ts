@@ -3,6 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sendChatTurn } from '../lib/chat/sendChatTurn';
 import { setStreamChannelsLoader } from '../lib/chat/streamChannels';
+import { storeCredential } from '../lib/credentials';
 import { TRANSLATIONS } from '../i18n/translations';
 import type { Answer } from '../../tests/e2e/lib/standin.mjs';
 import { useChatHost } from '../test/chatHost';
@@ -98,10 +99,8 @@ describe('the non-streamed turn', () => {
   });
 
   it('401 with the key-rejection marker: the refreshing reply, then the outcome as a further reply', async () => {
-    vi.mocked(host.services.fetchOrvaKey).mockResolvedValue('orva-fresh-key');
-    expect((await turnAgainst({ status: 401, json: { error: { code: 'invalid_orva_key' } } }))[0]).toBe(
-      en.chat.refreshingOrvaKey,
-    );
+    await host.standin.seed({ orva_key: 'orva-fresh-key' });
+    await sendChatTurn({ text: 'Hello' });
     await vi.waitFor(async () =>
       expect((await storedReplies()).map((r) => r.content)).toEqual([en.chat.refreshingOrvaKey, en.chat.orvaKeyRefreshedRetry]),
     );
@@ -110,12 +109,12 @@ describe('the non-streamed turn', () => {
 
   it('401 without the marker: the session-expired reply; a failed renewal is logged and raises the warning', async () => {
     const lines = captureConsole();
-    vi.mocked(host.services.refreshTokens).mockRejectedValue('invalid_grant');
+    await storeCredential('REFRESH_TOKEN', 'no-longer-valid');
     expect(await turnAgainst({ status: 401, json: { error: { message: 'Invalid Orva API token' } } })).toEqual([
       en.chat.sessionExpired,
     ]);
     await vi.waitFor(() => expect(settings().sessionWarning).toBe(true));
-    expect(lines).toContainEqual({ level: 'warn', text: '[InputBar] batch-mode silent renew failed after 401: invalid_grant' });
+    expect(lines.find((l) => l.text.startsWith('[InputBar] batch-mode silent renew failed after 401: Refresh rejected (400)'))).toBeDefined();
   });
 
   it.each<[string, Answer, string]>([

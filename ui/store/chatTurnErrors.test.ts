@@ -2,11 +2,12 @@
 // with its text stored as the reply and the input freed, and starts the
 // recovery it calls for.
 import { describe, expect, it, vi } from 'vitest';
-import { getCredential } from '../lib/credentials';
+import { getCredential, storeCredential } from '../lib/credentials';
 import { sendChatTurn } from '../lib/chat/sendChatTurn';
 import { TRANSLATIONS } from '../i18n/translations';
 import type { Answer } from '../../tests/e2e/lib/standin.mjs';
 import { useChatHost } from '../test/chatHost';
+import { captureConsole, linesHolding } from '../test/consoleLines';
 import { useChatStore } from './chatStore';
 import { useSettingsStore } from './settingsStore';
 
@@ -76,40 +77,43 @@ describe('401', () => {
   const rejectedKey: Answer = { status: 401, json: { error: { code: 'invalid_orva_key', message: 'Invalid Orva API key' } } };
 
   it.each([
-    ['a new key', 'orva-new-key', en.chat.orvaKeyRefreshedRetry, 'orva-new-key'],
-    ['the same key', 'SAME', en.chat.orvaKeySameAsOld, 'SAME'],
-    ['no key', null, en.chat.orvaKeyFetchFailed, ''],
-  ])('with the key-rejection marker and %s from the account site', async (_case, fetched, shown, keptKey) => {
+    ['a new key', 'orva_new_key_0123456789', en.chat.orvaKeyRefreshedRetry],
+    ['the same key', 'SAME', en.chat.orvaKeySameAsOld],
+    ['no key', null, en.chat.orvaKeyFetchFailed],
+  ])('with the key-rejection marker and %s from the account site', async (_case, accountKey, shown) => {
     const old = host.orvaKey;
-    vi.mocked(host.services.fetchOrvaKey).mockResolvedValue(fetched === 'SAME' ? old : fetched);
-    const warnings = vi.spyOn(console, 'warn');
-    const errors = vi.spyOn(console, 'error');
-    expect(await turnAgainst(rejectedKey)).toBe(en.chat.refreshingOrvaKey);
+    const kept = accountKey === 'SAME' ? old : accountKey;
+    // The account's key changes: the proxy rejects the stored one.
+    if (accountKey !== 'SAME') await host.standin.seed({ orva_key: accountKey });
+    else await host.standin.script(CHAT, rejectedKey);
+    const lines = captureConsole();
+    await sendChatTurn({ text: 'Hello' });
+    expect(await storedReply()).toBe(en.chat.refreshingOrvaKey);
 
     await vi.waitFor(() => expect(chat().messages.at(-1)?.content).toBe(shown));
-    expect(host.services.fetchOrvaKey).toHaveBeenCalledTimes(1);
-    const kept = keptKey === 'SAME' ? old : keptKey;
-    expect(settings().orvaApiKey).toBe(kept);
-    expect(await getCredential('ORVA_API_KEY')).toBe(kept || null);
+    expect(await host.standin.requests('GET account /api/account/orva-key')).toHaveLength(1);
+    expect(settings().orvaApiKey).toBe(kept ?? '');
+    await vi.waitFor(async () => expect(await getCredential('ORVA_API_KEY')).toBe(kept));
     // The stored reply keeps the refreshing text.
     expect(await storedReply()).toBe(en.chat.refreshingOrvaKey);
-    // No log line holds a character run of either key.
-    for (const line of [...warnings.mock.calls, ...errors.mock.calls].map((c) => c.map(String).join(' '))) {
-      expect(line).not.toContain(old.slice(-8));
-      expect(line).not.toContain('new-key');
-      expect(line).not.toContain(host.accessToken.slice(-8));
-    }
+    expect(lines).toContainEqual({ level: 'warn', text: '[InputBar] the proxy rejected the ORVA key; a key was stored: true' });
+    expect(linesHolding(lines, [old, accountKey === 'SAME' ? null : accountKey, host.accessToken])).toEqual([]);
   });
 
-  it('without the marker: the session-expired text and a silent renewal; a failed renewal raises the warning', async () => {
+  it('without the marker: the session-expired text and a silent renewal', async () => {
+    const before = await getCredential('AUTH_TOKEN');
     expect(await turnAgainst({ status: 401, json: { error: { message: 'token expired' } } })).toBe(en.chat.sessionExpired);
-    expect(host.services.refreshTokens).toHaveBeenCalledTimes(1);
+    await vi.waitFor(async () => expect(await getCredential('AUTH_TOKEN')).not.toBe(before));
+    expect(await host.standin.requests('POST account /connect/token')).toHaveLength(1);
     expect(settings().sessionWarning).toBe(false);
+  });
 
-    await host.rows('DELETE FROM messages');
-    vi.mocked(host.services.refreshTokens).mockRejectedValue('invalid_grant');
+  it('without the marker, and the renewal refused: the session warning', async () => {
+    await storeCredential('REFRESH_TOKEN', 'no-longer-valid');
+    const lines = captureConsole();
     expect(await turnAgainst({ status: 401, body: 'unauthorised' })).toBe(en.chat.sessionExpired);
     await vi.waitFor(() => expect(settings().sessionWarning).toBe(true));
+    expect(lines.find((l) => l.text.startsWith('[InputBar] silent renew failed after 401: Refresh rejected (400)'))).toBeDefined();
   });
 });
 

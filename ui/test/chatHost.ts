@@ -137,8 +137,6 @@ export function useChatHost(): ChatHost {
       getProviderBaseURL: (provider) => host.services.getProviderBaseURL(provider),
       getBillingSettings: () => host.services.getBillingSettings(),
       chatCompletion: (...args) => host.services.chatCompletion(...args),
-      refreshTokens: () => host.services.refreshTokens(),
-      fetchOrvaKey: () => host.services.fetchOrvaKey(),
     });
     const db = await getDb();
     await db.execute(sql`INSERT OR REPLACE INTO settings (key, value) VALUES ('USER_ID', ${USER_ID})`);

@@ -44,7 +44,5 @@ export function chatTestServices(): ChatTurnServices {
         return { data, headers: r.headers, status: r.status };
       },
     ),
-    refreshTokens: vi.fn(async () => undefined),
-    fetchOrvaKey: vi.fn(async () => null),
   };
 }

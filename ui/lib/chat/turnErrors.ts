@@ -3,6 +3,8 @@
 // the rate-limit countdown on 429, a new proxy key or renewed sign-in
 // tokens on 401). Nothing is ever resent. No log holds a character of a key
 // or a token.
+import { fetchOrvaKey } from '../accountProfile';
+import { refreshTokens } from '../authService';
 import type { Message } from '../chatTypes';
 import { deleteCredential } from '../credentials';
 import { saveOrvaApiKey } from '../secrets';
@@ -15,7 +17,6 @@ import {
 } from './chatErrors';
 import { chatText } from './chatText';
 import { replacePlaceholder } from './text';
-import { chatTurnServices } from './turnServices';
 
 /** What the error listener may do to its turn. */
 export interface ErroredTurn {
@@ -46,7 +47,7 @@ export async function recoverOrvaKey(): Promise<OrvaKeyRecoveryOutcome> {
   console.warn('[InputBar] the proxy rejected the ORVA key; a key was stored:', previous !== '');
   await deleteCredential('ORVA_API_KEY');
   settingsPort().getState().setOrvaApiKey('');
-  const key = await chatTurnServices().fetchOrvaKey();
+  const key = await fetchOrvaKey();
   console.warn('[InputBar] ORVA key fetched again; a key came back:', Boolean(key));
   if (!key) return 'chat.orvaKeyFetchFailed';
   saveOrvaApiKey(key);
@@ -55,12 +56,10 @@ export async function recoverOrvaKey(): Promise<OrvaKeyRecoveryOutcome> {
 
 /** Renews the sign-in in the background; a failure is logged with `logText` and raises the session warning. */
 export function renewSessionAfter401(logText: string): void {
-  chatTurnServices()
-    .refreshTokens()
-    .catch((e: unknown) => {
-      console.warn(logText, e);
-      settingsPort().getState().setSessionWarning(true);
-    });
+  refreshTokens().catch((e: unknown) => {
+    console.warn(logText, e);
+    settingsPort().getState().setSessionWarning(true);
+  });
 }
 
 /** The error listener of a streamed turn. The turn goes on: the host always follows with "chat-stream-done". */

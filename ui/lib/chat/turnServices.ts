@@ -1,7 +1,7 @@
 // The account and catalogue services a chat turn calls: the proxy's
 // authentication headers, the provider of a key and its address, the
-// billing settings, the non-streamed chat client, and the sign-in and
-// proxy-key renewals. Bound once by the page (`bindChatTurnServices`).
+// billing settings and the non-streamed chat client. Bound once by the page
+// (`bindChatTurnServices`).
 import type { CustomerType } from '../chatTypes';
 import type { ChatMessage } from './chatRequest';
 
@@ -29,10 +29,6 @@ export interface ChatTurnServices {
     model: string,
     extraHeaders?: Record<string, string>,
   ): Promise<ChatCompletionResult>;
-  /** One refresh-token grant; rejects with an error text. */
-  refreshTokens(): Promise<void>;
-  /** The account's proxy key, or null; never fails. */
-  fetchOrvaKey(): Promise<string | null>;
 }
 
 let bound: ChatTurnServices | null = null;
