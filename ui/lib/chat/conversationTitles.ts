@@ -8,6 +8,7 @@ import { getCredential } from '../credentials';
 import { settingsPort } from '../settingsPort';
 import { AUTO_TITLE_MODEL, cleanGeneratedTitle, isAutoTitleDue, titleRequestMessages } from './autoTitle';
 import { chatPort } from './chatPort';
+import { firstChoiceContent } from './completion';
 import { chatTurnServices } from './turnServices';
 
 async function proxyKey(): Promise<string | null> {
@@ -29,9 +30,7 @@ export async function generateConversationTitle(messages: readonly Message[]): P
     if (!key) return null;
     const result = await chatTurnServices().chatCompletion(endpoint, key, titleRequestMessages(messages), AUTO_TITLE_MODEL);
     if (result.status < 200 || result.status > 299) return null;
-    const data = result.data as { choices?: { message?: { content?: unknown } }[] } | null;
-    const content = data?.choices?.[0]?.message?.content;
-    return cleanGeneratedTitle(typeof content === 'string' ? content : '');
+    return cleanGeneratedTitle(firstChoiceContent(result.data) ?? '');
   } catch {
     return null;
   }

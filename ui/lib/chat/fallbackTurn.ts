@@ -9,6 +9,7 @@ import { chatPort } from './chatPort';
 import type { ChatMessage, ChatRequestHeaders } from './chatRequest';
 import { describeChatError, hasOrvaKeyRejectionMarker, parseRetryAfterSeconds } from './chatErrors';
 import { chatText } from './chatText';
+import { firstChoiceContent } from './completion';
 import { maybeAutoTitle } from './conversationTitles';
 import { fallbackUsageFields } from './replyUsage';
 import { saveReplyToRequestedPath } from './saveReply';
@@ -44,14 +45,6 @@ export function addReply(convId: string, content: string, fields: Partial<Messag
 }
 
 const errorText = (e: unknown): string => (e instanceof Error ? e.message : String(e));
-
-/** The first choice's message content of an OpenAI-shaped reply, or undefined when it has no choices. */
-function firstChoiceText(data: Record<string, unknown>): string | undefined {
-  if (!Array.isArray(data.choices) || data.choices.length === 0) return undefined;
-  const choice: unknown = data.choices[0];
-  const message = isJsonObject(choice) && isJsonObject(choice.message) ? choice.message : undefined;
-  return typeof message?.content === 'string' ? message.content : '';
-}
 
 /**
  * Runs the turn as one request. Settles once every outcome reply is added;
@@ -109,7 +102,7 @@ export async function runFallbackTurn(input: FallbackTurnInput): Promise<void> {
     if (parsed.balanceAfter !== null) settings.setCreditBalance(parsed.balanceAfter);
   }
 
-  const text = firstChoiceText(data);
+  const text = firstChoiceContent(data);
   if (text !== undefined) {
     const fields = parsed
       ? fallbackUsageFields(parsed, data._qrn, input.firstTurn)

@@ -4,9 +4,8 @@
 // the proxy's usage record, and the end of the turn in a fixed order (drain,
 // save request, listeners removed, reply stored over its placeholder,
 // automatic title). One turn per window at a time.
-import { buildOvdSystemPrompt } from './systemPrompt';
 import type { Message } from '../chatTypes';
-import type { UnlistenFn } from '../host/events';
+import type { HostEvents, UnlistenFn } from '../host/events';
 import { parseOrvaHeaders } from '../orvaHeaders';
 import { replaceMessage } from '../persistence';
 import { settingsPort, type SettingsPortState } from '../settingsPort';
@@ -29,7 +28,8 @@ import { streamedUsagePatch } from './replyUsage';
 import { detectSaveToPathIntent } from './saveRequest';
 import { rememberSaveRequest, saveReplyToRequestedPath } from './saveReply';
 import { chunkText, REPLY_TYPEWRITER_INTERVAL_MS, STREAM_WAIT_LIMIT_MS, typewriterStep } from './stream';
-import { loadStreamChannels, type StreamChannels } from './streamChannels';
+import { loadStreamChannels, type StreamChannels, type StreamEventName } from './streamChannels';
+import { buildOvdSystemPrompt } from './systemPrompt';
 import { stripTrelmTags } from './text';
 import { handleStreamError, type ErroredTurn } from './turnErrors';
 import { chatTurnServices } from './turnServices';
@@ -421,9 +421,9 @@ async function registerListeners(
   channels: StreamChannels,
   unlisteners: UnlistenFn[],
 ): Promise<boolean> {
-  const register = async (event: Parameters<StreamChannels['listen']>[0], handler: (payload: never) => void) => {
+  const register = async <K extends StreamEventName>(event: K, handler: (payload: HostEvents[K]) => void) => {
     try {
-      unlisteners.push(await channels.listen(event, (e) => handler(e.payload as never)));
+      unlisteners.push(await channels.listen(event, (e) => handler(e.payload)));
       return true;
     } catch (e) {
       console.error(`[InputBar] Failed to register ${event === 'chat-stream-done' ? 'done' : event} listener:`, e);
@@ -432,7 +432,7 @@ async function registerListeners(
     }
   };
   return (
-    (await register('chat-stream-chunk', (payload: string) => {
+    (await register('chat-stream-chunk', (payload) => {
       if (turn.ended) return;
       if (turn.stopRequested) {
         // The host missed the stop (it came before the stream cleared its
@@ -443,11 +443,11 @@ async function registerListeners(
       const text = chunkText(payload);
       if (text !== '') turn.receive(text);
     })) &&
-    (await register('chat-stream-headers', (payload: Record<string, string>) => {
+    (await register('chat-stream-headers', (payload) => {
       if (turn.ended || !turn.proxyMode) return;
       turn.applyHeaders(payload, settingsPort().getState());
     })) &&
-    (await register('chat-stream-error', (payload: string) => {
+    (await register('chat-stream-error', (payload) => {
       if (!turn.ended) handleStreamError(turn, payload);
     })) &&
     (await register('chat-stream-done', () => turn.endWait()))
