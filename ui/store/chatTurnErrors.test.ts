@@ -117,6 +117,31 @@ describe('401', () => {
   });
 });
 
+describe('listeners that cannot be registered', () => {
+  it.each([
+    ['chat-stream-headers', '[InputBar] Failed to register chat-stream-headers listener:'],
+    ['chat-stream-done', '[InputBar] Failed to register done listener:'],
+  ])('%s: the reply says why, nothing is sent, and the listeners so far are removed', async (event, log) => {
+    const listened: string[] = [];
+    const unlistened: string[] = [];
+    host.intercept = (cmd, args) => {
+      if (cmd === 'plugin:event|listen') {
+        if (args.event === event) throw 'the event plug-in is gone';
+        listened.push(String(args.event));
+      }
+      if (cmd === 'plugin:event|unlisten') unlistened.push(String(args.event));
+    };
+    const lines = captureConsole();
+    await sendChatTurn({ text: 'Hello' });
+    expect(await storedReply()).toBe(en.chat.apiError + ': the event plug-in is gone');
+    expect(chat().messages.at(-1)?.content).toBe(en.chat.apiError + ': the event plug-in is gone');
+    expect(chat().isLoading).toBe(false);
+    expect(await host.standin.requests()).toEqual([]);
+    expect(unlistened).toEqual(listened);
+    expect(lines).toContainEqual({ level: 'error', text: `${log} the event plug-in is gone` });
+  });
+});
+
 describe('a stream that fails', () => {
   it('cut after two pieces: the connection-lost text replaces what was shown', async () => {
     expect(await turnAgainst({ stream: { pieces: ['one ', 'two '], gap_ms: 50, end: 'drop' } })).toBe(
