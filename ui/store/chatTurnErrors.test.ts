@@ -117,6 +117,18 @@ describe('401', () => {
   });
 });
 
+describe('a failure of the page itself', () => {
+  it('before the placeholder: the reply says what failed and the input is free', async () => {
+    captureConsole();
+    vi.mocked(host.services.buildOrvaProxyHeaders).mockRejectedValue(new Error('the keyring is locked'));
+    await sendChatTurn({ text: 'Hello' });
+    expect(await storedReply()).toBe(en.chat.apiError + ': the keyring is locked');
+    expect(chat().messages.map((m) => m.role)).toEqual(['user', 'assistant']);
+    expect(chat().isLoading).toBe(false);
+    expect(await host.standin.requests()).toEqual([]);
+  });
+});
+
 describe('listeners that cannot be registered', () => {
   it.each([
     ['chat-stream-headers', '[InputBar] Failed to register chat-stream-headers listener:'],

@@ -236,7 +236,6 @@ export async function sendChatTurn(input: SendChatTurnInput): Promise<void> {
 
 async function runTurn(text: string, input: SendChatTurnInput, preparation: { stopRequested: boolean }): Promise<void> {
   const chat = chatPort().chat;
-  const settings = settingsPort().getState();
   const now = new Date().toISOString();
 
   // The conversation, and what the store held of it when Send was pressed.
@@ -267,7 +266,27 @@ async function runTurn(text: string, input: SendChatTurnInput, preparation: { st
     ts: now,
   });
   input.onSent?.();
+  try {
+    await answerTurn({ convId, history, userContent, firstTurn, preparation });
+  } catch (e) {
+    // Whatever failed, the conversation says so, like every other outcome.
+    console.error('[InputBar] send failed:', e);
+    noticeReply(convId, chatText('chat.apiError') + ': ' + errorText(e));
+  }
+}
 
+interface AnswerTurnInput {
+  convId: string;
+  history: readonly Message[];
+  userContent: string;
+  firstTurn: boolean;
+  preparation: { stopRequested: boolean };
+}
+
+/** From the message list to the stored reply; throws only before a placeholder exists. */
+async function answerTurn({ convId, history, userContent, firstTurn, preparation }: AnswerTurnInput): Promise<void> {
+  const chat = chatPort().chat;
+  const settings = settingsPort().getState();
   const pinnedContent = chatPort().getPinnedContent();
   const messages = buildChatMessages({
     systemPrompt: buildOvdSystemPrompt(settings.language),
@@ -400,6 +419,12 @@ async function streamTurn(input: StreamTurnInput): Promise<void> {
     await turn.waited;
     await turn.drain();
     void saveReplyToRequestedPath(turn.reply.content, { notice: turn.notice });
+  } catch (e) {
+    console.error('[InputBar] streamed turn failed:', e);
+    turn.dropPending();
+    turn.replaceText(chatText('chat.apiError') + ': ' + errorText(e));
+    turn.endWait();
+    void saveReplyToRequestedPath(turn.reply.content, { notice: true });
   } finally {
     for (const unlisten of unlisteners) unlisten();
     currentTurn = null;
