@@ -10,12 +10,14 @@ import * as accountServer from './lib/accountServer';
 import * as api from './lib/api';
 import * as sync from './lib/apiSettingsSync';
 import * as auth from './lib/authService';
+import { sendChatTurn, stopChatTurn } from './lib/chat/sendChatTurn';
 import * as chatClient from './lib/chatClient';
 import * as credentials from './lib/credentials';
 import * as outbox from './lib/outbox';
 import * as persistence from './lib/persistence';
 import * as registry from './lib/providerKeyRegistry';
 import * as urls from './lib/urls';
+import { connectChatServices, useChatStore } from './store/chatStore';
 import { useSettingsStore } from './store/settingsStore';
 
 const seam = {
@@ -23,6 +25,7 @@ const seam = {
   accountServer,
   api,
   auth,
+  chat: { sendChatTurn, stopChatTurn, connectChatServices, store: useChatStore },
   chatClient,
   credentials,
   outbox,
