@@ -1,10 +1,11 @@
-// The test build's handle on the page's account services, `window.__ovdTest`,
+// The test build's handle on the page's services, `window.__ovdTest`,
 // through which the end-to-end tests drive the real program (WebDriver runs
 // scripts in the page). The entry document of the test build alone loads
 // this module (vite.config.ts adds it when the build configuration's
 // OVD_PAGE_TEST_HOOKS is "true"); the release bundle holds none of it, and a
 // page test checks that. It only exposes: the page's own start-up binds the
-// stores and starts the services.
+// stores and starts the services. The chat's model list has no store yet,
+// so a test binds one through `chat.connectChatServices`.
 import * as accountProfile from './lib/accountProfile';
 import * as accountServer from './lib/accountServer';
 import * as api from './lib/api';
