@@ -22,6 +22,10 @@
 // database "sqlite:ovd.db" is opened in the configuration folder
 // ($XDG_CONFIG_HOME/<identifier>) before the first line is read.
 //
+// As in the test build of the program, "plugin:shell|open" starts the
+// launcher program (OVD_TEST_BROWSER_LAUNCHER) and the dialog commands answer
+// from the preset file OVD_TEST_DIALOG_ANSWERS; no dialog is ever shown.
+//
 // `ovd-harness --list-commands` prints the names of the program's command
 // table as one JSON array and exits.
 #include <glib.h>
@@ -44,11 +48,13 @@
 #include "platform/app_dirs.hpp"
 #include "webhost/core/app_commands.hpp"
 #include "webhost/core/assets.hpp"
+#include "webhost/core/dialog_presets.hpp"
 #include "webhost/core/event_commands.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/json_text.hpp"
 #include "webhost/core/main_thread.hpp"
 #include "webhost/core/router.hpp"
+#include "webhost/core/shell_plugin.hpp"
 #include "webhost/core/sql_plugin.hpp"
 
 namespace ovd::harness {
@@ -197,6 +203,8 @@ int run() {
   sql.register_commands(router);
   webhost::register_event_commands(router, webhost::event_hub());
   webhost::register_app_commands(router, {ctx.product_name, ctx.version});
+  webhost::register_shell_plugin(router);
+  webhost::register_preset_dialogs(router);
   router.set_app_handler([&app](webhost::Call& call) { return dispatch_command(call, app); });
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

@@ -20,7 +20,7 @@
 #include "webhost/gtk/dialog_plugin.hpp"
 #include "webhost/gtk/global_shortcut.hpp"
 #include "webhost/gtk/gtk_ptr.hpp"
-#include "webhost/gtk/shell_plugin.hpp"
+#include "webhost/core/shell_plugin.hpp"
 #include "webhost/gtk/tray_icon.hpp"
 
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.

@@ -16,7 +16,7 @@
 #include "webhost/core/sql_plugin.hpp"
 #include "webhost/gtk/dialog_plugin.hpp"
 #include "webhost/gtk/global_shortcut.hpp"
-#include "webhost/gtk/shell_plugin.hpp"
+#include "webhost/core/shell_plugin.hpp"
 #include "webhost/gtk/tray_icon.hpp"
 #include "webhost/gtk/web_window.hpp"
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "dialog_request.hpp"
+
 namespace ovd::webhost {
 
 using nlohmann::json;
@@ -28,6 +30,16 @@ const char* expected_for(std::string_view kind, const json& v) {
   if (kind == "save") return v.is_null() || v.is_string() ? nullptr : "a path or null";
   if (kind == "ask" || kind == "confirm") return v.is_boolean() ? nullptr : "true or false";
   return nullptr;
+}
+
+// The argument error of a dialog call, read as the real dialogs read it.
+std::optional<std::string> argument_error(std::string_view kind, const Call& call) {
+  if (kind == "open" || kind == "save") {
+    if (auto r = read_file_dialog_request(call.cmd, call.args); !r) return r.error().text;
+  } else if (auto r = read_message_request(call.cmd, call.args); !r) {
+    return r.error().text;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -78,6 +90,18 @@ std::optional<Result<std::string>> take_preset_dialog_answer(std::string_view ki
   std::filesystem::rename(temp, file, ec);
   if (ec) return Result<std::string>(preset_error("cannot replace " + file.string() + ": " + ec.message()));
   return Result<std::string>(std::move(answer));
+}
+
+void register_preset_dialogs(Router& router) {
+  for (std::string_view kind : {"open", "save", "message", "ask", "confirm"}) {
+    router.add("plugin:dialog|" + std::string(kind), [kind](Call& call) {
+      if (auto refused = argument_error(kind, call)) return call.responder.reject(std::move(*refused));
+      auto preset = take_preset_dialog_answer(kind, call.cmd, call.args);
+      if (!preset) return call.responder.reject(kNoPresetsText);
+      if (*preset) call.responder.resolve_json(std::move(**preset));
+      else call.responder.reject(preset->error().text);
+    });
+  }
 }
 
 }  // namespace ovd::webhost

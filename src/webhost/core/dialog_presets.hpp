@@ -36,6 +36,7 @@
 #include <string_view>
 
 #include "lib/result.hpp"
+#include "router.hpp"
 
 namespace ovd::webhost {
 
@@ -47,6 +48,15 @@ inline constexpr const char* kDialogAnswersEnv = "OVD_TEST_DIALOG_ANSWERS";
 // args are recorded as given.
 std::optional<Result<std::string>> take_preset_dialog_answer(std::string_view kind, const std::string& cmd,
                                                             const nlohmann::json& args);
+
+// Main thread. The five dialog commands for a host without a toolkit (the
+// headless harness): the arguments are read as the real dialogs read them
+// (dialog_request.hpp), then answered from the preset file. Without
+// OVD_TEST_DIALOG_ANSWERS every call fails with kNoPresetsText.
+void register_preset_dialogs(Router& router);
+
+inline constexpr const char* kNoPresetsText =
+    "preset dialog answers: OVD_TEST_DIALOG_ANSWERS is not set, and this host shows no dialogs";
 
 }  // namespace ovd::webhost
 

@@ -68,6 +68,12 @@ const okPrefix = /^\{"id":(\d+),"ok":true,"value":/;
 export interface HarnessOptions {
   /** XDG_CONFIG_HOME of the host: the database lives in <configHome>/<identifier>/ovd.db. */
   configHome: string;
+  /**
+   * Further environment of the harness process, over this process's own: the
+   * test build's hooks, such as OVD_TEST_RESOLVE, OVD_TEST_CA_FILE,
+   * OVD_TEST_BROWSER_LAUNCHER or OVD_TEST_DIALOG_ANSWERS.
+   */
+  env?: Record<string, string>;
 }
 
 export class HostHarness implements Transport {
@@ -102,7 +108,7 @@ export class HostHarness implements Transport {
     // Each harness keeps its credentials in memory, so tests never share or
     // touch a real keyring.
     const child = spawn(harnessPath(), [], {
-      env: { ...process.env, XDG_CONFIG_HOME: options.configHome, OVD_TEST_CREDENTIALS: 'memory' },
+      env: { ...process.env, ...options.env, XDG_CONFIG_HOME: options.configHome, OVD_TEST_CREDENTIALS: 'memory' },
       stdio: ['pipe', 'pipe', 'pipe'],
     });
     const harness = new HostHarness(child);

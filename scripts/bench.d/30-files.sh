@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# File walks, called by scripts/bench. Usage: scripts/bench.d/files.sh [build-dir]
+# File walks, called by scripts/bench. Usage: scripts/bench.d/30-files.sh [build-dir]
 # (default build/test, a test build: -DOVD_TEST_HOOKS=ON).
 #
 # File walks: fs_search_content, fs_search_files and a recursive
 # fs_list_directory over a generated tree of 20,000 files (200 MB), against
 # grep -rl and find -name on the same tree in the same run. Each figure is
 # the best of three warm runs; the ratio is ours over theirs.
-set -euo pipefail
+source "$(dirname "$0")/../lib.sh"
+cd "$OVD_ROOT"
 
 build=${1:-build/test}
 tool="$build/ovd-files-bench"
@@ -45,6 +46,7 @@ for (let a = 0; a < 20; a++)
 fs.writeFileSync(path.join(root, '.complete'), '');
 JS
 fi
+ovd_log "file walks against grep and find"
 now() { date +%s.%N; }
 # Best wall time of three runs of a command (output discarded).
 best_of_three() {

@@ -1,6 +1,6 @@
 #include "shell_plugin.hpp"
 
-#include "webhost/core/shell_open.hpp"
+#include "shell_open.hpp"
 
 namespace ovd::webhost {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "webhost/core/router.hpp"
+#include "router.hpp"
 
 namespace ovd::webhost {
 
