@@ -64,4 +64,4 @@ endforeach()
 string(APPEND _json "\n}\n")
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/generated/build-config.json" CONTENT "${_json}" @ONLY)
 configure_file("${CMAKE_SOURCE_DIR}/src/lib/build_config.hpp.in"
-  "${CMAKE_BINARY_DIR}/generated/ovd/build_config.hpp" @ONLY)
+  "${CMAKE_BINARY_DIR}/generated/lib/build_config.hpp" @ONLY)

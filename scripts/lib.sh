@@ -62,15 +62,14 @@ OVD_TEST_CONFIG=(
 )
 
 # ovd_build release|test
+# Configures every time (cheap when nothing changed), so changed flags and
+# cache values always take effect.
 ovd_build() {
   local kind=$1 dir="$OVD_ROOT/build/$1"
   local flags=(-DOVD_TEST_HOOKS=OFF)
   [ "$kind" = test ] && flags=("${OVD_TEST_CONFIG[@]}")
-  if [ ! -f "$dir/build.ninja" ]; then
-    ovd_log "configuring the $kind build"
-    cmake -S "$OVD_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
-  fi
-  ovd_log "building the $kind build"
+  ovd_log "configuring and building the $kind build"
+  cmake -S "$OVD_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
   ninja -C "$dir" -j "$OVD_JOBS"
 }
 

@@ -1,9 +1,9 @@
-#include "app_context.hpp"
+#include "lib/app_context.hpp"
 
 #include <initializer_list>
 #include <string_view>
 
-#include "ovd/build_config.hpp"
+#include "lib/build_config.hpp"
 
 namespace ovd {
 namespace {
@@ -86,8 +86,8 @@ webhost::Capability app_capability() {
   return cap;
 }
 
-WindowConfig quickchat_window_config() {
-  WindowConfig w;
+webhost::WindowConfig quickchat_window_config() {
+  webhost::WindowConfig w;
   w.label = "quickchat";
   w.url = "/quickchat";
   w.title = "QuickChat";
@@ -130,10 +130,11 @@ std::array<std::uint8_t, 32 * 32 * 4> default_window_icon() {
 AppContext create_app_context(const webhost::AssetTable& assets) {
   AppContext ctx;
   ctx.product_name = kProductName;
-  ctx.version = kVersion;
+  ctx.version = std::string(build::kVersion);
   ctx.identifier = std::string(build::kIdentifier);
+  ctx.scheme = kAppScheme;
 
-  WindowConfig main;
+  webhost::WindowConfig main;
   main.label = "main";
   main.create = true;
   main.url = "index.html";
@@ -148,15 +149,9 @@ AppContext create_app_context(const webhost::AssetTable& assets) {
   ctx.windows.push_back(std::move(main));
 
   ctx.csp = build_csp();
-  ctx.dev_url = "http://localhost:1420/";
-  ctx.frontend_dist = "../dist";
-  ctx.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                      "icons/icon.ico"};
-  ctx.plugin_config_json = R"({"sql":{"preload":["sqlite:ovd.db"]}})";
   ctx.sql_preload = {"sqlite:ovd.db"};
   ctx.assets = &assets;
   ctx.default_icon_rgba = default_window_icon();
-  ctx.package = PackageInfo{kProductName, kVersion, std::string(build::kCompanyName), kDescription, kPackageName};
   ctx.capability = app_capability();
   return ctx;
 }

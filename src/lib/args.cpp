@@ -1,4 +1,4 @@
-#include "args.hpp"
+#include "lib/args.hpp"
 
 #include <limits>
 

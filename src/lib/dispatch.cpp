@@ -1,19 +1,19 @@
-#include "dispatch.hpp"
+#include "lib/dispatch.hpp"
 
 #include <array>
 #include <exception>
 
-#include "commands/bookmarks.hpp"
-#include "commands/chat_stream.hpp"
-#include "commands/credentials.hpp"
-#include "commands/file_commands.hpp"
-#include "commands/file_tools.hpp"
-#include "commands/http.hpp"
-#include "commands/listing.hpp"
-#include "commands/public_fetch.hpp"
-#include "commands/screenshot.hpp"
-#include "commands/signin.hpp"
-#include "commands/tray.hpp"
+#include "lib/commands/bookmarks.hpp"
+#include "lib/commands/chat_stream.hpp"
+#include "lib/commands/credentials.hpp"
+#include "lib/commands/file_commands.hpp"
+#include "lib/commands/file_tools.hpp"
+#include "lib/commands/http.hpp"
+#include "lib/commands/listing.hpp"
+#include "lib/commands/public_fetch.hpp"
+#include "lib/commands/screenshot.hpp"
+#include "lib/commands/signin.hpp"
+#include "lib/commands/tray.hpp"
 #include "webhost/core/runtime.hpp"
 
 namespace ovd {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "result.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/args.hpp"
+#include "base/result.hpp"
 #include "webhost/core/call.hpp"
 
 namespace ovd {

@@ -1,6 +1,6 @@
-#include "records.hpp"
+#include "lib/records.hpp"
 
-#include "args.hpp"
+#include "lib/args.hpp"
 #include "webhost/core/json_text.hpp"
 
 namespace ovd {

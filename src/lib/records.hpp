@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "result.hpp"
+#include "base/result.hpp"
 
 namespace ovd {
 

@@ -1,9 +1,11 @@
-#include "text.hpp"
+#include "lib/text.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <cstdint>
+
+#include "base/ascii.hpp"
 
 namespace ovd::text {
 namespace {
@@ -87,48 +89,6 @@ std::size_t invalid_run_length(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-bool is_ascii(std::string_view bytes) {
-  std::size_t i = 0;
-  std::uint64_t any = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t w;
-    __builtin_memcpy(&w, bytes.data() + i, 8);
-    any |= w;
-  }
-  for (; i < bytes.size(); ++i) any |= static_cast<unsigned char>(bytes[i]);
-  return (any & 0x8080808080808080ULL) == 0;
-}
-
-void lower_ascii_into(std::string_view bytes, std::string& out) {
-  out.resize(bytes.size());
-  const char* in = bytes.data();
-  char* o = out.data();
-  std::size_t i = 0;
-  // Eight bytes at a time: a byte gets 0x20 added when it lies in 'A'..'Z';
-  // bytes with the high bit set are left alone.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t w;
-    __builtin_memcpy(&w, in + i, 8);
-    const std::uint64_t low7 = w & (0x7F * kOnes);
-    const std::uint64_t ge_a = low7 + (0x80 - 'A') * kOnes;      // high bit set when >= 'A'
-    const std::uint64_t gt_z = low7 + (0x80 - 'Z' - 1) * kOnes;  // high bit set when > 'Z'
-    const std::uint64_t upper = (ge_a & ~gt_z & ~w) & (0x80 * kOnes);
-    w |= upper >> 2;
-    __builtin_memcpy(o + i, &w, 8);
-  }
-  for (; i < bytes.size(); ++i) {
-    const auto c = static_cast<unsigned char>(in[i]);
-    o[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  }
-}
-
-std::string lower_ascii(std::string_view bytes) {
-  std::string out;
-  lower_ascii_into(bytes, out);
-  return out;
-}
-
 bool is_valid_utf8(std::string_view bytes, bool& ascii) {
   ascii = true;
   return valid_run_end(bytes, 0, ascii) == bytes.size();
@@ -158,11 +118,7 @@ std::string to_utf8_lossy(std::string_view bytes) {
 }
 
 std::string lower_case(std::string_view utf8) {
-  if (is_ascii(utf8)) {
-    std::string out;
-    lower_ascii_into(utf8, out);
-    return out;
-  }
+  if (ascii::is_ascii(utf8)) return ascii::lower(utf8);
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
   u.toLower(icu::Locale::getRoot());
   std::string out;

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dispatch.hpp"
+#include "lib/dispatch.hpp"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <future>
 #include <iostream>
 
-#include "commands/chat_stream.hpp"
-#include "commands/http.hpp"
+#include "lib/commands/chat_stream.hpp"
+#include "lib/commands/http.hpp"
 #include "https_standin.hpp"
-#include "net/guards.hpp"
+#include "lib/net/guards.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/main_thread.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/screenshot.hpp"
+#include "lib/commands/screenshot.hpp"
 #include "webhost/gtk/gtk_ptr.hpp"
 #include "no_app.hpp"
 

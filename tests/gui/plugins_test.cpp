@@ -63,7 +63,6 @@ class PluginsTest : public ::testing::Test {
   void SetUp() override {
     if (!display_) GTEST_SKIP() << "no display: run under xvfb-run -a dbus-run-session --";
     unsetenv("OVD_TEST_DIALOG_ANSWERS");
-    dir_ = fs::temp_directory_path() / ("ovd-plugins-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     Capability capability;
     for (const char* c : {"open", "save", "message", "ask", "confirm"})
@@ -71,11 +70,10 @@ class PluginsTest : public ::testing::Test {
     capability.grant("plugin:shell|open", {"main"});
     router_.set_capability(std::move(capability));
     register_dialog_plugin(router_, [this](const std::string& label) { return label == "main" ? window_ : nullptr; });
-    register_shell_plugin(router_);
+    register_shell_plugin(router_, launcher_.string());
   }
   void TearDown() override {
     unsetenv("OVD_TEST_DIALOG_ANSWERS");
-    unsetenv("OVD_TEST_BROWSER_LAUNCHER");
     if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
     spin_idle();
     std::error_code ec;
@@ -89,7 +87,7 @@ class PluginsTest : public ::testing::Test {
     call.cmd = cmd;
     call.args = std::move(args);
     call.caller.window_label = "main";
-    call.caller.document_uri = std::string(kAppOrigin) + "/";
+    call.caller.document_uri = "ovd://localhost/";
     call.responder = Responder([answer](bool ok, std::string text) {
       *answer = Answer{true, ok, std::move(text)};
     });
@@ -127,9 +125,11 @@ class PluginsTest : public ::testing::Test {
   }
 
   static inline bool display_ = false;
-  fs::path dir_;
+  fs::path dir_ = fs::temp_directory_path() / ("ovd-plugins-" + std::to_string(::getpid()));
+  // The shell plug-in's launcher: a test writes it before it is started.
+  fs::path launcher_ = dir_ / "record-launch";
   fs::path presets_;
-  Router router_;
+  Router router_{AppOrigin("ovd")};
   GtkWindow* window_ = nullptr;
 };
 
@@ -551,10 +551,9 @@ TEST_F(StartScriptTest, alert_returns_at_once_and_confirm_resolves_to_the_answer
 
 TEST_F(StartScriptTest, blank_target_links_open_through_the_shell_only_for_web_mail_and_phone) {
   const auto record = dir_ / "launched";
-  const auto launcher = dir_ / "record-launch";
+  const auto& launcher = launcher_;
   std::ofstream(launcher) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
   fs::permissions(launcher, fs::perms::owner_all);
-  setenv("OVD_TEST_BROWSER_LAUNCHER", launcher.c_str(), 1);
 
   const char* kClick = R"js(
     const a = document.createElement('a');

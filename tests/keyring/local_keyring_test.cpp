@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "commands/credentials.hpp"
-#include "platform/credential_store.hpp"
+#include "lib/commands/credentials.hpp"
+#include "lib/platform/credential_store.hpp"
 
 namespace ovd::commands {
 namespace {

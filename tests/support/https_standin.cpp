@@ -10,7 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "net/guards.hpp"
+#include "lib/net/guards.hpp"
 
 namespace ovd::testing {
 namespace {

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/http_client.hpp"
+#include "lib/net/http_client.hpp"
 
 namespace ovd::testing {
 

@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "dispatch.hpp"
-#include "records.hpp"
+#include "lib/dispatch.hpp"
+#include "lib/records.hpp"
 
 namespace ovd {
 namespace {

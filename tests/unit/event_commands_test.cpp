@@ -66,7 +66,7 @@ class EventCommandsTest : public ::testing::Test {
   }
 
   EventHub hub_;
-  Router router_;
+  Router router_{AppOrigin("ovd")};
   std::vector<Delivery> deliveries_;
 };
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatch.hpp"
+#include "lib/dispatch.hpp"
 #include "no_app.hpp"
 
 namespace ovd::testing {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "commands/file_commands.hpp"
+#include "lib/commands/file_commands.hpp"
 #include "files_fixture.hpp"
 #include "no_app.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "dispatch.hpp"
+#include "lib/dispatch.hpp"
 #include "files_fixture.hpp"
 #include "no_app.hpp"
 

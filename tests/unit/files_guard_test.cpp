@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <string>
 
-#include "files/path_guard.hpp"
-#include "files/size_limits.hpp"
+#include "lib/files/path_guard.hpp"
+#include "lib/files/size_limits.hpp"
 #include "files_fixture.hpp"
-#include "result.hpp"
+#include "base/result.hpp"
 
 namespace ovd::files {
 namespace {

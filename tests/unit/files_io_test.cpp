@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "files/file_io.hpp"
+#include "lib/files/file_io.hpp"
 #include "files_fixture.hpp"
 
 namespace ovd::files {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "commands/listing.hpp"
+#include "lib/commands/listing.hpp"
 #include "files_fixture.hpp"
 
 namespace ovd::commands {

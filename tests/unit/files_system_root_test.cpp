@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatch.hpp"
+#include "lib/dispatch.hpp"
 #include "files_child.hpp"
 #include "files_fixture.hpp"
 

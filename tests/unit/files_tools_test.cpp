@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "commands/file_tools.hpp"
+#include "lib/commands/file_tools.hpp"
 #include "files_fixture.hpp"
 
 namespace ovd::commands {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "commands/bookmarks.hpp"
-#include "platform/bookmark_sources.hpp"
+#include "lib/commands/bookmarks.hpp"
+#include "lib/platform/bookmark_sources.hpp"
 #include "no_app.hpp"
 #include "temp_dir.hpp"
 

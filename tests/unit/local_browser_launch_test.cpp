@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "commands/signin.hpp"
-#include "ovd/build_config.hpp"
-#include "platform/browser_launcher.hpp"
+#include "lib/commands/signin.hpp"
+#include "lib/build_config.hpp"
+#include "lib/platform/browser_launcher.hpp"
 #include "temp_dir.hpp"
 
 namespace ovd {
@@ -51,6 +51,20 @@ class RecordingLauncher {
   const fs::path& dir_ = tmp_.path();
   fs::path record_;
 };
+
+TEST(BrowserLauncher, build_setting_unless_the_test_build_overrides_it) {
+  unsetenv("OVD_TEST_BROWSER_LAUNCHER");
+  EXPECT_EQ(platform::browser_launcher_program(), build::kBrowserLauncher);
+  setenv("OVD_TEST_BROWSER_LAUNCHER", "", 1);
+  EXPECT_EQ(platform::browser_launcher_program(), build::kBrowserLauncher);
+  setenv("OVD_TEST_BROWSER_LAUNCHER", "/opt/record-launch", 1);
+#ifdef OVD_TEST_HOOKS
+  EXPECT_EQ(platform::browser_launcher_program(), "/opt/record-launch");
+#else
+  EXPECT_EQ(platform::browser_launcher_program(), build::kBrowserLauncher);
+#endif
+  unsetenv("OVD_TEST_BROWSER_LAUNCHER");
+}
 
 TEST(LocalBrowserLaunch, address_is_the_single_argument_unchanged) {
   RecordingLauncher launcher;

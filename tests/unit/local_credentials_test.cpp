@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "commands/credentials.hpp"
-#include "platform/credential_store.hpp"
+#include "lib/commands/credentials.hpp"
+#include "lib/platform/credential_store.hpp"
 
 namespace ovd::commands {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "commands/screenshot.hpp"
+#include "lib/commands/screenshot.hpp"
 #include "no_app.hpp"
 #include "temp_dir.hpp"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "commands/signin.hpp"
-#include "commands/signin_flags.hpp"
-#include "platform/unique_fd.hpp"
+#include "lib/commands/signin.hpp"
+#include "lib/commands/signin_flags.hpp"
+#include "lib/platform/unique_fd.hpp"
 #include "no_app.hpp"
 
 namespace ovd::commands {

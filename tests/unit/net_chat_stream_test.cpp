@@ -8,9 +8,9 @@
 #include <future>
 #include <mutex>
 
-#include "commands/chat_stream.hpp"
+#include "lib/commands/chat_stream.hpp"
 #include "https_standin.hpp"
-#include "net/guards.hpp"
+#include "lib/net/guards.hpp"
 #include "no_app.hpp"
 
 namespace ovd::commands {

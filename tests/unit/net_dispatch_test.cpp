@@ -8,10 +8,10 @@
 
 #include <cstdlib>
 
-#include "dispatch.hpp"
+#include "lib/dispatch.hpp"
 #include "https_standin.hpp"
-#include "net/guards.hpp"
-#include "ovd/build_config.hpp"
+#include "lib/net/guards.hpp"
+#include "lib/build_config.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/main_thread.hpp"
 #include "no_app.hpp"

@@ -1,8 +1,8 @@
 // Label resolution, the decoders and the response-header rules.
 #include <gtest/gtest.h>
 
-#include "net/encoding.hpp"
-#include "net/http_headers.hpp"
+#include "lib/net/encoding.hpp"
+#include "lib/net/http_headers.hpp"
 #include "utf8_cases.hpp"
 
 namespace ovd::net {

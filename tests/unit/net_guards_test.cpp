@@ -2,8 +2,8 @@
 // only: nothing here resolves a name or opens a socket.
 #include <gtest/gtest.h>
 
-#include "net/guards.hpp"
-#include "ovd/build_config.hpp"
+#include "lib/net/guards.hpp"
+#include "lib/build_config.hpp"
 
 namespace ovd::net {
 namespace {

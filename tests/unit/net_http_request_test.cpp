@@ -1,9 +1,9 @@
 // http_request's body against the loopback HTTPS stand-in.
 #include <gtest/gtest.h>
 
-#include "commands/http.hpp"
+#include "lib/commands/http.hpp"
 #include "https_standin.hpp"
-#include "net/guards.hpp"
+#include "lib/net/guards.hpp"
 
 namespace ovd::commands {
 namespace {

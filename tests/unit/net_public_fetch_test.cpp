@@ -2,9 +2,9 @@
 // address, on every redirect and on the connected peer; limits; decoding.
 #include <gtest/gtest.h>
 
-#include "commands/public_fetch.hpp"
+#include "lib/commands/public_fetch.hpp"
 #include "https_standin.hpp"
-#include "ovd/build_config.hpp"
+#include "lib/build_config.hpp"
 
 namespace ovd::commands {
 namespace {

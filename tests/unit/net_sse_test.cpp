@@ -1,7 +1,7 @@
 // SSE line splitting across received pieces.
 #include <gtest/gtest.h>
 
-#include "net/sse.hpp"
+#include "lib/net/sse.hpp"
 
 namespace ovd::net {
 namespace {

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <fstream>
 
-#include "net/url.hpp"
+#include "lib/net/url.hpp"
 
 namespace ovd::net {
 namespace {

@@ -89,7 +89,7 @@ class SqlPluginTest : public ::testing::Test {
   testing::TempDir tmp_ = make_temp_dir();
   const fs::path& dir_ = tmp_.path();
   std::unique_ptr<SqlPlugin> plugin_;
-  Router router_;
+  Router router_{AppOrigin("ovd")};
 };
 
 TEST_F(SqlPluginTest, parameters_bind_by_their_dollar_number) {

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "text.hpp"
+#include "base/ascii.hpp"
+#include "lib/text.hpp"
 #include "utf8_cases.hpp"
 
 namespace ovd::text {
@@ -37,15 +38,15 @@ TEST(TextHelpers, utf8_validation_and_lower_casing) {
   for (char& c : expected) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
-  lower_ascii_into(all, got);
+  ascii::lower_into(all, got);
   EXPECT_EQ(got, expected);
   bool ascii = true;
   EXPECT_TRUE(is_valid_utf8("abc h\xC3\xA9", ascii));
   EXPECT_FALSE(ascii);
   EXPECT_TRUE(is_valid_utf8("abc", ascii));
   EXPECT_TRUE(ascii);
-  EXPECT_FALSE(is_ascii("0123456789abcde\x80"));
-  EXPECT_TRUE(is_ascii("0123456789abcdef"));
+  EXPECT_FALSE(ascii::is_ascii("0123456789abcde\x80"));
+  EXPECT_TRUE(ascii::is_ascii("0123456789abcdef"));
 
   EXPECT_EQ(first_scalars("h\xC3\xA9llo", 2), "h\xC3\xA9");
   EXPECT_EQ(first_scalars("ab", 5), "ab");

@@ -1,4 +1,4 @@
-#include "bookmarks.hpp"
+#include "lib/commands/bookmarks.hpp"
 
 #include <fcntl.h>
 #include <glib.h>

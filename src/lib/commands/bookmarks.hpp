@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "platform/bookmark_sources.hpp"
-#include "records.hpp"
-#include "result.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/args.hpp"
+#include "lib/platform/bookmark_sources.hpp"
+#include "lib/records.hpp"
+#include "base/result.hpp"
 
 namespace ovd::commands {
 

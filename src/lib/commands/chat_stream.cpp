@@ -1,15 +1,15 @@
-#include "chat_stream.hpp"
+#include "lib/commands/chat_stream.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <vector>
 
-#include "commands/http.hpp"
-#include "net/encoding.hpp"
-#include "net/guards.hpp"
-#include "net/http_headers.hpp"
-#include "net/sse.hpp"
-#include "text.hpp"
+#include "lib/commands/http.hpp"
+#include "lib/net/encoding.hpp"
+#include "lib/net/guards.hpp"
+#include "lib/net/http_headers.hpp"
+#include "lib/net/sse.hpp"
+#include "lib/text.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/json_text.hpp"
 #include "webhost/core/main_thread.hpp"

@@ -1,4 +1,4 @@
-#include "credentials.hpp"
+#include "lib/commands/credentials.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -12,10 +12,10 @@
 
 #include <string>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "platform/credential_store.hpp"
-#include "result.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/args.hpp"
+#include "lib/platform/credential_store.hpp"
+#include "base/result.hpp"
 
 namespace ovd::commands {
 

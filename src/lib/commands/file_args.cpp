@@ -1,4 +1,4 @@
-#include "commands/file_args.hpp"
+#include "lib/commands/file_args.hpp"
 
 #include "webhost/core/json_text.hpp"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "args.hpp"
-#include "result.hpp"
+#include "lib/args.hpp"
+#include "base/result.hpp"
 
 namespace ovd::commands {
 

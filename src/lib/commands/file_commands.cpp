@@ -1,12 +1,12 @@
-#include "file_commands.hpp"
+#include "lib/commands/file_commands.hpp"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "files/file_io.hpp"
-#include "files/path_guard.hpp"
-#include "files/size_limits.hpp"
+#include "lib/files/file_io.hpp"
+#include "lib/files/path_guard.hpp"
+#include "lib/files/size_limits.hpp"
 
 namespace ovd::commands {
 namespace {

@@ -1,4 +1,4 @@
-#include "file_tools.hpp"
+#include "lib/commands/file_tools.hpp"
 
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "files/file_io.hpp"
-#include "files/path_guard.hpp"
-#include "files/size_limits.hpp"
-#include "text.hpp"
+#include "lib/files/file_io.hpp"
+#include "lib/files/path_guard.hpp"
+#include "lib/files/size_limits.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::commands {
 namespace {

@@ -1,9 +1,9 @@
-#include "http.hpp"
+#include "lib/commands/http.hpp"
 
-#include "net/encoding.hpp"
-#include "net/guards.hpp"
-#include "net/http_headers.hpp"
-#include "text.hpp"
+#include "lib/net/encoding.hpp"
+#include "lib/net/guards.hpp"
+#include "lib/net/http_headers.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::commands {
 namespace {

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "net/http_client.hpp"
-#include "records.hpp"
-#include "result.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/args.hpp"
+#include "lib/net/http_client.hpp"
+#include "lib/records.hpp"
+#include "base/result.hpp"
 
 namespace ovd::commands {
 

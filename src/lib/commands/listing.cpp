@@ -1,4 +1,5 @@
-#include "listing.hpp"
+#include "base/ascii.hpp"
+#include "lib/commands/listing.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,10 +11,10 @@
 #include <optional>
 #include <utility>
 
-#include "files/file_io.hpp"
-#include "files/path_guard.hpp"
-#include "files/size_limits.hpp"
-#include "text.hpp"
+#include "lib/files/file_io.hpp"
+#include "lib/files/path_guard.hpp"
+#include "lib/files/size_limits.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -264,10 +265,10 @@ void search_text(std::string_view text, bool ascii, const std::string& query, co
   };
 
   if (!query.empty() && ascii) {
-    if (!text::is_ascii(query) || query.find('\n') != std::string::npos) return;
+    if (!ascii::is_ascii(query) || query.find('\n') != std::string::npos) return;
     // Whole-text search on a lower-cased copy; a hit counts only when it lies
     // inside its line (not across its "\r\n").
-    text::lower_ascii_into(text, lowered);
+    ascii::lower_into(text, lowered);
     std::size_t line_start = 0, next = 0, counted_to = 0, from = 0;
     std::uint32_t line_no = 1;
     while (out.size() < max) {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "commands/file_args.hpp"
-#include "records.hpp"
-#include "result.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/args.hpp"
+#include "lib/commands/file_args.hpp"
+#include "lib/records.hpp"
+#include "base/result.hpp"
 
 namespace ovd::commands {
 

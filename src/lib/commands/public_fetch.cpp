@@ -1,8 +1,8 @@
-#include "public_fetch.hpp"
+#include "lib/commands/public_fetch.hpp"
 
-#include "net/guards.hpp"
-#include "net/http_headers.hpp"
-#include "text.hpp"
+#include "lib/net/guards.hpp"
+#include "lib/net/http_headers.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::commands {
 namespace {

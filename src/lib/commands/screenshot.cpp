@@ -1,4 +1,4 @@
-#include "screenshot.hpp"
+#include "lib/commands/screenshot.hpp"
 
 #include <glib.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "text.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::commands {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "platform/child_process.hpp"
-#include "result.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/args.hpp"
+#include "lib/platform/child_process.hpp"
+#include "base/result.hpp"
 
 namespace ovd::commands {
 

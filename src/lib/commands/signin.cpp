@@ -1,15 +1,15 @@
-#include "signin.hpp"
+#include "lib/commands/signin.hpp"
 
 #include <exception>
 #include <future>
 #include <memory>
 #include <optional>
 
-#include "net/url.hpp"
-#include "ovd/build_config.hpp"
-#include "platform/browser_launcher.hpp"
-#include "records.hpp"
-#include "signin_flags.hpp"
+#include "lib/net/url.hpp"
+#include "lib/build_config.hpp"
+#include "lib/platform/browser_launcher.hpp"
+#include "lib/records.hpp"
+#include "lib/commands/signin_flags.hpp"
 #include "webhost/core/runtime.hpp"
 
 namespace ovd::commands {

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "platform/callback_listener.hpp"
-#include "result.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/args.hpp"
+#include "lib/platform/callback_listener.hpp"
+#include "base/result.hpp"
 
 namespace ovd::commands {
 

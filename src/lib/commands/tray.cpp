@@ -1,4 +1,4 @@
-#include "tray.hpp"
+#include "lib/commands/tray.hpp"
 
 namespace ovd::commands {
 

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "result.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/args.hpp"
+#include "base/result.hpp"
 
 namespace ovd::commands {
 

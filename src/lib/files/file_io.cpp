@@ -1,4 +1,4 @@
-#include "files/file_io.hpp"
+#include "lib/files/file_io.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "text.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::files {
 

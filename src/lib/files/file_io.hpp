@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/unique_fd.hpp"
-#include "result.hpp"
+#include "lib/platform/unique_fd.hpp"
+#include "base/result.hpp"
 
 namespace ovd::files {
 

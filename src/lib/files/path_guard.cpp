@@ -1,4 +1,4 @@
-#include "files/path_guard.hpp"
+#include "lib/files/path_guard.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "text.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::files {
 namespace {

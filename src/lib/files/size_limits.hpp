@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "result.hpp"
+#include "base/result.hpp"
 
 namespace ovd::files {
 

@@ -1,4 +1,5 @@
-#include "net/encoding.hpp"
+#include "base/ascii.hpp"
+#include "lib/net/encoding.hpp"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -8,8 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "net/encoding_tables.hpp"
-#include "text.hpp"
+#include "lib/net/encoding_tables.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::net {
 namespace {
@@ -177,7 +178,7 @@ void Utf8StreamDecoder::finish(std::string& out) {
 std::optional<Encoding> encoding_for_label(std::string_view label) {
   while (!label.empty() && is_ascii_ws(label.front())) label.remove_prefix(1);
   while (!label.empty() && is_ascii_ws(label.back())) label.remove_suffix(1);
-  const std::string lower = text::lower_ascii(label);
+  const std::string lower = ascii::lower(label);
   const auto* begin = detail::kLabels;
   const auto* end = detail::kLabels + detail::kLabelCount;
   const auto* it = std::lower_bound(begin, end, lower, [](const detail::LabelEntry& e, const std::string& key) {

@@ -1,10 +1,11 @@
-#include "net/guards.hpp"
+#include "base/ascii.hpp"
+#include "lib/net/guards.hpp"
 
 #include <algorithm>
 
-#include "net/url.hpp"
-#include "ovd/build_config.hpp"
-#include "text.hpp"
+#include "lib/net/url.hpp"
+#include "lib/build_config.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::net {
 namespace {
@@ -39,17 +40,17 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 
 const std::array<std::string, 7>& allowed_hosts() {
   static const std::array<std::string, 7> hosts{
-      text::lower_ascii(build::kSiteHost),    "www." + text::lower_ascii(build::kSiteHost),
-      text::lower_ascii(build::kProxyHost),   text::lower_ascii(build::kOpenAiHost),
-      text::lower_ascii(build::kMistralHost), text::lower_ascii(build::kAnthropicHost),
-      text::lower_ascii(build::kGoogleHost)};
+      ascii::lower(build::kSiteHost),    "www." + ascii::lower(build::kSiteHost),
+      ascii::lower(build::kProxyHost),   ascii::lower(build::kOpenAiHost),
+      ascii::lower(build::kMistralHost), ascii::lower(build::kAnthropicHost),
+      ascii::lower(build::kGoogleHost)};
   return hosts;
 }
 
 bool is_allowed_host(std::string_view url) {
   auto u = parse_url(url);
   if (!u || u->scheme() != "https" || !u->host()) return false;
-  const auto host = text::lower_ascii(*u->host());
+  const auto host = ascii::lower(*u->host());
   const auto& hosts = allowed_hosts();
   return std::find(hosts.begin(), hosts.end(), host) != hosts.end();
 }
@@ -57,7 +58,7 @@ bool is_allowed_host(std::string_view url) {
 bool is_public_https_url(std::string_view url) {
   auto u = parse_url(url);
   if (!u || u->scheme() != "https" || !u->host()) return false;
-  const auto host = text::lower_ascii(*u->host());
+  const auto host = ascii::lower(*u->host());
   if (host == "localhost" || host == "127.0.0.1" || host == "0.0.0.0" || host == "[::1]") return false;
   if (u->host_kind() == HostKind::kIpv4) {
     auto v4 = parse_ipv4_literal(host);

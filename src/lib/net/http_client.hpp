@@ -26,9 +26,9 @@
 #include <string_view>
 #include <vector>
 
-#include "net/http_headers.hpp"
-#include "net/url.hpp"
-#include "result.hpp"
+#include "lib/net/http_headers.hpp"
+#include "lib/net/url.hpp"
+#include "base/result.hpp"
 
 namespace ovd::net {
 

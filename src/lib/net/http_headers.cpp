@@ -1,8 +1,9 @@
-#include "net/http_headers.hpp"
+#include "base/ascii.hpp"
+#include "lib/net/http_headers.hpp"
 
 #include <algorithm>
 
-#include "text.hpp"
+#include "lib/text.hpp"
 namespace ovd::net {
 namespace {
 
@@ -47,7 +48,7 @@ bool is_visible_ascii(std::string_view value) {
 std::unordered_map<std::string, std::string> filter_response_headers(const RawHeaders& raw) {
   std::unordered_map<std::string, std::string> out;
   for (const auto& [name, value] : raw)
-    if (is_visible_ascii(value)) out[text::lower_ascii(name)] = value;
+    if (is_visible_ascii(value)) out[ascii::lower(name)] = value;
   return out;
 }
 
@@ -69,7 +70,7 @@ std::optional<std::string> content_type_charset(std::string_view input) {
     while (pos < input.size() && is_http_ws(input[pos])) ++pos;
     std::size_t name_end = pos;
     while (name_end < input.size() && input[name_end] != ';' && input[name_end] != '=') ++name_end;
-    std::string name = text::lower_ascii(input.substr(pos, name_end - pos));
+    std::string name = ascii::lower(input.substr(pos, name_end - pos));
     pos = name_end;
     if (pos < input.size()) {
       if (input[pos] == ';') continue;
@@ -102,7 +103,7 @@ std::optional<std::string> content_type_charset(std::string_view input) {
 
 Encoding response_encoding(const RawHeaders& raw) {
   for (const auto& [name, value] : raw) {
-    if (text::lower_ascii(name) != "content-type") continue;
+    if (ascii::lower(name) != "content-type") continue;
     if (!is_visible_ascii(value)) return Encoding::kUTF8;
     auto label = content_type_charset(value);
     if (!label) return Encoding::kUTF8;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/encoding.hpp"
+#include "lib/net/encoding.hpp"
 
 namespace ovd::net {
 

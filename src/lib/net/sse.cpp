@@ -1,4 +1,4 @@
-#include "net/sse.hpp"
+#include "lib/net/sse.hpp"
 
 namespace ovd::net {
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/encoding.hpp"
+#include "lib/net/encoding.hpp"
 
 namespace ovd::net {
 

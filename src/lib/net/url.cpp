@@ -1,12 +1,12 @@
-#include "net/url.hpp"
+#include "lib/net/url.hpp"
 
 #include <unicode/uidna.h>
 
 #include <algorithm>
 #include <memory>
 
-#include "net/encoding.hpp"
-#include "text.hpp"
+#include "lib/net/encoding.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::net {
 namespace {

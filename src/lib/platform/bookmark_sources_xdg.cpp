@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/bookmark_sources.hpp"
+#include "lib/platform/bookmark_sources.hpp"
 
 namespace ovd::platform {
 namespace {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/callback_listener.hpp"
-#include "platform/unique_fd.hpp"
+#include "lib/platform/callback_listener.hpp"
+#include "lib/platform/unique_fd.hpp"
 
 namespace ovd::platform {
 namespace {

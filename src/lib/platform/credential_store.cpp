@@ -1,10 +1,10 @@
-#include "platform/credential_store.hpp"
+#include "lib/platform/credential_store.hpp"
 
 #include <glib.h>
 
 #include <cstdlib>
 
-#include "ovd/build_config.hpp"
+#include "lib/build_config.hpp"
 
 namespace ovd::platform {
 

@@ -1,6 +1,6 @@
 #include <libsecret/secret.h>
 
-#include "platform/credential_store.hpp"
+#include "lib/platform/credential_store.hpp"
 
 namespace ovd::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "dialog_presets.hpp"
+#include "webhost/core/dialog_presets.hpp"
 
 #ifdef OVD_TEST_HOOKS
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "dialog_request.hpp"
+#include "webhost/core/dialog_request.hpp"
 
 namespace ovd::webhost {
 

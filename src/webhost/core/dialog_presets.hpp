@@ -35,8 +35,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.hpp"
-#include "router.hpp"
+#include "base/result.hpp"
+#include "webhost/core/router.hpp"
 
 namespace ovd::webhost {
 

@@ -1,4 +1,4 @@
-#include "dialog_request.hpp"
+#include "webhost/core/dialog_request.hpp"
 
 namespace ovd::webhost {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 
 namespace ovd::webhost {
 

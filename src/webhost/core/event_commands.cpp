@@ -1,10 +1,10 @@
-#include "event_commands.hpp"
+#include "webhost/core/event_commands.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "json_text.hpp"
+#include "webhost/core/json_text.hpp"
 
 namespace ovd::webhost {
 namespace {

@@ -1,4 +1,4 @@
-#include "router.hpp"
+#include "webhost/core/router.hpp"
 
 namespace ovd::webhost {
 
@@ -6,7 +6,7 @@ std::string not_found_text(const std::string& cmd) { return "command " + cmd + "
 
 void Router::route(Call call) {
   if (!call.args.is_object()) call.args = nlohmann::json::object();
-  if (auto refusal = check_call(capability_, call.cmd, call.caller.window_label, call.caller.document_uri)) {
+  if (auto refusal = check_call(capability_, origin_, call.cmd, call.caller.window_label, call.caller.document_uri)) {
     call.responder.reject(std::move(*refusal));
     return;
   }

@@ -10,13 +10,17 @@
 #include <map>
 #include <string>
 
-#include "call.hpp"
-#include "capability.hpp"
+#include "webhost/core/call.hpp"
+#include "webhost/core/capability.hpp"
 
 namespace ovd::webhost {
 
 class Router {
  public:
+  explicit Router(AppOrigin origin) : origin_(std::move(origin)) {}
+
+  const AppOrigin& origin() const { return origin_; }
+
   // A framework command: answers call.responder now or later.
   using Handler = std::function<void(Call&)>;
   // The application's command handler: true when it took the call.
@@ -31,7 +35,11 @@ class Router {
   // Answers every call exactly once (here or through the handler it reaches).
   void route(Call call);
 
+  // Whether a framework or plug-in command has a handler.
+  bool serves(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
+
  private:
+  AppOrigin origin_;
   Capability capability_;
   std::map<std::string, Handler, std::less<>> handlers_;
   AppHandler app_handler_;

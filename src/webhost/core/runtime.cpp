@@ -1,4 +1,4 @@
-#include "runtime.hpp"
+#include "webhost/core/runtime.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sql_plugin.hpp"
+#include "webhost/core/sql_plugin.hpp"
 
 #include <sqlite3.h>
 
@@ -16,8 +16,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "json_text.hpp"
-#include "runtime.hpp"
+#include "webhost/core/json_text.hpp"
+#include "webhost/core/runtime.hpp"
 
 namespace ovd::webhost {
 namespace {

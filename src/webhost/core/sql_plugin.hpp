@@ -45,8 +45,8 @@
 #include <string>
 #include <vector>
 
-#include "result.hpp"
-#include "router.hpp"
+#include "base/result.hpp"
+#include "webhost/core/router.hpp"
 
 namespace ovd::webhost {
 

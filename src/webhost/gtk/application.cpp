@@ -1,7 +1,7 @@
 // Debug lines (fallbacks, refused navigations) show only with G_MESSAGES_DEBUG=ovd-webhost (or all).
 #define G_LOG_DOMAIN "ovd-webhost"
 
-#include "application.hpp"
+#include "webhost/gtk/application.hpp"
 
 #include <gdk/gdkx.h>
 
@@ -11,12 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "asset_scheme.hpp"
-#include "web_window.hpp"
+#include "webhost/gtk/asset_scheme.hpp"
+#include "webhost/gtk/web_window.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/launcher.hpp"
 #include "webhost/core/shell_scope.hpp"
-#include "window_commands.hpp"
+#include "webhost/gtk/window_commands.hpp"
 
 namespace ovd::webhost {
 namespace {
@@ -57,7 +57,8 @@ Result<void> init_toolkit(int* argc, char*** argv) {
   return {};
 }
 
-Application::Application(ApplicationConfig config) : config_(std::move(config)) {
+Application::Application(ApplicationConfig config)
+    : config_(std::move(config)), router_(AppOrigin(config_.scheme)) {
   router_.set_capability(config_.capability);
   setup_context();
   register_window_commands(*this);
@@ -87,10 +88,10 @@ void Application::setup_context() {
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   auto* security = webkit_web_context_get_security_manager(context_.get());
-  const std::string scheme(kAppScheme);
+  const std::string& scheme = origin().scheme();
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  register_app_scheme(context_.get(), *config_.assets, csp_with_script_hashes(config_.csp, *config_.assets));
+  register_app_scheme(context_.get(), origin(), *config_.assets, csp_with_script_hashes(config_.csp, *config_.assets));
 
   settings_.reset(webkit_settings_new());
   // No accelerated compositing: no GL context to create before the first
@@ -138,21 +139,6 @@ void Application::set_test_hooks(TestHooks hooks) {
 
 void Application::add_start_script(std::string source) { start_scripts_.push_back(std::move(source)); }
 
-std::optional<std::string> Application::app_url(std::string_view url) {
-  if (url.empty()) return std::nullopt;
-  // A scheme ("https:", "javascript:", "file:") or an authority ("//host")
-  // would leave the application's origin.
-  if (url.substr(0, 2) == "//" || url.substr(0, 2) == "\\\\") return std::nullopt;
-  const auto colon = url.find(':');
-  const auto end_of_path_start = url.find_first_of("/?#");
-  if (colon != std::string_view::npos && (end_of_path_start == std::string_view::npos || colon < end_of_path_start))
-    return std::nullopt;
-  std::string out(kAppOrigin);
-  if (url.front() != '/') out += '/';
-  out += url;
-  return out;
-}
-
 WebKitWebView* Application::new_web_view(WebKitUserContentManager* ucm) {
   std::vector<const char*> names;
   std::vector<GValue> values;
@@ -182,7 +168,7 @@ WebKitWebView* Application::new_web_view(WebKitUserContentManager* ucm) {
 
 Result<WebWindow*> Application::create_window(const WindowConfig& config) {
   if (window(config.label)) return fail("a window with the label " + config.label + " already exists");
-  auto uri = app_url(config.url);
+  auto uri = origin().app_url(config.url);
   if (!uri) return fail("window address refused: " + config.url);
 
   auto* ucm = webkit_user_content_manager_new();
@@ -229,7 +215,7 @@ void Application::window_destroyed(const std::string& label) {
 }
 
 bool Application::may_navigate(std::string_view uri) const {
-  if (is_app_origin(uri)) return true;
+  if (origin().contains(uri)) return true;
   // The empty document of a fresh frame is harmless and has no origin.
   if (uri == "about:blank") return true;
 #ifdef OVD_TEST_HOOKS
@@ -296,14 +282,8 @@ Builder& Builder::setup(Application::ReadyHook hook) {
   return *this;
 }
 
-Builder& Builder::invoke_handler(Router::AppHandler handler) {
-  handler_ = std::move(handler);
-  return *this;
-}
-
 Result<std::unique_ptr<Application>> Builder::build(ApplicationConfig config) {
   auto app = std::make_unique<Application>(std::move(config));
-  app->router().set_app_handler(handler_);
   app->set_ready_hook(hook_);
   for (auto& [name, setup] : plugins_)
     if (auto r = setup(*app); !r) return fail(name + ": " + r.error().text);

@@ -1,11 +1,11 @@
-#include "dialog_plugin.hpp"
+#include "webhost/gtk/dialog_plugin.hpp"
 
 #include <cctype>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "gtk_ptr.hpp"
+#include "webhost/gtk/gtk_ptr.hpp"
 #include "webhost/core/dialog_request.hpp"
 #ifdef OVD_TEST_HOOKS
 #include "webhost/core/dialog_presets.hpp"

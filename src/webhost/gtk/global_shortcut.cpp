@@ -1,4 +1,4 @@
-#include "global_shortcut.hpp"
+#include "webhost/gtk/global_shortcut.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>

@@ -1,4 +1,4 @@
-#include "tray_icon.hpp"
+#include "webhost/gtk/tray_icon.hpp"
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>

@@ -1,7 +1,7 @@
 // Debug lines (fallbacks, refused navigations) show only with G_MESSAGES_DEBUG=ovd-webhost (or all).
 #define G_LOG_DOMAIN "ovd-webhost"
 
-#include "web_window.hpp"
+#include "webhost/gtk/web_window.hpp"
 
 #include <gdk/gdkx.h>
 #include <jsc/jsc.h>
@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "application.hpp"
+#include "webhost/gtk/application.hpp"
 #include "webhost/core/capability.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/json_text.hpp"
@@ -318,7 +318,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   // target="_blank" go to the system browser (when the shell scope allows).
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
-    if (!is_app_origin(uri)) w->app_.hand_off(uri);
+    if (!w->app_.origin().contains(uri)) w->app_.hand_off(uri);
     return TRUE;
   }
   if (w->app_.may_navigate(uri)) return FALSE;
@@ -327,11 +327,11 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   return TRUE;
 }
 
-gboolean WebWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+gboolean WebWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self) {
   // Notifications and clipboard reads for the application's own pages; no
   // other permission for anyone.
   const char* uri = webkit_web_view_get_uri(view);
-  const bool own = uri && is_app_origin(uri);
+  const bool own = uri && static_cast<WebWindow*>(self)->app_.origin().contains(uri);
   if (own && (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) || WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)))
     webkit_permission_request_allow(request);
   else

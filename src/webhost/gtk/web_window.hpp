@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_context.hpp"
+#include "webhost/core/window_config.hpp"
 #include "webhost/core/call.hpp"
 
 namespace ovd::webhost {

@@ -1,10 +1,10 @@
-#include "window_commands.hpp"
+#include "webhost/gtk/window_commands.hpp"
 
 #include <cctype>
 #include <functional>
 
-#include "application.hpp"
-#include "web_window.hpp"
+#include "webhost/gtk/application.hpp"
+#include "webhost/gtk/web_window.hpp"
 
 namespace ovd::webhost {
 namespace {
