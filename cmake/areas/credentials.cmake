@@ -6,6 +6,7 @@ find_program(OVD_GNOME_KEYRING gnome-keyring-daemon REQUIRED)
 add_executable(ovd_keyring_tests tests/keyring/local_keyring_test.cpp)
 ovd_target(ovd_keyring_tests)
 target_link_libraries(ovd_keyring_tests PRIVATE ovd_core GTest::gtest GTest::gtest_main)
+target_include_directories(ovd_keyring_tests PRIVATE "${CMAKE_SOURCE_DIR}/tests/support")
 add_test(NAME keyring.secret_service
          COMMAND ${OVD_DBUS_RUN_SESSION} -- "${CMAKE_SOURCE_DIR}/tests/keyring/with_keyring.sh"
                  $<TARGET_FILE:ovd_keyring_tests> --gtest_filter=Keyring.*)

@@ -12,6 +12,8 @@ Error os_error(std::string_view operation, std::string_view path, int errno_valu
   return Error{std::move(text)};
 }
 
+Error errno_error(int errno_value) { return Error{std::strerror(errno_value)}; }
+
 Error os_error(std::string_view operation, std::string_view path, std::string_view description) {
   std::string text;
   text.reserve(operation.size() + path.size() + 2 + description.size());

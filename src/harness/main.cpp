@@ -113,7 +113,12 @@ class Harness {
     if (text.find_first_not_of(" \t\r") == std::string::npos) return;
     json request = json::parse(text, nullptr, false);
     if (!request.is_object()) return out_.answer(nullptr, false, "request is not a JSON object");
-    json id = request.contains("id") ? request["id"] : json(nullptr);
+    json id = nullptr;
+    if (auto i = request.find("id"); i != request.end()) {
+      // An id is echoed in the answer: only a scalar, so no nesting reaches the writer.
+      if (i->is_structured()) return out_.answer(nullptr, false, "request \"id\" must be a number or a string");
+      id = std::move(*i);
+    }
     auto cmd = request.find("cmd");
     if (cmd == request.end() || !cmd->is_string()) return out_.answer(id, false, "request has no string \"cmd\"");
     std::string window = "main";

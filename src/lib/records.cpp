@@ -172,6 +172,24 @@ std::string serialize_texts(const std::vector<std::string>& list) {
   return serialize_list(list, [](const std::string& t) { return webhost::dump_json(Json(t)); });
 }
 
+std::string write_answer(const std::string& text) { return webhost::dump_json(Json(text)); }
+
+std::string write_answer(const std::optional<std::string>& text) { return text ? write_answer(*text) : "null"; }
+
+std::string write_answer(const std::vector<std::uint8_t>& bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 4 + 2);
+  out += '[';
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) out += ',';
+    out += std::to_string(bytes[i]);
+  }
+  out += ']';
+  return out;
+}
+
+std::string write_answer(std::uint64_t number) { return std::to_string(number); }
+
 std::string serialize_oidc_callback_result(const OidcCallbackResult& r) {
   Ordered o;
   o["url"] = r.url;

@@ -87,6 +87,24 @@ std::size_t invalid_run_length(std::string_view s, std::size_t i) {
   return fitting_prefix_length(s, i, lead);
 }
 
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point that starts at i (valid UTF-8 assumed) and its length.
+char32_t code_point_at(std::string_view s, std::size_t i, std::size_t& length) {
+  auto b = static_cast<unsigned char>(s[i]);
+  length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  if (i + length > s.size()) {
+    length = 1;
+    return b;
+  }
+  char32_t cp = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+  for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return cp;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes, bool& ascii) {
@@ -143,6 +161,25 @@ std::string_view first_scalars(std::string_view utf8, std::size_t n) {
     }
   }
   return utf8;
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t n = 0;
+    if (!is_white_space(code_point_at(text, begin, n))) break;
+    begin += n;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    // Step back to the start of the last code point.
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    std::size_t n = 0;
+    if (!is_white_space(code_point_at(text, start, n))) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
 }
 
 }  // namespace ovd::text

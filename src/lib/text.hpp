@@ -31,4 +31,8 @@ std::size_t count_scalars(std::string_view utf8);
 // The first n scalar values of valid UTF-8 text (the whole text when shorter).
 std::string_view first_scalars(std::string_view utf8, std::size_t n);
 
+// Valid UTF-8 text without Unicode White_Space at either end (line breaks,
+// tabs, no-break and other spaces).
+std::string_view trim_unicode_white_space(std::string_view utf8);
+
 }  // namespace ovd::text

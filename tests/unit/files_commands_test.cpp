@@ -7,6 +7,7 @@
 
 #include "lib/commands/file_commands.hpp"
 #include "files_fixture.hpp"
+#include "command_answer.hpp"
 #include "no_app.hpp"
 
 namespace ovd::commands {
@@ -129,13 +130,14 @@ TEST_F(DocumentCommands, write_with_dirs_creates_parents_and_refuses_system_path
             "Failed to create parent directory file.txt/sub: Not a directory");
 }
 
-TEST_F(DocumentCommands, handlers_answer_json) {
+TEST_F(DocumentCommands, the_table_answers_json) {
   testing::NoApp app;
   put(at("b.pdf"), std::string("\x00\x7F\xFF", 3));
   put(at("q.md"), "say \"hi\"\n");
-  EXPECT_EQ(*read_file_bytes(ArgReader("read_file_bytes", {{"path", "b.pdf"}}), app), "[0,127,255]");
-  EXPECT_EQ(*read_file_content(ArgReader("read_file_content", {{"path", "q.md"}}), app), "\"say \\\"hi\\\"\\n\"");
-  EXPECT_EQ(*write_text_file(ArgReader("write_text_file", {{"path", "w.txt"}, {"contents", "w"}}), app), "null");
+  EXPECT_EQ(testing::dispatch_and_wait("read_file_bytes", {{"path", "b.pdf"}}, app).text, "[0,127,255]");
+  EXPECT_EQ(testing::dispatch_and_wait("read_file_content", {{"path", "q.md"}}, app).text,
+            "\"say \\\"hi\\\"\\n\"");
+  EXPECT_EQ(testing::dispatch_and_wait("write_text_file", {{"path", "w.txt"}, {"contents", "w"}}, app).text, "null");
 }
 
 }  // namespace

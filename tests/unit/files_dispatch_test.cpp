@@ -5,6 +5,7 @@
 
 #include "lib/dispatch.hpp"
 #include "files_fixture.hpp"
+#include "command_answer.hpp"
 #include "no_app.hpp"
 
 namespace ovd {
@@ -12,22 +13,10 @@ namespace {
 
 using testing::NoApp;
 
-struct Answer {
-  bool handled = false;
-  bool ok = false;
-  std::string text;
-};
-
 class FileDispatch : public ovd::testing::TempDirTest {
  protected:
-  Answer call(const std::string& cmd, nlohmann::json args) {
-    Answer a;
-    webhost::Call c{cmd, std::move(args), {}, webhost::Responder([&a](bool ok, std::string text) {
-                      a.ok = ok;
-                      a.text = std::move(text);
-                    })};
-    a.handled = dispatch_command(c, app_);
-    return a;
+  testing::DispatchAnswer call(const std::string& cmd, nlohmann::json args) {
+    return testing::dispatch_and_wait(cmd, std::move(args), app_);
   }
   NoApp app_;
 };

@@ -92,6 +92,37 @@ TEST_F(HarnessProcess, dialogs_answer_from_the_preset_file_after_their_arguments
             "preset dialog answers: OVD_TEST_DIALOG_ANSWERS is not set, and this host shows no dialogs");
 }
 
+// Arguments nested 100,000 deep once crashed the harness in a copy, and the
+// program's writer at about 65,000 levels: the channel refuses them first.
+TEST_F(HarnessProcess, arguments_nested_deeper_than_256_are_refused_and_the_harness_goes_on) {
+  const auto in = dir_.path() / "deep.jsonl";
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  {
+    std::ofstream f(in);
+    f << R"({"id":1,"cmd":"plugin:event|emit","args":{"event":"x","payload":)" << nested(100'000) << "}}\n";
+    f << R"({"id":2,"cmd":"plugin:sql|select","args":{"db":"sqlite:ovd.db","query":"SELECT 1","values":)"
+      << nested(90'000) << "}}\n";
+    f << R"({"id":3,"cmd":"plugin:event|emit","args":{"event":"x","payload":)" << nested(255) << "}}\n";
+    f << R"({"id":[[[1]]],"cmd":"plugin:app|version"})" << "\n";
+    f << R"({"id":5,"cmd":"plugin:app|version"})" << "\n";
+  }
+  const auto out = dir_.path() / "deep-out.jsonl";
+  const std::string command = "env XDG_CONFIG_HOME='" + (dir_.path() / "config").string() + "' '" +
+                              std::string(OVD_HARNESS_PATH) + "' < '" + in.string() + "' > '" + out.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::map<std::string, json> answers;
+  std::ifstream f(out);
+  for (std::string line; std::getline(f, line);) {
+    auto msg = json::parse(line);
+    if (msg.contains("id")) answers[msg["id"].dump()] = msg;
+  }
+  EXPECT_EQ(answers["1"]["error"], "the arguments of plugin:event|emit are nested deeper than 256 levels");
+  EXPECT_EQ(answers["2"]["error"], "the arguments of plugin:sql|select are nested deeper than 256 levels");
+  EXPECT_EQ(answers["3"]["ok"], true);
+  EXPECT_EQ(answers["null"]["error"], "request \"id\" must be a number or a string");
+  EXPECT_EQ(answers["5"]["value"], "1.53.109");
+}
+
 }  // namespace
 }  // namespace ovd
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lib/commands/bookmarks.hpp"
+#include "command_answer.hpp"
 #include "lib/platform/bookmark_sources.hpp"
 #include "no_app.hpp"
 #include "temp_dir.hpp"
@@ -161,11 +162,10 @@ TEST_F(LocalBookmarks, command_reads_default_profiles_under_the_config_folder) {
   write("chromium/Default/Bookmarks", file_with(folder_node("B", {url_node("C", "https://chromium.example/")})));
   write("microsoft-edge/Default/Bookmarks", file_with(folder_node("F", {url_node("E", "https://edge.example/")})));
   EnvVar xdg("XDG_CONFIG_HOME", root_.string());
-  nlohmann::json args = nlohmann::json::object();
   testing::NoApp app;
-  auto r = read_browser_bookmarks(ArgReader("read_browser_bookmarks", args), app);
-  ASSERT_TRUE(r) << r.error().text;
-  EXPECT_EQ(*r,
+  auto r = testing::dispatch_and_wait("read_browser_bookmarks", nlohmann::json::object(), app);
+  ASSERT_TRUE(r.ok) << r.text;
+  EXPECT_EQ(r.text,
             R"([{"title":"C","url":"https://chromium.example/","folder":"Bookmarks bar / B","browser":"Chromium"},)"
             R"({"title":"E","url":"https://edge.example/","folder":"Bookmarks bar / F","browser":"Edge"}])");
 }

@@ -87,14 +87,13 @@ struct UrlCase {
   std::string error;  // empty: launched with the text as sent
 };
 
-void run_cases(Result<std::string> (*body)(const commands::OpenUrlArgs&), const std::vector<UrlCase>& cases) {
+void run_cases(Result<void> (*body)(const UrlArgs&), const std::vector<UrlCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     RecordingLauncher launcher;
     auto r = body({c.url});
     if (c.error.empty()) {
       ASSERT_TRUE(r) << r.error().text;
-      EXPECT_EQ(*r, "null");
       EXPECT_EQ(launcher.record(), "1\n" + c.url + "\n");
     } else {
       ASSERT_FALSE(r);
@@ -107,7 +106,7 @@ void run_cases(Result<std::string> (*body)(const commands::OpenUrlArgs&), const 
 TEST(LocalSigninUrls, oidc_open_browser_checks_in_order) {
   const std::string site(build::kSiteHost);
   const std::string authority = "Only " + site + " is allowed as OIDC authority";
-  run_cases(commands::oidc_open_browser_body,
+  run_cases(commands::oidc_open_browser,
             {
                 {"https://" + site + "/api/auth/authorize?client_id=x&state=y", ""},
                 {"https://www." + site + "/authorize", ""},
@@ -131,7 +130,7 @@ TEST(LocalSigninUrls, oidc_open_browser_checks_in_order) {
 }
 
 TEST(LocalSigninUrls, open_external_url_allows_http_and_any_host) {
-  run_cases(commands::open_external_url_body,
+  run_cases(commands::open_external_url,
             {
                 {"http://any.example/page", ""},
                 {"https://docs.example/a?b=c#d", ""},
@@ -146,7 +145,7 @@ TEST(LocalSigninUrls, open_external_url_allows_http_and_any_host) {
 
 TEST(LocalSigninUrls, launcher_that_cannot_start_fails_with_prefix) {
   ::setenv("OVD_TEST_BROWSER_LAUNCHER", "/nonexistent-ovd-path/xdg-open", 1);
-  auto r = commands::open_external_url_body({"https://example.com/"});
+  auto r = commands::open_external_url({"https://example.com/"});
   ::unsetenv("OVD_TEST_BROWSER_LAUNCHER");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text.rfind("Failed to open browser: ", 0), 0u) << r.error().text;

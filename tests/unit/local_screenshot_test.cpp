@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lib/commands/screenshot.hpp"
+#include "command_answer.hpp"
 #include "no_app.hpp"
 #include "temp_dir.hpp"
 
@@ -48,7 +49,7 @@ TEST_F(LocalScreenshot, exit_codes_map_to_answer_or_error) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = take_screenshot_with(helper(c.body), platform::ChildLimits{});
+    auto r = testing::json_of(take_screenshot_with(helper(c.body), platform::ChildLimits{}));
     ASSERT_EQ(r.ok(), c.ok) << (r ? *r : r.error().text);
     EXPECT_EQ(r ? *r : r.error().text, c.text);
   }
@@ -89,9 +90,7 @@ TEST(LocalScreenshotCommand, runs_the_helper_next_to_the_program) {
   const char* old = std::getenv("DISPLAY");
   const std::string saved = old ? old : "";
   ::unsetenv("DISPLAY");
-  nlohmann::json args = nlohmann::json::object();
-  testing::NoApp app;
-  auto r = take_screenshot(ArgReader("take_screenshot", args), app);
+  auto r = take_screenshot({});
   if (old) ::setenv("DISPLAY", saved.c_str(), 1);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text, "Cannot open the X11 display to capture the screen\n");

@@ -171,11 +171,18 @@ TEST_F(HttpRequestTest, bad_headers_fail_before_sending) {
   EXPECT_EQ(r2.error().text.rfind("Request failed: invalid HTTP header name", 0), 0u);
   auto r3 = send(request("/echo", "GET", {{"X-Nul", std::string("a\0b", 3)}}));
   ASSERT_FALSE(r3);
+  // Every control character but TAB is refused, DEL too.
+  for (const char* value : {"a\x01", "\x08", "a\x0B" "b", "\x1F", "a\x7F"}) {
+    auto r = send(request("/echo", "GET", {{"X-Ctl", value}}));
+    ASSERT_FALSE(r) << ::testing::PrintToString(value);
+    EXPECT_EQ(r.error().text.rfind("Request failed: invalid HTTP header value for \"X-Ctl\"", 0), 0u);
+  }
   const auto req4 = request("/echo", "POST", {}, std::string("caf\xE9"));
   auto r4 = send(req4);
   ASSERT_FALSE(r4);
   EXPECT_EQ(r4.error().text, "Request failed: the request body is not valid UTF-8 (url: " + req4.url + ", method: POST)");
   EXPECT_TRUE(standin.requests().empty());
+  EXPECT_TRUE(send(request("/echo", "GET", {{"X-Tab", "a\tb \xC3\xA5"}})));  // TAB and UTF-8 bytes pass
 }
 
 TEST_F(HttpRequestTest, transport_failure_text) {

@@ -61,5 +61,26 @@ TEST(NetSse, every_split_point_gives_the_same_items) {
   EXPECT_TRUE(s.done());
 }
 
+// A line is bounded: the splitter never holds more than the limit, and a
+// server that sends more without a line feed ends the stream.
+TEST(NetSse, a_line_over_16_mib_ends_the_stream) {
+  auto feed = [](std::size_t line_bytes) {
+    SseLineSplitter s;
+    std::vector<SseItem> items;
+    std::string line = "data: " + std::string(line_bytes - 6, 'x');
+    for (std::size_t at = 0; at < line.size(); at += 1 << 20) s.push(std::string_view(line).substr(at, 1 << 20), items);
+    s.push("\ndata: next\n", items);
+    return items;
+  };
+  const auto exact = feed(kMaxLineBytes);
+  ASSERT_EQ(exact.size(), 2u);
+  EXPECT_EQ(exact[0].data.size(), kMaxLineBytes - 6);
+  EXPECT_EQ(exact[1].data, "next");
+  const auto over = feed(kMaxLineBytes + 1);
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_EQ(over[0].kind, SseItem::Kind::kTooLong);
+  EXPECT_EQ(over[0].data, "a line of the event stream is longer than 16777216 bytes");
+}
+
 }  // namespace
 }  // namespace ovd::net

@@ -218,6 +218,23 @@ TEST_F(SqlPluginTest, every_connection_has_wal_foreign_keys_and_busy_timeout) {
   EXPECT_EQ(ok_text(select("PRAGMA synchronous")), R"([{"synchronous":1}])");  // NORMAL
 }
 
+// ATTACH and VACUUM INTO would create database files at any path the page
+// names, past the preload rule.
+TEST_F(SqlPluginTest, no_statement_creates_a_database_file_elsewhere) {
+  const auto outside = dir_ / "outside";
+  fs::create_directories(outside);
+  const std::string refused = "ATTACH and VACUUM INTO are not allowed: statements work on the loaded database only";
+  for (const std::string& query : {"ATTACH DATABASE '" + (outside / "a.db").string() + "' AS a",
+                                  "VACUUM INTO '" + (outside / "v.db").string() + "'",
+                                  "SELECT 1; ATTACH '" + (outside / "b.db").string() + "' AS b"}) {
+    const auto answer = execute(query);
+    EXPECT_FALSE(answer.ok) << query;
+    EXPECT_EQ(answer.text, refused) << query;
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_EQ(ok_text(select("SELECT 1 AS n")), R"([{"n":1}])");  // the connection goes on working
+}
+
 TEST_F(SqlPluginTest, execute_reports_rows_affected_and_last_insert_id) {
   EXPECT_EQ(ok_text(execute("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)")), "[0,0]");
   EXPECT_EQ(ok_text(execute("INSERT INTO t (v) VALUES ('a'), ('b'), ('c')")), "[3,3]");

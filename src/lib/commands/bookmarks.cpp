@@ -1,15 +1,11 @@
 #include "lib/commands/bookmarks.hpp"
 
-#include <fcntl.h>
-#include <glib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
-#include <optional>
 #include <unordered_set>
 #include <utility>
+
+#include "lib/files/file_io.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -17,7 +13,7 @@ namespace {
 using Json = nlohmann::json;
 
 // Far above any real bookmark file; bounds memory on a strange one.
-constexpr std::size_t kMaxFileBytes = 64 * 1024 * 1024;
+constexpr std::uint64_t kMaxFileBytes = 64 * 1024 * 1024;
 
 struct Root {
   const char* key;
@@ -28,33 +24,6 @@ constexpr Root kRoots[] = {
     {"other", "Other bookmarks"},
     {"synced", "Mobile bookmarks"},
 };
-
-// The whole file, or nullopt when it is not a readable regular file within
-// the bound. Opened non-blocking so a FIFO in its place cannot hang the call.
-std::optional<std::string> read_regular_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string data;
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 || data.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {
-        ok = false;
-        break;
-      }
-      if (n == 0) break;
-      data.append(buf, static_cast<std::size_t>(n));
-    }
-    if (ok) out = std::move(data);
-  }
-  ::close(fd);
-  return out;
-}
 
 std::string text_member(const Json& node, const char* key) {
   auto it = node.find(key);
@@ -92,8 +61,10 @@ void collect_bookmarks(const Json& root, std::string folder, const std::string& 
 }  // namespace
 
 void read_bookmarks_file(const platform::BookmarkSource& source, std::vector<Bookmark>& out) {
-  auto text = read_regular_file(source.file);
-  if (!text || !g_utf8_validate(text->data(), static_cast<gssize>(text->size()), nullptr)) return;
+  // Opened non-blocking and bounded, so a FIFO or a huge file in its place
+  // cannot hang the call or exhaust memory.
+  auto text = files::read_regular_text(source.file, files::Links::kFollow, kMaxFileBytes);
+  if (!text) return;
   const Json doc = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded() || !doc.is_object()) return;
   auto roots = doc.find("roots");
@@ -116,10 +87,10 @@ std::vector<Bookmark> read_bookmarks(const std::vector<platform::BookmarkSource>
   return unique;
 }
 
-Result<std::string> read_browser_bookmarks(const ArgReader&, AppHandle&) {
+Result<std::vector<Bookmark>> read_browser_bookmarks(const NoArgs&) {
   auto sources = platform::bookmark_sources();
   if (!sources) return std::move(sources).take_error();
-  return serialize_bookmarks(read_bookmarks(*sources));
+  return read_bookmarks(*sources);
 }
 
 }  // namespace ovd::commands

@@ -1,4 +1,3 @@
-#include "base/ascii.hpp"
 #include "lib/commands/listing.hpp"
 
 #include <dirent.h>
@@ -11,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "base/ascii.hpp"
+#include "lib/files/dir_stream.hpp"
 #include "lib/files/file_io.hpp"
 #include "lib/files/path_guard.hpp"
 #include "lib/files/size_limits.hpp"
@@ -21,45 +22,14 @@ namespace {
 
 using files::PathUse;
 
-// An open folder listing; closes on destruction.
-class DirStream {
- public:
-  // Takes ownership of fd.
-  explicit DirStream(int fd) : dir_(fd >= 0 ? ::fdopendir(fd) : nullptr) {
-    if (fd >= 0 && !dir_) {
-      error_ = errno;
-      ::close(fd);
-    } else if (fd < 0) {
-      error_ = errno;
-    }
-  }
-  DirStream(const DirStream&) = delete;
-  DirStream& operator=(const DirStream&) = delete;
-  ~DirStream() {
-    if (dir_) ::closedir(dir_);
-  }
+using files::DirStream;
 
-  bool ok() const { return dir_ != nullptr; }
-  int error() const { return error_; }
-  int fd() const { return ::dirfd(dir_); }
-  // The next entry other than "." and "..", or nullptr at the end (a read
-  // error also ends the listing).
-  const dirent* next() {
-    while (const dirent* e = ::readdir(dir_)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) return e;
-    }
-    return nullptr;
-  }
-
- private:
-  DIR* dir_ = nullptr;
-  int error_ = 0;
-};
-
-int open_dir(const char* path) { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
-// Links are never followed into.
-int open_child_dir(int parent, const char* name) {
-  return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// The start folder of a walk, as the guard resolved it: its descriptor for
+// a DirStream, or the description of the failure.
+Result<int> open_root(const std::string& resolved) {
+  auto fd = files::open_path(resolved, files::Links::kResolved, O_RDONLY | O_DIRECTORY);
+  if (!fd) return std::move(fd).take_error();
+  return fd->release();
 }
 
 enum class Kind { kRealFolder, kLink, kOther, kUnreadable };
@@ -84,8 +54,7 @@ Kind kind_of(int dir_fd, const dirent* e) {
 // cannot match either (the folder "settles") and the text test is skipped.
 class WalkGuard {
  public:
-  explicit WalkGuard(std::string_view root)
-      : cwd_(files::current_dir()), root_canonical_(files::canonical_location(root).value_or(std::string(root))) {}
+  explicit WalkGuard(std::string root_canonical) : cwd_(files::current_dir()), root_canonical_(std::move(root_canonical)) {}
 
   const std::string& root_canonical() const { return root_canonical_; }
 
@@ -113,8 +82,7 @@ class WalkGuard {
   bool refuses_link(bool settled, std::string_view raw_name, const std::string& shown,
                     const std::string& on_disk) const {
     if (!skips_text(settled, raw_name) && refused(shown, PathUse::kEntry)) return true;
-    const auto target = files::canonical_location(on_disk);
-    return refused(target.value_or(on_disk), PathUse::kEntry);
+    return refused(files::canonical_location(on_disk), PathUse::kEntry);
   }
 
  private:
@@ -168,7 +136,7 @@ struct ListWalk {
       const std::string child_disk = files::join_path(f.on_disk, e->d_name);
       // A protected folder stays listed but is not entered.
       if (guard.refuses(f.settled, e->d_name, child_shown, child_disk, PathUse::kFolder)) continue;
-      DirStream child(open_child_dir(f.dir.fd(), e->d_name));
+      DirStream child = files::open_child_folder(f.dir.fd(), e->d_name);
       if (child.ok()) {
         walk({child, child_shown, child_disk, guard.settles_below(f.settled, e->d_name, child_shown, child_disk),
               f.level + 1});
@@ -214,7 +182,7 @@ void walk_search(const WalkGuard& guard, const Folder& f, const Full& full, cons
     if (refused_entry(guard, f, kind, e->d_name, entry.path, entry.disk)) continue;
     if (!visit(std::as_const(entry))) continue;
     if (kind == Kind::kRealFolder && f.level + 1 <= kSearchDeepestLevel) {
-      DirStream child(open_child_dir(f.dir.fd(), e->d_name));
+      DirStream child = files::open_child_folder(f.dir.fd(), e->d_name);
       if (child.ok()) {
         walk_search(guard,
                     {child, entry.path, entry.disk,
@@ -310,7 +278,6 @@ struct ContentWalk {
   std::optional<std::vector<std::string>> extensions;  // lower-cased
   std::uint64_t max;
   std::vector<SearchMatch> out;
-  std::string buffer;
   std::string lowered;
   bool full() const { return out.size() >= max; }
 
@@ -325,16 +292,19 @@ struct ContentWalk {
     return false;
   }
 
-  void search_file(int dir_fd, const char* raw_name, const std::string& path) {
-    platform::UniqueFd fd;
-    struct stat st {};
-    // FIFOs, devices and sockets are skipped like unreadable files.
-    if (!files::open_regular_for_read(dir_fd, raw_name, fd, st).ok()) return;
-    if (static_cast<std::uint64_t>(st.st_size) > files::kSearchFileLimit) return;
-    if (!files::read_bounded(fd.get(), files::kSearchFileLimit, buffer).ok()) return;
+  void search_file(const SearchEntry& e) {
+    // FIFOs, devices and sockets are skipped like unreadable files. A link
+    // (to a file the guard allowed) is opened at the target it judged.
+    auto file = e.kind == Kind::kLink
+                    ? files::open_regular_for_read(files::canonical_location(e.disk), files::Links::kResolved)
+                    : files::open_regular_at(e.dir_fd, e.raw_name);
+    if (!file) return;
+    if (static_cast<std::uint64_t>(file->st.st_size) > files::kSearchFileLimit) return;
+    auto data = files::read_bounded(file->fd.get(), files::kSearchFileLimit);
+    if (!data) return;
     bool ascii = false;
-    if (!text::is_valid_utf8(buffer, ascii)) return;
-    search_text(buffer, ascii, query, path, max, lowered, out);
+    if (!text::is_valid_utf8(*data, ascii)) return;
+    search_text(*data, ascii, query, e.path, max, lowered, out);
   }
 
   void walk(const Folder& f) {
@@ -342,7 +312,7 @@ struct ContentWalk {
         guard, f, [this] { return full(); },
         [this](const SearchEntry& e) {
           if (e.kind == Kind::kRealFolder) return true;
-          if (extension_allowed(e.raw_name)) search_file(e.dir_fd, e.raw_name, e.path);
+          if (extension_allowed(e.raw_name)) search_file(e);
           return false;
         });
   }
@@ -351,11 +321,14 @@ struct ContentWalk {
 }  // namespace
 
 Result<std::vector<DirEntry>> fs_list_directory(const ListDirectoryArgs& a) {
-  if (auto ok = files::guard_system_path(a.path, PathUse::kFolder); !ok) return std::move(ok).take_error();
+  auto resolved = files::guard_system_path(a.path, PathUse::kFolder);
+  if (!resolved) return std::move(resolved).take_error();
   const bool recursive = a.recursive.value_or(false);
   const std::uint32_t depth = a.max_depth.value_or(recursive ? 5 : 1);
-  const WalkGuard guard(a.path);
-  DirStream root(open_dir(a.path.c_str()));
+  const WalkGuard guard(std::move(*resolved));
+  auto fd = open_root(guard.root_canonical());
+  if (!fd) return os_error("Cannot read directory ", a.path, fd.error().text);
+  DirStream root(*fd);
   if (!root.ok()) return os_error("Cannot read directory ", a.path, root.error());
   ListWalk walk{guard, recursive, depth, {}};
   walk.walk({root, a.path, guard.root_canonical(), guard.settles(a.path, guard.root_canonical()), 0});
@@ -363,47 +336,35 @@ Result<std::vector<DirEntry>> fs_list_directory(const ListDirectoryArgs& a) {
 }
 
 Result<std::vector<std::string>> fs_search_files(const SearchFilesArgs& a) {
-  if (auto ok = files::guard_system_path(a.root, PathUse::kFolder); !ok) return std::move(ok).take_error();
-  const WalkGuard guard(a.root);
+  auto resolved = files::guard_system_path(a.root, PathUse::kFolder);
+  if (!resolved) return std::move(resolved).take_error();
+  const WalkGuard guard(std::move(*resolved));
   NameWalk walk{guard, text::lower_case(a.pattern), a.max_results.value_or(kSearchFilesDefaultMax), {}};
   if (walk.full()) return std::move(walk.out);
-  DirStream root(open_dir(a.root.c_str()));
+  auto fd = open_root(guard.root_canonical());
+  if (!fd) return std::move(walk.out);
+  DirStream root(*fd);
   if (root.ok()) walk.walk({root, a.root, guard.root_canonical(), guard.settles(a.root, guard.root_canonical()), 0});
   return std::move(walk.out);
 }
 
 Result<std::vector<SearchMatch>> fs_search_content(const SearchContentArgs& a) {
-  if (auto ok = files::guard_system_path(a.root, PathUse::kFolder); !ok) return std::move(ok).take_error();
+  auto resolved = files::guard_system_path(a.root, PathUse::kFolder);
+  if (!resolved) return std::move(resolved).take_error();
   std::optional<std::vector<std::string>> extensions;
   if (a.extensions) {
     extensions.emplace();
     for (const auto& e : *a.extensions) extensions->push_back(text::lower_case(e));
   }
-  const WalkGuard guard(a.root);
+  const WalkGuard guard(std::move(*resolved));
   ContentWalk walk{guard, text::lower_case(a.query), std::move(extensions),
-                   a.max_results.value_or(kSearchContentDefaultMax), {}, {}, {}};
+                   a.max_results.value_or(kSearchContentDefaultMax), {}, {}};
   if (walk.full()) return std::move(walk.out);
-  DirStream root(open_dir(a.root.c_str()));
+  auto fd = open_root(guard.root_canonical());
+  if (!fd) return std::move(walk.out);
+  DirStream root(*fd);
   if (root.ok()) walk.walk({root, a.root, guard.root_canonical(), guard.settles(a.root, guard.root_canonical()), 0});
   return std::move(walk.out);
-}
-
-Result<std::string> fs_list_directory(const ArgReader& args, AppHandle&) {
-  auto a = read_list_directory_args(args);
-  if (!a) return std::move(a).take_error();
-  return answer_with(fs_list_directory(*a), serialize_dir_entries);
-}
-
-Result<std::string> fs_search_files(const ArgReader& args, AppHandle&) {
-  auto a = read_search_files_args(args);
-  if (!a) return std::move(a).take_error();
-  return answer_with(fs_search_files(*a), serialize_texts);
-}
-
-Result<std::string> fs_search_content(const ArgReader& args, AppHandle&) {
-  auto a = read_search_content_args(args);
-  if (!a) return std::move(a).take_error();
-  return answer_with(fs_search_content(*a), serialize_search_matches);
 }
 
 }  // namespace ovd::commands

@@ -9,10 +9,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 // The guard and the fetch's own additions: curl resolves "localhost" and
 // "*.localhost" to loopback by itself, and a trailing dot names the same
 // host while slipping past text comparisons.
@@ -22,7 +18,7 @@ std::optional<net::Url> guarded(std::string_view text) {
   if (!url || !url->host()) return std::nullopt;
   if (url->host_kind() == net::HostKind::kDomain) {
     const auto& host = *url->host();
-    if (host == "localhost" || ends_with(host, ".localhost") || ends_with(host, ".")) return std::nullopt;
+    if (host == "localhost" || host.ends_with(".localhost") || host.ends_with(".")) return std::nullopt;
   }
   return url;
 }
@@ -104,12 +100,6 @@ Result<HttpResult> fetch_public_page(const std::string& text, const net::Transpo
   }
 }
 
-Result<std::string> fetch_public_url(const ArgReader& args, AppHandle&) {
-  auto url = args.text("url");
-  if (!url) return std::move(url).take_error();
-  auto result = fetch_public_page(*url, net::transport_options());
-  if (!result) return std::move(result).take_error();
-  return serialize_http_result(*result);
-}
+Result<HttpResult> fetch_public_url(const UrlArgs& args) { return fetch_public_page(args.url, net::transport_options()); }
 
 }  // namespace ovd::commands

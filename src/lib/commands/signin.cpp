@@ -105,15 +105,15 @@ Result<void> refuse_unsafe_characters(const std::string& url) {
   return fail("Refusing to open URL containing unsafe character '" + std::string(1, url[at]) + "'");
 }
 
-Result<std::string> launch(const std::string& url) {
+Result<void> launch(const std::string& url) {
   auto launched = platform::open_in_default_browser(url);
   if (!launched) return fail("Failed to open browser: " + launched.error().text);
-  return std::string("null");
+  return {};
 }
 
 }  // namespace
 
-Result<std::string> oidc_open_browser_body(const OpenUrlArgs& args) {
+Result<void> oidc_open_browser(const UrlArgs& args) {
   auto parsed = check_url(args.url, [](const std::string& scheme) -> std::optional<std::string> {
     if (scheme == "https") return std::nullopt;
     return "Only https URLs are allowed";
@@ -129,7 +129,7 @@ Result<std::string> oidc_open_browser_body(const OpenUrlArgs& args) {
   return launch(args.url);
 }
 
-Result<std::string> open_external_url_body(const OpenUrlArgs& args) {
+Result<void> open_external_url(const UrlArgs& args) {
   auto parsed = check_url(args.url, [](const std::string& scheme) -> std::optional<std::string> {
     if (scheme == "http" || scheme == "https") return std::nullopt;
     return "Only http(s) URLs are allowed, got '" + scheme + "'";
@@ -141,7 +141,7 @@ Result<std::string> open_external_url_body(const OpenUrlArgs& args) {
 
 std::string_view oidc_success_page() { return kSuccessPage; }
 
-Result<std::string> await_callback_body(const AwaitCallbackArgs& args, std::uint16_t port) {
+Result<OidcCallbackResult> await_callback(const AwaitCallbackArgs& args, std::uint16_t port) {
   // A cancel raised while no wait ran must not end this one.
   oidc_cancel_requested.store(false, std::memory_order_seq_cst);
   const auto timeout = std::chrono::seconds(
@@ -165,32 +165,17 @@ Result<std::string> await_callback_body(const AwaitCallbackArgs& args, std::uint
     return fail("Listener task failed: unknown error");
   }
   if (!url) return std::move(url).take_error();
-  return serialize_oidc_callback_result({std::move(*url)});
+  return OidcCallbackResult{std::move(*url)};
 }
 
-Result<std::string> oidc_open_browser(const ArgReader& args, AppHandle&) {
-  auto url = args.text("url");
-  if (!url) return std::move(url).take_error();
-  return oidc_open_browser_body({std::move(*url)});
+Result<OidcCallbackResult> oidc_await_callback(const AwaitCallbackArgs& args) {
+  return await_callback(args, platform::kOidcCallbackPort);
 }
 
-Result<std::string> open_external_url(const ArgReader& args, AppHandle&) {
-  auto url = args.text("url");
-  if (!url) return std::move(url).take_error();
-  return open_external_url_body({std::move(*url)});
-}
-
-Result<std::string> oidc_await_callback(const ArgReader& args, AppHandle&) {
-  auto timeout = args.whole_seconds("timeoutSecs");
-  if (!timeout) return std::move(timeout).take_error();
-  return await_callback_body({*timeout});
-}
-
-Result<std::string> oidc_cancel_callback(const ArgReader&, AppHandle&) {
-  // Reads no arguments and cannot fail; the flag stays raised until the next
-  // wait clears it.
+Result<void> oidc_cancel_callback(const NoArgs&) {
+  // The flag stays raised until the next wait clears it.
   oidc_cancel_requested.store(true, std::memory_order_seq_cst);
-  return std::string("null");
+  return {};
 }
 
 }  // namespace ovd::commands

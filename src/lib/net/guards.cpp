@@ -32,10 +32,6 @@ bool public_ipv6(const std::array<std::uint8_t, 16>& b) {
   return true;
 }
 
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
 const std::array<std::string, 7>& allowed_hosts() {
@@ -68,7 +64,7 @@ bool is_public_https_url(std::string_view url) {
     auto v6 = parse_ipv6_literal(host);
     return v6 && public_ipv6(*v6);
   }
-  return !ends_with(host, ".local") && !ends_with(host, ".internal");
+  return !host.ends_with(".local") && !host.ends_with(".internal");
 }
 
 bool is_public_ip(std::string_view address) {

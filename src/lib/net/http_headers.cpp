@@ -35,7 +35,10 @@ bool is_quoted_string_text(std::string_view s) {
 bool is_header_name(std::string_view name) { return is_token(name); }
 
 bool is_header_value(std::string_view value) {
-  return value.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && b != '\t') || b == 0x7F;
+  });
 }
 
 bool is_visible_ascii(std::string_view value) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,7 +17,8 @@ namespace ovd::platform {
 namespace {
 
 constexpr auto kSlice = std::chrono::milliseconds(200);
-// A browser opens a few connections; anything beyond this is dropped at once.
+// A browser opens a few connections; when this many are open, a new one
+// evicts the oldest, so idle sockets can never lock the browser out.
 constexpr std::size_t kMaxConnections = 32;
 // The request line and headers of one request; a longer head is refused.
 constexpr std::size_t kMaxHead = 16 * 1024;
@@ -24,6 +26,7 @@ constexpr std::size_t kMaxHead = 16 * 1024;
 struct Connection {
   UniqueFd fd;
   std::string head;
+  std::chrono::steady_clock::time_point deadline;  // the whole request head must have come by then
 };
 
 // Best effort: the answer is small enough for the socket's buffer, and a
@@ -96,6 +99,8 @@ Result<std::string> run_oidc_callback_server(std::chrono::seconds timeout, const
     // Rounded up, so the last slice does not spin on a sub-millisecond rest.
     const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     const auto slice = std::min<std::chrono::milliseconds>(remaining, kSlice);
+    // A connection that has not sent its request by its deadline is closed.
+    std::erase_if(connections, [now](const auto& c) { return now >= c->deadline; });
 
     std::vector<pollfd> fds;
     fds.push_back({listener.get(), POLLIN, 0});
@@ -143,7 +148,9 @@ Result<std::string> run_oidc_callback_server(std::chrono::seconds timeout, const
         }
         auto c = std::make_unique<Connection>();
         c->fd.reset(fd);
-        if (connections.size() < kMaxConnections) connections.push_back(std::move(c));
+        c->deadline = std::chrono::steady_clock::now() + config.connection_deadline;
+        if (connections.size() >= kMaxConnections) connections.erase(connections.begin());  // the oldest
+        connections.push_back(std::move(c));
       }
     }
   }

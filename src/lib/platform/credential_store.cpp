@@ -1,10 +1,9 @@
 #include "lib/platform/credential_store.hpp"
 
-#include <glib.h>
-
 #include <cstdlib>
 
 #include "lib/build_config.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::platform {
 
@@ -52,7 +51,8 @@ Result<std::optional<std::string>> CredentialEntry::get_password() {
   auto stored = backend_->read(kCredentialService, account_);
   if (!stored || !stored->has_value()) return stored;
   const std::string& bytes = **stored;
-  if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) {
+  // A secret is text: a NUL byte inside is refused like invalid UTF-8.
+  if (!text::is_valid_utf8(bytes) || bytes.find('\0') != std::string::npos) {
     return fail("the stored secret is not valid UTF-8 text");
   }
   return stored;

@@ -1,4 +1,5 @@
 #include "webhost/core/dialog_request.hpp"
+#include "webhost/core/arg_error.hpp"
 
 namespace ovd::webhost {
 
@@ -7,8 +8,7 @@ using nlohmann::json;
 namespace {
 
 Error invalid(std::string_view cmd, std::string_view key, std::string_view reason) {
-  return fail("invalid args `" + std::string(key) + "` for command `" + std::string(cmd) + "`: " +
-              std::string(reason));
+  return arg_error(cmd, key, reason);
 }
 
 // Reads an optional string member of object into out; absent or null keeps out.

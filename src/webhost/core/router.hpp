@@ -32,7 +32,9 @@ class Router {
   void add(std::string name, Handler handler) { handlers_[std::move(name)] = std::move(handler); }
   void set_app_handler(AppHandler handler) { app_handler_ = std::move(handler); }
 
-  // Answers every call exactly once (here or through the handler it reaches).
+  // Answers every call exactly once (here or through the handler it
+  // reaches). Arguments nested deeper than kMaxJsonDepth (json_text.hpp)
+  // are refused first, with too_deep_text.
   void route(Call call);
 
   // Whether a framework or plug-in command has a handler.
@@ -47,5 +49,7 @@ class Router {
 
 // The text for a name that no handler serves.
 std::string not_found_text(const std::string& cmd);
+// "the arguments of <cmd> are nested deeper than 256 levels"
+std::string too_deep_text(const std::string& cmd);
 
 }  // namespace ovd::webhost
