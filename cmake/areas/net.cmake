@@ -11,11 +11,6 @@ target_link_libraries(ovd_test_support PUBLIC ovd_core PkgConfig::OVD_NET_HTTPLI
 
 target_link_libraries(ovd_unit_tests PRIVATE ovd_test_support)
 
-# The OrvaCo stand-in as a program, for page and end-to-end tests.
-add_executable(orvaco-standin tests/standin/orvaco_standin.cpp)
-ovd_target(orvaco-standin)
-target_link_libraries(orvaco-standin PRIVATE ovd_test_support)
-
 # Network benchmarks (run by scripts/bench; test build only, needs the stand-in).
 if(OVD_TEST_HOOKS)
   add_executable(ovd_net_bench tests/bench/net_bench.cpp)

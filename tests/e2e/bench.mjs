@@ -6,13 +6,42 @@
 //     timer is coarse, so single calls are not timed one by one);
 //   a 10,000-row plugin:sql|select delivered to the page and parsed: the
 //     median of OVD_BENCH_SELECTS runs (default 20), over a temporary table
-//     of the preloaded database.
-import { Driver } from './lib/webdriver.mjs';
+//     of the preloaded database;
+//   the page's repository through the web view's channel: the measures of
+//     ui/bench/repositoryMeasures.ts (saveMessage x 10,000, loading a
+//     2,000-message conversation, the totals over 112,000 messages), bundled
+//     with the page's own modules and run in the test build's page. The same
+//     measures through the headless harness are ui/bench/persistence.bench.ts.
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { binary, Driver } from './lib/webdriver.mjs';
 
 const calls = Math.max(1000, Number(process.env.OVD_BENCH_CALLS ?? 2000));
 const selects = Math.max(1, Number(process.env.OVD_BENCH_SELECTS ?? 20));
 const batch = 100;
 
+/** The repository measures as one script, built with the test build's configuration. */
+function repositoryBenchScript() {
+  const ui = resolve(dirname(fileURLToPath(import.meta.url)), '../../ui');
+  const out = mkdtempSync(join(tmpdir(), 'ovd-repository-bench-'));
+  try {
+    const built = spawnSync('npx', ['vite', 'build', '-c', 'bench/channel/vite.config.ts', '--outDir', out], {
+      cwd: ui,
+      env: { ...process.env, OVD_BUILD_CONFIG: join(dirname(binary), 'generated/build-config.json') },
+      encoding: 'utf8',
+    });
+    if (built.status !== 0) throw new Error(`building the repository bench failed:\n${built.stdout}${built.stderr}`);
+    return readFileSync(join(out, 'repository-bench.js'), 'utf8');
+  } finally {
+    rmSync(out, { recursive: true, force: true });
+  }
+}
+
+const repositoryScript = repositoryBenchScript();
+const repositoryOptions = JSON.parse(process.env.OVD_BENCH_REPOSITORY ?? '{}');
 const driver = await Driver.start();
 try {
   const session = await driver.newSession();
@@ -70,6 +99,21 @@ try {
     [selects],
   );
   if (rows.error) throw new Error(rows.error);
+
+  await session.cmd('POST', '/timeouts', { script: 600000 });
+  await session.execute(repositoryScript);
+  // Runs for tens of seconds: longer than the client's default wait for an answer.
+  const repository = await driver.request(
+    'POST',
+    `/session/${session.id}/execute/async`,
+    {
+      script: `const [options, done] = arguments;
+               window.__ovdRepositoryBench(options).then((lines) => done({ lines }), (e) => done({ error: String(e) }));`,
+      args: [repositoryOptions],
+    },
+    600000,
+  );
+  if (repository.error) throw new Error(repository.error);
   await session.close();
 
   const median = (xs) => {
@@ -80,6 +124,7 @@ try {
   const label = (t) => t.padEnd(44);
   console.log(`${label(`no-op round trip (${calls} calls)`)} ${median(noop.means).toFixed(3).padStart(8)} ms  (target <= 0.300; page timer step ${noop.tick.toFixed(3)} ms)`);
   console.log(`${label(`10,000-row select to the page (${selects} runs)`)} ${median(rows.times).toFixed(1).padStart(8)} ms  (target <= 150.0; ${rows.count} rows)`);
+  for (const line of repository.lines) console.log(line);
 } finally {
   await driver.stop();
 }

@@ -1,39 +1,41 @@
 // The local platform commands through the real program's channel: the
 // screenshot, the credential store (the desktop session's unlocked Secret
-// Service keyring), browser launch (a recording launcher), the sign-in
-// listener on 127.0.0.1:19847 (a fake browser), bookmarks and the tray.
+// Service keyring), browser launch (the fake browser, which records what it
+// is given), the sign-in listener on 127.0.0.1:19847 (reached by hand and by
+// the fake browser walking a sign-in on the stand-in), bookmarks and the tray.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { chmodSync, mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { get } from 'node:http';
 import { connect, createServer } from 'node:net';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 import { after, before, describe, it } from 'node:test';
 import { Driver, makeHome, waitFor } from './lib/webdriver.mjs';
+import { fakeBrowserEnv, readBrowserLog, Standin } from './lib/standin.mjs';
 
 const callbackPort = 19847;
 
+let standin;
 let driver;
 let session;
 let launches;
 
 before(async () => {
   const home = makeHome();
-  launches = join(home, 'launches.log');
-  const launcher = join(home, 'record-launch');
-  writeFileSync(launcher, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${launches}'\n`);
-  chmodSync(launcher, 0o755);
-  driver = await Driver.start({ home, env: { OVD_TEST_BROWSER_LAUNCHER: launcher } });
+  launches = join(home, 'launches.jsonl');
+  standin = await Standin.start();
+  driver = await Driver.start({ home, env: { ...standin.env(), ...fakeBrowserEnv(launches) } });
   session = await driver.newSession();
   await session.waitForTestId('main-frame');
 });
 after(async () => {
   await session?.close();
   await driver?.stop();
+  await standin?.stop();
 });
 
-const launched = () => (existsSync(launches) ? readFileSync(launches, 'utf8').split('\n').filter(Boolean) : []);
+const launched = () => readBrowserLog(launches).opened;
 
 /** Width and height of a PNG, after inflating every scan line of it. */
 function decodePng(buffer) {
@@ -197,6 +199,31 @@ describe('sign-in callback listener', () => {
       idle.destroy();
     }
     assert.equal(await portIsFree(), true, 'the port is free once the command answered');
+  });
+
+  it('a sign-in opened in the fake browser comes back through the listener with the code and state', async () => {
+    const query = new URLSearchParams({
+      client_id: 'ovd-desktop',
+      redirect_uri: 'http://localhost:19847/callback',
+      response_type: 'code',
+      scope: 'openid offline_access',
+      state: 's-walk',
+      nonce: 'n-walk',
+      code_challenge: 'E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM',
+      code_challenge_method: 'S256',
+    });
+    const url = `https://orvaco.test/connect/authorize?${query}`;
+    // The sign-in's order: the browser first, then the listener it must wait for.
+    assert.deepEqual(await session.invoke('oidc_open_browser', { url }), { ok: true, value: null });
+    const callback = await session.invoke('oidc_await_callback', { timeoutSecs: 30 });
+    assert.equal(callback.ok, true, callback.error);
+    const answered = new URL(callback.value.url);
+    assert.equal(answered.origin + answered.pathname, `http://127.0.0.1:${callbackPort}/callback`);
+    assert.equal(answered.searchParams.get('state'), 's-walk');
+    const [code] = (await standin.state()).codes;
+    assert.deepEqual([answered.searchParams.get('code'), code.nonce], [code.code, 'n-walk']);
+    const walked = await waitFor(() => readBrowserLog(launches).followed.at(-1), { what: 'the fake browser to finish' });
+    assert.deepEqual([walked.followed, walked.callback_status], [url, 200]);
   });
 });
 

@@ -55,8 +55,8 @@ describe('http_request', () => {
     assert.equal(r.value.body, '{"status":"ok"}');
     assert.equal(r.value.headers['content-type'], 'application/json');
     const logged = (await standin.requests()).at(-1);
-    assert.deepEqual([logged.method, logged.path], ['GET', '/api/health']);
-    assert.equal(logged.headers['X-Client'] ?? logged.headers['x-client'], 'e2e');
+    assert.deepEqual([logged.method, logged.host, logged.role, logged.path], ['GET', 'orvaco.test', 'account', '/api/health']);
+    assert.equal(logged.headers['x-client'], 'e2e');
   });
 
   it('posts a body to the proxy and relays its usage headers', async () => {
@@ -65,6 +65,9 @@ describe('http_request', () => {
     assert.equal(r.value.status, 200);
     assert.equal(JSON.parse(r.value.body).choices[0].message.content, 'ping pong');
     assert.equal(r.value.headers['x-orva-tokens-saved'], '40');
+    const logged = (await standin.requests('POST proxy /v1/chat/completions')).at(-1);
+    assert.equal(logged.headers['content-type'], 'application/json');
+    assert.deepEqual(logged.json.messages, [{ role: 'user', content: 'ping pong' }]);
   });
 
   it('sends a URL with a backslash before "@" to the allowed host only, as its path', async () => {
@@ -74,7 +77,7 @@ describe('http_request', () => {
     assert.equal(r.ok, true, r.error);
     assert.equal(r.value.status, 404);
     const logged = (await standin.requests()).at(-1);
-    assert.deepEqual([logged.headers.Host ?? logged.headers.host, logged.path], ['orvaco.test', '/@example.com/api/health']);
+    assert.deepEqual([logged.host, logged.path], ['orvaco.test', '/@example.com/api/health']);
   });
 
   it('refuses an unapproved host and a header with a line break, sending nothing', async () => {
@@ -106,12 +109,13 @@ describe('stream_chat_request and abort_chat_stream', () => {
       ['chat-stream-headers', 'chat-stream-chunk', 'chat-stream-chunk', 'chat-stream-chunk', 'chat-stream-done'],
     );
     assert.equal(events[0].payload['x-orva-tokens-saved'], '40');
+    assert.equal('x-orva-server-note' in events[0].payload, false, 'a header that is not ASCII is dropped');
     assert.equal(events[0].payload['content-type'], 'text/event-stream');
     assert.deepEqual(events.slice(1, 4).map(chunkText), ['alpha ', 'beta ', 'gamma ']);
     assert.equal(events[4].payload, '');
     const logged = (await standin.requests()).at(-1);
-    assert.equal(logged.path, '/v1/chat/completions');
-    assert.equal(logged.headers.authorization ?? logged.headers.Authorization, 'Bearer sk-e2e');
+    assert.equal(logged.endpoint, 'POST proxy /v1/chat/completions');
+    assert.equal(logged.headers.authorization, 'Bearer sk-e2e');
   });
 
   it('reports an error status with its body as one error event, then done', async () => {
@@ -183,6 +187,7 @@ describe('stream_chat_request and abort_chat_stream', () => {
 
 describe('fetch_public_url', () => {
   it('fetches a public name (sent to the stand-in by the test hooks)', async () => {
+    await standin.script('GET public.example /api/health', { json: { status: 'ok' } });
     const r = await session.invoke('fetch_public_url', { url: 'https://public.example/api/health' });
     assert.equal(r.ok, true, r.error);
     assert.equal(r.value.status, 200);

@@ -1,9 +1,14 @@
 #include "https_standin.hpp"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -56,22 +61,26 @@ const TestTls& TestTls::instance() {
   return tls;
 }
 
-HttpsStandin::HttpsStandin(int port) {
+HttpsStandin::HttpsStandin(int port, RequestLog logging) {
+  // A write to a client that went away fails with EPIPE instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
   const auto& tls = TestTls::instance();
   server_ = std::make_unique<httplib::SSLServer>(tls.cert_file.c_str(), tls.key_file.c_str());
   if (!server_->is_valid()) throw std::runtime_error("stand-in TLS set-up failed");
   // A body-less POST carries no length; do not wait long for a body.
   server_->set_read_timeout(1, 0);
   server_->set_tcp_nodelay(true);  // no 40 ms delayed-ACK stalls on loopback
-  server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-    LoggedRequest r;
-    r.method = req.method;
-    r.path = req.target;
-    for (const auto& [k, v] : req.headers) r.headers.emplace(k, v);
-    std::lock_guard lock(log_mutex_);
-    log_.push_back(std::move(r));
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+  // An idle keep-alive connection holds up stopping for this long.
+  server_->set_keep_alive_timeout(1);
+  // Each connection holds a worker while it is open: held and streamed
+  // answers must not starve the others.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  if (logging == RequestLog::kOnArrival) {
+    server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+      log(req);
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+  }
   if (port > 0) port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
   else port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("stand-in bind failed");
@@ -93,6 +102,19 @@ HttpsStandin::~HttpsStandin() {
 std::vector<LoggedRequest> HttpsStandin::requests() const {
   std::lock_guard lock(log_mutex_);
   return log_;
+}
+
+void HttpsStandin::clear_requests() {
+  std::lock_guard lock(log_mutex_);
+  log_.clear();
+}
+
+void HttpsStandin::log(const httplib::Request& req) {
+  LoggedRequest r{std::chrono::system_clock::now(), req.method, req.target, req.headers, req.body};
+  // cpp-httplib files the connection's ends among the headers; no client sent them.
+  for (const char* own : {"LOCAL_ADDR", "LOCAL_PORT", "REMOTE_ADDR", "REMOTE_PORT"}) r.headers.erase(own);
+  std::lock_guard lock(log_mutex_);
+  log_.push_back(std::move(r));
 }
 
 std::string HttpsStandin::url(const std::string& host, const std::string& path) const {
@@ -123,27 +145,74 @@ int unused_loopback_port() {
   return port;
 }
 
-bool HttpsStandin::wait(std::chrono::milliseconds d) const {
+bool HttpsStandin::wait(std::chrono::milliseconds d, const std::function<bool()>& give_up) const {
   const auto end = std::chrono::steady_clock::now() + d;
+  auto over = [&] { return stopping_ || (give_up && give_up()); };
   while (std::chrono::steady_clock::now() < end) {
-    if (stopping_) return false;
+    if (over()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return !stopping_;
+  return !over();
+}
+
+int HttpsStandin::connection_socket(const httplib::Request& req) const {
+  // The connection is open while its handler runs, so exactly one socket of
+  // this process has these two ends.
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  int found = -1;
+  while (dirent* e = readdir(dir)) {
+    char* end = nullptr;
+    const long fd = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0') continue;
+    struct stat st {};
+    if (fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    sockaddr_in local{}, peer{};
+    socklen_t len = sizeof local;
+    if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &len) != 0 ||
+        local.sin_family != AF_INET || ntohs(local.sin_port) != port_)
+      continue;
+    len = sizeof peer;
+    if (getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &len) != 0 ||
+        ntohs(peer.sin_port) != req.remote_port)
+      continue;
+    char addr[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &peer.sin_addr, addr, sizeof addr) && req.remote_addr == addr) {
+      found = static_cast<int>(fd);
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+void HttpsStandin::drop_connection(const httplib::Request& req) const {
+  // shutdown, not close: the descriptor stays cpp-httplib's to close.
+  if (int fd = connection_socket(req); fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+bool HttpsStandin::hold(int fd, const std::function<bool()>& give_up) const {
+  for (;;) {
+    if (fd >= 0) {
+      pollfd p{fd, POLLRDHUP, 0};
+      if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return false;
+    }
+    if (!wait(std::chrono::milliseconds(20), give_up)) return true;
+  }
 }
 
 void serve_pieces(const HttpsStandin& standin, httplib::Response& res, std::vector<Piece> pieces,
                   const std::string& content_type, bool reset_at_end) {
-  res.set_chunked_content_provider(content_type, [&standin, pieces = std::move(pieces), reset_at_end](
-                                                     std::size_t, httplib::DataSink& sink) {
-    for (const auto& p : pieces) {
-      if (!standin.wait(p.gap) || !sink.is_writable()) return false;
-      if (!sink.write(p.bytes.data(), p.bytes.size())) return false;
-    }
-    if (reset_at_end) return false;  // no last chunk: the client sees a broken body
-    sink.done();
-    return true;
-  });
+  res.set_chunked_content_provider(
+      content_type, [&standin, pieces = std::move(pieces), reset_at_end](std::size_t, httplib::DataSink& sink) {
+        for (const auto& p : pieces) {
+          if (!standin.wait(p.gap) || !sink.is_writable()) return false;
+          if (!sink.write(p.bytes.data(), p.bytes.size())) return false;
+        }
+        if (reset_at_end) return false;  // no last chunk: the client sees a broken body
+        sink.done();
+        return true;
+      });
 }
 
 void serve_silence(const HttpsStandin& standin, httplib::Response& res, const std::string& content_type) {

@@ -4,13 +4,16 @@
 // Each test registers the endpoints it needs (cpp-httplib handlers) before
 // start(), and reads the request log afterwards. Helpers script the usual
 // answers: SSE piece lists with gaps, trickled or silent bodies, resets
-// mid-body, redirect chains. Loopback only: the server binds 127.0.0.1, and
-// transport options route the names a test uses to it.
+// mid-body, redirect chains, a connection dropped before any answer.
+// Loopback only: the server binds 127.0.0.1, and transport options route the
+// names a test uses to it. Writing to a client that has gone away must not
+// end the process, so constructing a stand-in ignores SIGPIPE.
 #pragma once
 
 #include <httplib.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -35,11 +38,13 @@ struct TestTls {
 // Names that tests use for "public" pages; the certificate covers them.
 inline const std::vector<std::string> kStandinPublicNames = {"public.example", "other.example", "hop.example"};
 
-// Logged as each request arrives (before its body is read).
+// One request as the stand-in received it.
 struct LoggedRequest {
+  std::chrono::system_clock::time_point at;
   std::string method;
-  std::string path;  // with the query
-  std::multimap<std::string, std::string> headers;  // as httplib keeps them (case-insensitive lookup)
+  std::string path;          // the request target as sent: the path with the query, not decoded
+  httplib::Headers headers;  // names as sent; lookup ignores case
+  std::string body;          // empty when logged on arrival (before the body is read)
   bool has_header(const std::string& name) const { return headers.find(name) != headers.end(); }
   std::string header(const std::string& name) const {
     auto it = headers.find(name);
@@ -47,10 +52,15 @@ struct LoggedRequest {
   }
 };
 
+// When a request enters the log: on arrival, before its body is read (so a
+// request whose body never comes is still seen), or when a handler calls
+// log() (with the body).
+enum class RequestLog { kOnArrival, kByHandlers };
+
 class HttpsStandin {
  public:
   // port 0: any free port.
-  explicit HttpsStandin(int port = 0);
+  explicit HttpsStandin(int port = 0, RequestLog logging = RequestLog::kOnArrival);
   ~HttpsStandin();  // stops the server; scripted waits end early
   HttpsStandin(const HttpsStandin&) = delete;
   HttpsStandin& operator=(const HttpsStandin&) = delete;
@@ -61,6 +71,9 @@ class HttpsStandin {
   int port() const { return port_; }
 
   std::vector<LoggedRequest> requests() const;
+  void clear_requests();
+  // Appends req (with its body) to the log; for RequestLog::kByHandlers.
+  void log(const httplib::Request& req);
 
   // "https://<host>:<port><path>".
   std::string url(const std::string& host, const std::string& path) const;
@@ -68,14 +81,30 @@ class HttpsStandin {
   // trust the test CA; the hosts' loopback peer is accepted.
   net::TransportOptions options(const std::vector<std::string>& hosts) const;
 
-  // Sleeps in small steps; false once the stand-in is stopping.
-  bool wait(std::chrono::milliseconds d) const;
+  // Sleeps in small steps; false once the stand-in is stopping or
+  // give_up() turns true.
+  bool wait(std::chrono::milliseconds d, const std::function<bool()>& give_up = nullptr) const;
   bool stopping() const { return stopping_.load(); }
+
+  // From a handler of req, on its thread. cpp-httplib hands handlers no
+  // socket, so this finds the connection's by its two ends (this port, the
+  // client's address and port); -1 when it is gone. The descriptor stays
+  // cpp-httplib's: valid until the answer (its content provider included)
+  // is done.
+  int connection_socket(const httplib::Request& req) const;
+  // Shuts the connection down: the client gets no answer at all (the
+  // handler's answer then fails to send).
+  void drop_connection(const httplib::Request& req) const;
+  // Waits until the client closes its end of the connection, give_up()
+  // turns true or the stand-in stops; false when the client went away. With
+  // no socket (-1) only the last two end the wait.
+  bool hold(int socket, const std::function<bool()>& give_up) const;
 
  private:
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
   int port_ = 0;
+
   std::atomic<bool> stopping_{false};
   mutable std::mutex log_mutex_;
   std::vector<LoggedRequest> log_;

@@ -1,15 +1,17 @@
 // Structure of the translation table: both languages carry the same keys in
-// the same order, non-empty texts, the same placeholders per key, and every
-// English text that is fixed elsewhere word for word.
-import { spawnSync } from 'node:child_process';
+// the same order, non-empty texts, the same placeholders per key, and the
+// texts that the system fixes word for word (./fixedTexts.json: the English
+// texts whose exact wording the views and their messages rely on, and the
+// few Norwegian ones that are fixed as well).
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
+import { HELP_ARTICLES } from '../lib/helpContent';
+import fixedTexts from './fixedTexts.json';
 import { TRANSLATIONS } from './translations';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const readJson = <T>(name: string): T => JSON.parse(readFileSync(join(here, 'tools', name), 'utf8')) as T;
 
 /** [key, leaf] in table order; a leaf that is not a string is kept as it is. */
 function flatten(node: unknown, prefix = ''): [string, unknown][] {
@@ -35,8 +37,8 @@ describe('translation table shape', () => {
   it('flattens both languages to the same 1,470 keys in the same order', () => {
     const keys = en.map(([k]) => k);
     expect(keys).toHaveLength(1470);
+    expect(new Set(keys).size).toBe(1470);
     expect(nb.map(([k]) => k)).toEqual(keys);
-    expect(keys).toEqual(readJson<string[]>('keys.json'));
   });
 
   it('has 48 namespaces from menu to demoMessages, in the same order in both languages', () => {
@@ -129,17 +131,19 @@ describe('translation texts', () => {
     expect(lost).toEqual([]);
   });
 
-  it('uses every quoted English text word for word', () => {
-    const quoted = readJson<Record<string, string>>('quoted-en.json');
-    expect(Object.keys(quoted).length).toBeGreaterThan(400);
-    const differing = Object.entries(quoted).filter(([k, v]) => enText.get(k) !== v);
+  it.each([
+    ['English', fixedTexts.en, enText],
+    ['Norwegian', fixedTexts.nb, nbText],
+  ] as const)('holds every fixed %s text word for word', (_language, fixed, table) => {
+    const differing = Object.entries(fixed as Record<string, string>).filter(([k, v]) => table.get(k) !== v);
     expect(differing).toEqual([]);
   });
 
-  it('uses every quoted Norwegian text word for word', () => {
-    const quoted = readJson<Record<string, string>>('quoted-nb.json');
-    const differing = Object.entries(quoted).filter(([k, v]) => nbText.get(k) !== v);
-    expect(differing).toEqual([]);
+  it('names every help category in both languages', () => {
+    for (const category of new Set(HELP_ARTICLES.map((a) => a.category))) {
+      expect(enText.get(`help.categories.${category}`)).toBeTruthy();
+      expect(nbText.get(`help.categories.${category}`)).toBeTruthy();
+    }
   });
 
   it('uses the same language names in both languages', () => {
@@ -153,6 +157,22 @@ describe('translation texts', () => {
       expect(readFileSync(join(here, file), 'utf8')).not.toContain('`');
     }
     expect(enText.get('buyCredits.minWarn')).toBe('Minimum ${amount}');
+  });
+});
+
+describe('texts that tell in words what a view does', () => {
+  // The lab view picks its test in a drop-down above the description, and its
+  // automatic model is the first available fast or budget one (not a list on
+  // the left, not the cheapest model).
+  it.each([
+    ['lab.helpHint', 'en', /drop-down above/, /\bleft\b/],
+    ['lab.helpHint', 'nb', /nedtrekkslisten over/, /venstre/],
+    ['lab.modelOverrideHint', 'en', /first available fast or budget model/, /cheap/],
+    ['lab.modelOverrideHint', 'nb', /første tilgjengelige raske modellen eller budsjettmodellen/, /billig/],
+  ] as const)('%s (%s)', (key, language, says, never) => {
+    const text = (language === 'en' ? enText : nbText).get(key) ?? '';
+    expect(text).toMatch(says);
+    expect(text).not.toMatch(never);
   });
 });
 
@@ -183,13 +203,5 @@ describe('demo prompts', () => {
       expect(text(m, 'm18')).toContain('bjørnetjeneste');
       expect(text(m, 'm19')).toContain('200');
     }
-  });
-});
-
-describe('generated tables', () => {
-  it('are up to date with their text sources', () => {
-    const run = spawnSync(process.execPath, [join(here, 'tools', 'assemble.mjs'), '--check'], { encoding: 'utf8' });
-    expect(run.stderr).toBe('');
-    expect(run.status).toBe(0);
   });
 });

@@ -1,7 +1,7 @@
 import { createElement } from 'react';
 import { renderToString } from 'react-dom/server';
 import { describe, expect, it, vi } from 'vitest';
-import { translate, useTranslation } from './useTranslation';
+import { translate, type TranslationKey, useTranslation } from './useTranslation';
 
 // The hook's only input besides the key is the store's language; the store is
 // replaced by a selector over a plain state so that server rendering sees the
@@ -12,12 +12,12 @@ vi.mock('../store/settingsStore', () => ({
 }));
 
 describe('translate', () => {
-  it.each([
+  it.each<[string, TranslationKey, string]>([
     ['en', 'menu.fileExit', 'Exit'],
     ['nb', 'menu.fileExit', 'Avslutt'],
     ['en', 'reports.klima.title', 'Climate Report (CSRD / ESRS E1)'],
     ['nb', 'help.categories.getting-started', 'Kom i gang'],
-    ['en', 'logs.audit.categories.auth', 'Sign-in'],
+    ['en', 'logs.audit.categories.auth', 'Authentication'],
     ['en', 'chat.budgetLevel3', 'Balanced — recommended default'],
     ['en', 'common.errorPrefix', 'Error: '],
   ])('%s %s → %s', (language, key, text) => {
@@ -42,16 +42,25 @@ describe('translate', () => {
     ['a prototype accessor inside a namespace', 'menu.__proto__.toString'],
     ['an Object method', 'menu.hasOwnProperty'],
     ['a String method below a text', 'menu.fileExit.length'],
-  ])('answers the key itself for %s', (_what, key) => {
+  ])('answers the key itself for %s', (_what, text) => {
+    // Outside the type: the lookup's own answer for a key the type check keeps out of views.
+    const key = text as TranslationKey;
     expect(translate('en', key)).toBe(key);
     expect(translate('nb', key)).toBe(key);
+  });
+
+  it('takes only keys of the table at the type check', () => {
+    // @ts-expect-error a misspelt key is not a TranslationKey
+    expect(translate('en', 'menu.fileExt')).toBe('menu.fileExt');
+    // @ts-expect-error a namespace is not a TranslationKey
+    expect(translate('en', 'menu')).toBe('menu');
   });
 
   it.each(['de', 'EN', '', 'constructor', '__proto__', 'toString'])(
     'answers the key itself for the language "%s"',
     (language) => {
       expect(translate(language, 'menu.fileExit')).toBe('menu.fileExit');
-      expect(translate(language, 'menu')).toBe('menu');
+      expect(translate(language, 'menu' as TranslationKey)).toBe('menu');
     },
   );
 
@@ -66,7 +75,8 @@ describe('translate', () => {
   it('has all five budget levels in both languages', () => {
     for (const language of ['en', 'nb']) {
       for (let level = 1; level <= 5; level++) {
-        expect(translate(language, `chat.budgetLevel${level}`)).not.toBe(`chat.budgetLevel${level}`);
+        const key = `chat.budgetLevel${level as 1 | 2 | 3 | 4 | 5}` as const;
+        expect(translate(language, key)).not.toBe(key);
       }
     }
   });
@@ -75,7 +85,7 @@ describe('translate', () => {
 describe('useTranslation', () => {
   function Probe() {
     const { t, language } = useTranslation();
-    return createElement('p', null, `${language}|${t('menu.fileExit')}|${t('missing.key')}`);
+    return createElement('p', null, `${language}|${t('menu.fileExit')}|${t('missing.key' as TranslationKey)}`);
   }
 
   it.each([

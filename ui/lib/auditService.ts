@@ -2,7 +2,7 @@
 // signed-in user.
 import { getDb } from './db';
 import { sql } from './db/sql';
-import { getCurrentUserId } from './persistence';
+import { getCurrentUserId } from './db/currentUser';
 
 export type AuditCategory = 'auth' | 'export' | 'settings' | 'data' | 'security';
 

@@ -9,11 +9,60 @@ export interface RecallSource {
   ts?: string;
 }
 
+/** One source behind an answer's trust score; items are not validated when read. */
+export interface QrnSource {
+  /** "recall", "pinned_fact", "web", "citation", "document" or another text. */
+  type: string;
+  url?: string;
+  title?: string;
+  turn?: number;
+  category?: string;
+  value?: string;
+  keywords?: string[];
+}
+
+/** One alignment check behind an answer's trust score; not validated when read. */
+export interface QrnCheck {
+  /** "confabulation", "topic_drift", "injection", "fact_integrity" or another text. */
+  name: string;
+  status: 'passed' | 'flagged' | 'failed';
+  /** A fraction from 0 to 1. */
+  value?: number;
+}
+
+export type QrnCompliance = 'ok' | 'failed' | 'not_applicable';
+export type QrnSourcesStatus = 'validated' | 'available' | 'unavailable';
+export type QrnStatus = 'verified' | 'partial' | 'failed';
+export type QrnTrust = 'high' | 'medium' | 'low' | 'critical';
+export type QrnDataSource = 'training-data' | 'trelm-memory' | 'mixed';
+
 /**
- * The trust block of an answer, kept as JSON in the message row. Its fields
- * belong to the header parser; the database stores and returns it whole.
+ * The trust block (QRN) of an answer, kept as JSON in the message row. The
+ * optional fields are absent unless the proxy sent a valid value.
  */
-export type QrnData = Record<string, unknown>;
+export interface QrnData {
+  /** 0 to 100; 0 or less means the answer carries no trust data. */
+  confidence: number;
+  level: string;
+  sources: QrnSource[];
+  /** "passed", "flagged" or "failed" as the proxy sent it; "" when absent. */
+  alignment: string;
+  alignmentChecks: QrnCheck[];
+  processId: string;
+  processSteps: string[];
+  sourceCount: number;
+  compliance?: QrnCompliance;
+  sourcesStatus?: QrnSourcesStatus;
+  status?: QrnStatus;
+  /** The model that answered. */
+  source?: string;
+  trust?: QrnTrust;
+  qrnVersion?: string;
+  dataSource?: QrnDataSource;
+  dataSourceLabel?: string;
+  /** Only from a reply body's `_qrn` object. */
+  dataSourceBreakdown?: { trelm_pct: number; training_pct: number };
+}
 
 export type MessageRole = 'user' | 'assistant';
 

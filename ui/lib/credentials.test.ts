@@ -155,6 +155,48 @@ describe('storeCredential and getCredential', () => {
   });
 });
 
+describe('the encryption key', () => {
+  it('is replaced, with a warning, when the stored one is not 64 hexadecimal characters', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const page = await pageWith();
+    for (const malformed of ['not-a-key', 'ab'.repeat(31), `${'ab'.repeat(31)}zz`]) {
+      await page.keyring.set('CREDENTIAL_ENC_KEY', malformed);
+      warn.mockClear();
+      await page.credentials.storeCredential('AUTH_TOKEN', 't'.repeat(1300));
+      expect(await page.keyring.get('CREDENTIAL_ENC_KEY')).toMatch(/^[0-9a-f]{64}$/);
+      expect(await page.credentials.getCredential('AUTH_TOKEN')).toBe('t'.repeat(1300));
+      expect(warn.mock.calls.map((c) => String(c[0]))).toEqual([
+        '[credentials] CREDENTIAL_ENC_KEY is not 64 hexadecimal characters; replacing it',
+      ]);
+    }
+  });
+
+  it('is one key for two windows that both found none: each value is encrypted under the stored one', async () => {
+    // Both pages read the store before either writes its new key.
+    let arrived = 0;
+    let release!: () => void;
+    const bothRead = new Promise<void>((r) => (release = r));
+    const window = () =>
+      interceptTransport(host, async (cmd, a) => {
+        if (cmd === 'store_credential' && a.key === 'CREDENTIAL_ENC_KEY') {
+          if (++arrived === 2) release();
+          await bothRead;
+        }
+      });
+    const main = await pageWith(window());
+    const quick = await pageWith(window());
+    await Promise.all([
+      main.credentials.storeCredential('AUTH_TOKEN', 'a'.repeat(1500)),
+      quick.credentials.storeCredential('REFRESH_TOKEN', 'b'.repeat(1500)),
+    ]);
+    expect(arrived).toBe(2);
+    for (const page of [main, quick]) {
+      expect(await page.credentials.getCredential('AUTH_TOKEN')).toBe('a'.repeat(1500));
+      expect(await page.credentials.getCredential('REFRESH_TOKEN')).toBe('b'.repeat(1500));
+    }
+  });
+});
+
 describe('deleteCredential and getCredentialOrEmpty', () => {
   it('deletes the entry and its overflow; a failed delete leaves web storage untouched', async () => {
     const page = await pageWith();

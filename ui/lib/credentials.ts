@@ -13,6 +13,8 @@ export const ENCRYPTION_KEY_ENTRY = 'CREDENTIAL_ENC_KEY';
 
 const IV_BYTES = 12;
 const KEY_BYTES = 32;
+/** Re-reads of the stored key after an overflow write, each one after a key change by another window. */
+const MAX_KEY_RECHECKS = 3;
 
 function webStorage(): Storage {
   return globalThis.localStorage;
@@ -35,8 +37,10 @@ function toHex(bytes: Uint8Array): string {
   return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
+/** The only form a key can have been written in: 32 bytes as hexadecimal text. */
+const KEY_HEX = /^[0-9a-fA-F]{64}$/;
+
 function fromHex(hex: string): Uint8Array<ArrayBuffer> {
-  if (!/^[0-9a-fA-F]{64}$/.test(hex)) throw new Error(`${ENCRYPTION_KEY_ENTRY} is not ${KEY_BYTES * 2} hexadecimal characters`);
   const out = new Uint8Array(KEY_BYTES);
   for (let i = 0; i < KEY_BYTES; i++) out[i] = Number.parseInt(hex.slice(i * 2, i * 2 + 2), 16);
   return out;
@@ -56,17 +60,31 @@ function fromBase64(text: string): Uint8Array<ArrayBuffer> {
   return out;
 }
 
+/**
+ * The stored key's hex text, or null when there is none. A stored text that
+ * is not 64 hexadecimal characters counts as none (with a warning): nothing
+ * can have been encrypted under it, so replacing it loses nothing, while
+ * keeping it would block every long secret for good.
+ */
+async function storedKeyHex(): Promise<string | null> {
+  const stored = await keychainGet(ENCRYPTION_KEY_ENTRY);
+  if (!stored) return null;
+  if (KEY_HEX.test(stored)) return stored;
+  console.warn(`[credentials] ${ENCRYPTION_KEY_ENTRY} is not ${KEY_BYTES * 2} hexadecimal characters; replacing it`);
+  return null;
+}
+
 let keyHexInFlight: Promise<string> | null = null;
 
 /**
- * The key's hex text, created on first need. Concurrent callers share one
- * read-or-create, so two parallel first stores cannot make two keys (the
- * second would orphan whatever the first encrypted).
+ * The key's hex text, created on first need. Concurrent callers of this
+ * page share one read-or-create, so two parallel first stores cannot make
+ * two keys; the other window's page is handled by `storeCredential`.
  */
 function encryptionKeyHex(): Promise<string> {
   keyHexInFlight ??= (async () => {
     try {
-      const existing = await keychainGet(ENCRYPTION_KEY_ENTRY);
+      const existing = await storedKeyHex();
       if (existing) return existing;
       const hex = toHex(crypto.getRandomValues(new Uint8Array(KEY_BYTES)));
       await keychainSet(ENCRYPTION_KEY_ENTRY, hex);
@@ -78,10 +96,14 @@ function encryptionKeyHex(): Promise<string> {
   return keyHexInFlight;
 }
 
-/** Read from the store at every use (not cached), imported as a non-extractable AES-256-GCM key. */
+/** A non-extractable AES-256-GCM key from its hex text. */
+function importKey(hex: string): Promise<CryptoKey> {
+  return crypto.subtle.importKey('raw', fromHex(hex), { name: 'AES-GCM' }, false, ['encrypt', 'decrypt']);
+}
+
+/** Read from the store at every use (not cached). */
 async function getEncryptionKey(): Promise<CryptoKey> {
-  const raw = fromHex(await encryptionKeyHex());
-  return crypto.subtle.importKey('raw', raw, { name: 'AES-GCM' }, false, ['encrypt', 'decrypt']);
+  return importKey(await encryptionKeyHex());
 }
 
 /** base64(IV ‖ ciphertext ‖ tag), a fresh 12-byte IV each time. */
@@ -122,15 +144,29 @@ export async function storeCredential(key: string, value: string): Promise<void>
     webStorage().removeItem(lsKey);
     return;
   }
-  const encrypted = await encryptForLocalStorage(value, await getEncryptionKey());
   const storage = webStorage();
   const previous = storage.getItem(lsKey);
-  storage.setItem(lsKey, encrypted);
+  const restore = () => (previous === null ? storage.removeItem(lsKey) : storage.setItem(lsKey, previous));
+  try {
+    let hex = await encryptionKeyHex();
+    storage.setItem(lsKey, await encryptForLocalStorage(value, await importKey(hex)));
+    // The other window's page may have found no key either and stored its
+    // own meanwhile; the key in the store is the one every later read uses,
+    // so the value is encrypted again under it before the marker goes in.
+    for (let attempt = 0; attempt < MAX_KEY_RECHECKS; attempt++) {
+      const stored = await storedKeyHex();
+      if (stored === null || stored === hex) break;
+      hex = stored;
+      storage.setItem(lsKey, await encryptForLocalStorage(value, await importKey(hex)));
+    }
+  } catch (e) {
+    restore();
+    throw e;
+  }
   try {
     await keychainSet(key, ENCRYPTED_MARKER);
   } catch (e) {
-    if (previous === null) storage.removeItem(lsKey);
-    else storage.setItem(lsKey, previous);
+    restore();
     console.warn(`[credentials] keychain marker write failed for "${key}":`, e);
     throw e;
   }

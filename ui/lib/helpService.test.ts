@@ -1,12 +1,14 @@
 import { beforeEach, describe, expect, it } from 'vitest';
+import { interceptTransport } from '../test/testHost';
+import { DbHandle } from './db/handle';
 import { HELP_ARTICLES, HELP_FAQS } from './helpContent';
-import { type HelpArticle, type HelpDb, type HelpFaqEntry, seedHelpContent } from './helpService';
+import { type HelpArticle, type HelpFaqEntry, seedHelpContent } from './helpService';
+import { setTransport } from './host/channel';
 import { Database } from './host/sql';
 import { useHostHarness } from './host/testing/harness';
-import { TRANSLATIONS } from '../i18n/translations';
 
 // The real host's SQL plug-in, through the headless harness.
-useHostHarness();
+const fixture = useHostHarness();
 
 // The two help tables as the schema creates them.
 const SCHEMA = `
@@ -20,22 +22,19 @@ CREATE TABLE help_faq (id TEXT PRIMARY KEY, lang TEXT NOT NULL DEFAULT 'en', sor
 
 type Raw = { exec(sql: string): Promise<unknown>; all<T>(sql: string): Promise<T[]> };
 
-/** The preloaded database with fresh help tables; `statements` records what the seeder sent. */
-async function openDb(): Promise<{ db: HelpDb; raw: Raw; statements: string[] }> {
+/** The preloaded database with fresh help tables; `statements` records the seeder's writes. */
+async function openDb(): Promise<{ db: DbHandle; raw: Raw; statements: string[] }> {
+  const statements: string[] = [];
+  setTransport(
+    interceptTransport(fixture.harness, (cmd, args) => {
+      const query = String(args.query ?? '');
+      if (cmd === 'plugin:sql|execute' && query.startsWith('INSERT OR IGNORE INTO help_')) statements.push(query);
+    }),
+  );
   const handle = await Database.load('sqlite:ovd.db');
   await handle.execute(SCHEMA);
-  const statements: string[] = [];
-  const db: HelpDb = {
-    async execute(sql, params = []) {
-      statements.push(sql);
-      return handle.execute(sql, params as never[]);
-    },
-    select<T>(sql: string, params: unknown[] = []) {
-      return handle.select<T>(sql, params as never[]);
-    },
-  };
   const raw: Raw = { exec: (sql) => handle.execute(sql), all: (sql) => handle.select(sql) };
-  return { db, raw, statements };
+  return { db: new DbHandle(handle), raw, statements };
 }
 
 const articles = (raw: Raw) => raw.all<HelpArticle>('SELECT * FROM help_articles ORDER BY rowid');
@@ -124,13 +123,19 @@ describe('built-in help content', () => {
     expect(HELP_ARTICLES.every((a) => icons.has(a.icon))).toBe(true);
   });
 
-  it('has a title for each article category in both languages', () => {
-    for (const c of categories) {
-      for (const lang of ['en', 'nb'] as const) {
-        const group = TRANSLATIONS[lang].help.categories as Record<string, string>;
-        expect(group[c]).toBeTruthy();
-      }
+  it('says that only a page fetched by its address is cut to 50,000 characters, not a file', () => {
+    const uploading = HELP_ARTICLES.find((a) => a.category === 'knowledge-base' && a.sortOrder === 500)!;
+    for (const [lang, limit, page] of [
+      ['en', '50,000', 'web page'],
+      ['nb', '50 000', 'nettside'],
+    ] as const) {
+      const lines = uploading[lang].body.split('\n').filter((l) => l.includes(limit));
+      expect(lines).toHaveLength(1);
+      expect(lines[0]).toContain(page);
+      expect(lines[0]).toContain('5 MB');
     }
+    const all = HELP_ARTICLES.flatMap((a) => [a.en.body, a.nb.body]).join('\n');
+    expect(all.match(/50[, ]000/g)).toHaveLength(2);
   });
 
   it('has bodies of several lines and one-paragraph answers in both languages', () => {

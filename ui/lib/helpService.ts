@@ -1,17 +1,7 @@
 // The help centre's rows in the database: seeding of the built-in content.
-// All statements use bound $n parameters.
-import {
-  HELP_ARTICLES,
-  HELP_FAQS,
-  type HelpCategory,
-  type HelpLanguage,
-} from './helpContent';
-
-/** The part of the database handle that seeding needs (the shape of the host's SQL handle). */
-export interface HelpDb {
-  execute(sql: string, params?: unknown[]): Promise<unknown>;
-  select<T>(sql: string, params?: unknown[]): Promise<T[]>;
-}
+import type { DbHandle } from './db/handle';
+import { sql } from './db/sql';
+import { HELP_ARTICLES, HELP_FAQS, type HelpCategory, type HelpLanguage } from './helpContent';
 
 /** A row of `help_articles`, with its column names. */
 export interface HelpArticle {
@@ -75,24 +65,22 @@ export function builtInHelpFaqs(): HelpFaqEntry[] {
  * article and then every question is inserted with INSERT OR IGNORE, leaving
  * rows whose id exists untouched. A failing statement is passed to the caller.
  */
-export async function seedHelpContent(db: HelpDb): Promise<void> {
+export async function seedHelpContent(db: DbHandle): Promise<void> {
   const counts = await db.select<{ lang: string; n: number }>(
-    'SELECT lang, COUNT(*) AS n FROM help_articles WHERE lang IN ($1, $2) GROUP BY lang',
-    [...HELP_LANGUAGES],
+    sql`SELECT lang, COUNT(*) AS n FROM help_articles WHERE lang IN (${'en'}, ${'nb'}) GROUP BY lang`,
   );
   const seeded = new Set(counts.filter((c) => Number(c.n) > 0).map((c) => c.lang));
   if (HELP_LANGUAGES.every((lang) => seeded.has(lang))) return;
 
   for (const a of builtInHelpArticles()) {
-    await db.execute(
-      'INSERT OR IGNORE INTO help_articles (id, category, lang, sort_order, title, body, icon) VALUES ($1, $2, $3, $4, $5, $6, $7)',
-      [a.id, a.category, a.lang, a.sort_order, a.title, a.body, a.icon],
-    );
+    await db.execute(sql`INSERT OR IGNORE INTO help_articles (id, category, lang, sort_order, title, body, icon)
+        VALUES (${a.id}, ${a.category}, ${a.lang}, ${a.sort_order}, ${a.title}, ${a.body}, ${a.icon})`);
   }
   for (const q of builtInHelpFaqs()) {
-    await db.execute(
-      'INSERT OR IGNORE INTO help_faq (id, lang, sort_order, question, answer) VALUES ($1, $2, $3, $4, $5)',
-      [q.id, q.lang, q.sort_order, q.question, q.answer],
-    );
+    await db.execute(sql`INSERT OR IGNORE INTO help_faq (id, lang, sort_order, question, answer)
+        VALUES (${q.id}, ${q.lang}, ${q.sort_order}, ${q.question}, ${q.answer})`);
   }
 }
+
+// The help centre's reads, kept in their own module so views import one.
+export * from './helpQueries';

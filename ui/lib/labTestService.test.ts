@@ -23,7 +23,7 @@ const EXPECTED_ORDER_HEAD = [
 
 describe('seedLabTestDefinitions', () => {
   it('restores edited built-in rows, hides node-script rows and keeps other rows', async () => {
-    await (await freshPage(host)).db.getDb();
+    await (await freshPage(host)).startup.openDatabase();
     const raw = await (await freshPage(host)).raw();
     await raw.execute("UPDATE lab_test_definitions SET enabled = 0, name_en = 'edited' WHERE id = 'token-estimate'");
     const insert = `INSERT INTO lab_test_definitions (id, sort_order, category, runner, name_en, name_nb, summary_en,
@@ -32,7 +32,7 @@ describe('seedLabTestDefinitions', () => {
     await raw.execute(insert, ['custom-probe', 500, 'http-probe']);
 
     const page = await freshPage(host);
-    await page.db.getDb();
+    await page.startup.openDatabase();
     const en = await page.lab.getLabTests('en');
     expect(en.map((d) => d.id).slice(0, 7)).toEqual(EXPECTED_ORDER_HEAD);
     expect(new Set(en.map((d) => d.id).slice(7, 9))).toEqual(new Set(['recall-accuracy', 'token-estimate']));
@@ -54,12 +54,12 @@ describe('seedLabTestDefinitions', () => {
 
   it('gives Norwegian texts for nb and English for every other language', async () => {
     const page = await freshPage(host);
-    await page.db.getDb();
+    await page.startup.openDatabase();
     const nb = await page.lab.getLabTests('nb');
     const fr = await page.lab.getLabTests('fr');
     const first = LAB_TEST_DEFINITIONS[0]!;
-    expect(nb[0]).toMatchObject({ id: first.id, name: first.nameNb, summary: first.summaryNb, details: first.detailsNb });
-    expect(fr[0]).toMatchObject({ name: first.nameEn, whatItMeasures: first.whatItMeasuresEn, prerequisites: first.prerequisitesEn });
+    expect(nb[0]).toMatchObject({ id: first.id, name: first.nb.name, summary: first.nb.summary, details: first.nb.details });
+    expect(fr[0]).toMatchObject({ name: first.en.name, whatItMeasures: first.en.whatItMeasures, prerequisites: first.en.prerequisites });
   });
 });
 
@@ -77,10 +77,11 @@ describe('the built-in table', () => {
       ['token-estimate', 400, 'token-estimate'],
     ]);
     for (const d of LAB_TEST_DEFINITIONS) {
-      for (const text of [d.summaryEn, d.summaryNb, d.detailsEn, d.detailsNb, d.whatItMeasuresNb, d.prerequisitesEn, d.prerequisitesNb]) {
-        expect(text.length).toBeGreaterThan(0);
+      for (const texts of [d.en, d.nb]) {
+        for (const text of Object.values(texts)) expect(text.length).toBeGreaterThan(0);
       }
-      expect(d.whatItMeasuresEn.split(' · ').length).toBe(d.whatItMeasuresNb.split(' · ').length);
+      expect(d.en.whatItMeasures.split(' · ').length).toBe(d.nb.whatItMeasures.split(' · ').length);
+      expect(d.en.prerequisites.split(' · ').length).toBe(d.nb.prerequisites.split(' · ').length);
     }
   });
 });

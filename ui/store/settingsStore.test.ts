@@ -1,5 +1,6 @@
 // The settings store: loading and migrating the stored shape, write-through,
-// the actions, the secret helpers and following other windows.
+// the actions, following other windows, and the services of ui/lib that
+// keep secrets and provider keys in step through the store's port.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { buildConfig } from '../buildConfig';
 import { startTestHost, type TestHost } from '../test/testHost';
@@ -9,6 +10,7 @@ import { decodeProviderKeySecret, encodeProviderKeySecret, migrateSettingsState 
 let host: TestHost;
 let storage: MemoryStorage;
 
+/** A fresh copy of the store (loaded from `stored`) bound to fresh copies of its services. */
 async function loadStore(stored?: unknown) {
   if (stored !== undefined) storage.setItem('ovd-settings', typeof stored === 'string' ? stored : JSON.stringify(stored));
   vi.resetModules();
@@ -16,7 +18,13 @@ async function loadStore(stored?: unknown) {
   channel.setTransport(host);
   const commands = await import('../lib/host/commands');
   const mod = await import('./settingsStore');
-  return { ...mod, store: mod.useSettingsStore, commands };
+  mod.connectSettingsServices();
+  const [secrets, providerKeys, apiSettings] = await Promise.all([
+    import('../lib/secrets'),
+    import('../lib/providerKeys'),
+    import('../lib/apiSettingsSync'),
+  ]);
+  return { ...mod, store: mod.useSettingsStore, commands, secrets, providerKeys, apiSettings };
 }
 
 const stored = () => JSON.parse(storage.getItem('ovd-settings') ?? 'null') as { state: Record<string, unknown>; version: number } | null;
@@ -56,6 +64,16 @@ describe('loading', () => {
     expect(written.version).toBe(5);
     expect(written.state).toMatchObject({ theme: 'light', apiMode: 'orva-credits', useProxy: true, orvaEndpoint: buildConfig.OVD_DEFAULT_PROXY_URL });
     expect(JSON.stringify(written)).not.toContain('sk-leaked');
+  });
+
+  it('merges only known data members: a stored member named like an action is carried along, not called', async () => {
+    const { store } = await loadStore({ state: { theme: 'light', toggleTheme: 'not a function', setLanguage: 7 }, version: 5 });
+    expect(store.getState().theme).toBe('light');
+    expect(typeof store.getState().toggleTheme).toBe('function');
+    store.getState().toggleTheme();
+    store.getState().setLanguage('nb');
+    expect(store.getState()).toMatchObject({ theme: 'dark', language: 'nb' });
+    expect(stored()!.state).toMatchObject({ theme: 'dark', toggleTheme: 'not a function', setLanguage: 7 });
   });
 
   it('resets the language of a version-4 state and keeps unknown members of an older state', async () => {
@@ -175,10 +193,40 @@ describe('actions', () => {
     expect(stored()!.state).toMatchObject({ sidebarCollapsed: true, sidebarGroupCollapsed: { tools: true, economy: true, reportsLogs: true } });
   });
 
-  it('keeps provider keys in the store and their encoded secrets in the credential store', async () => {
+  it('set state only: no credential entry, no remote call, no push', async () => {
+    const registry = { created: 0 };
+    vi.doMock('../lib/providerKeyRegistry', () => ({
+      createRemoteProviderKey: async () => void registry.created++,
+      updateRemoteProviderKey: async () => void registry.created++,
+      deleteRemoteProviderKey: async () => void registry.created++,
+      listRemoteProviderKeys: async () => null,
+    }));
     const { store, commands } = await loadStore();
-    const get = (key: string) => commands.invoke('get_credential', { key });
     const s = store.getState();
+    s.setOrvaApiKey('orva-key-only-in-memory');
+    s.addProviderKey('openai', 'sk-openai-1234567890');
+    s.toggleProviderKeyActive('openai');
+    s.updateProviderKey('openai', 'sk-openai-other');
+    s.setApiMode('own-key');
+    expect(store.getState()).toMatchObject({
+      orvaApiKey: 'orva-key-only-in-memory',
+      apiMode: 'own-key',
+      providerKeys: [{ provider: 'openai', key: 'sk-openai-other', active: false, keyPrefix: 'sk-opena…' }],
+    });
+    s.removeProviderKey('openai');
+    expect(store.getState().providerKeys).toEqual([]);
+    await new Promise((r) => setTimeout(r, 20));
+    expect(await commands.invoke('get_credential', { key: 'ORVA_API_KEY' })).toBeNull();
+    expect(await commands.invoke('get_credential', { key: 'PROVIDER_API_KEY_OPENAI' })).toBeNull();
+    expect(registry.created).toBe(0);
+  });
+});
+
+describe('services over the store', () => {
+  it('keep provider keys in the store and their encoded secrets in the credential store', async () => {
+    const { store, commands, providerKeys, secrets } = await loadStore();
+    const get = (key: string) => commands.invoke('get_credential', { key });
+    const s = providerKeys;
     s.addProviderKey('openai', 'sk-openai-1234567890');
     s.addProviderKey('mistral', 'ms-key-abcdefgh');
     s.addProviderKey('openai', 'sk-openai-second-key');
@@ -200,14 +248,15 @@ describe('actions', () => {
     expect(store.getState().providerKeys.map((e) => e.provider)).toEqual(['mistral']);
     await vi.waitFor(async () => expect(await get('PROVIDER_API_KEY_OPENAI')).toBeNull());
 
-    s.setOrvaApiKey('orva-key-1');
+    secrets.saveOrvaApiKey('orva-key-1');
+    expect(store.getState().orvaApiKey).toBe('orva-key-1');
     await vi.waitFor(async () => expect(await get('ORVA_API_KEY')).toBe('orva-key-1'));
-    s.setOrvaApiKey('');
+    secrets.saveOrvaApiKey('');
     await vi.waitFor(async () => expect(await get('ORVA_API_KEY')).toBeNull());
     expect(storage.getItem('ovd-settings')).not.toContain('orva-key');
   });
 
-  it('merges the server list with the local keys when syncing', async () => {
+  it('merge the server list with the local keys when syncing', async () => {
     const created: string[] = [];
     vi.doMock('../lib/providerKeyRegistry', () => ({
       listRemoteProviderKeys: async () => [
@@ -220,7 +269,7 @@ describe('actions', () => {
       updateRemoteProviderKey: async () => null,
       deleteRemoteProviderKey: async () => false,
     }));
-    const { store } = await loadStore();
+    const { store, providerKeys } = await loadStore();
     store.setState({
       providerKeys: [
         { provider: 'openai', key: 'sk-local-openai', active: true },
@@ -228,7 +277,7 @@ describe('actions', () => {
         { provider: 'google', key: '', active: true },
       ],
     });
-    await expect(store.getState().syncProviderKeysFromVM1()).resolves.toBe(true);
+    await expect(providerKeys.syncProviderKeysFromVM1()).resolves.toBe(true);
     // Background calls left by earlier tests' module copies may land on the mock too; only this test's keys count.
     expect(created.filter((c) => c.includes('-local-'))).toEqual(['mistral:ms-local-key-123']);
     expect(store.getState().providerKeys).toEqual([
@@ -238,9 +287,9 @@ describe('actions', () => {
   });
 
   it('changes nothing when the server list is unavailable', async () => {
-    const { store } = await loadStore();
+    const { store, providerKeys } = await loadStore();
     store.setState({ providerKeys: [{ provider: 'openai', key: 'k', active: true }] });
-    await expect(store.getState().syncProviderKeysFromVM1()).resolves.toBe(false);
+    await expect(providerKeys.syncProviderKeysFromVM1()).resolves.toBe(false);
     expect(store.getState().providerKeys).toEqual([{ provider: 'openai', key: 'k', active: true }]);
   });
 });
@@ -263,7 +312,8 @@ describe('secrets helpers', () => {
   });
 
   it('hydrates the proxy key and the two provider keys in one write', async () => {
-    const { store, commands, hydrateSecretsFromKeychain } = await loadStore();
+    const { store, commands, secrets } = await loadStore();
+    const { hydrateSecretsFromKeychain } = secrets;
     await commands.invoke('store_credential', { key: 'ORVA_API_KEY', value: 'orva-1' });
     await commands.invoke('store_credential', { key: 'PROVIDER_API_KEY_ANTHROPIC', value: 'sk-ant-bare' });
     await commands.invoke('store_credential', { key: 'PROVIDER_API_KEY_OPENAI', value: '{"k":"sk-oai","a":false}' });
@@ -281,7 +331,9 @@ describe('secrets helpers', () => {
   });
 
   it('logs a failed persist instead of passing it on', async () => {
-    const { persistSecret, channel } = await loadStore().then(async (m) => ({ ...m, channel: await import('../lib/host/channel') }));
+    const { secrets } = await loadStore();
+    const { persistSecret } = secrets;
+    const channel = await import('../lib/host/channel');
     channel.setTransport({ call: async () => Promise.reject('keyring is locked') });
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     await expect(persistSecret('ORVA_API_KEY', 'x')).resolves.toBeUndefined();
@@ -290,6 +342,18 @@ describe('secrets helpers', () => {
 });
 
 describe('following other windows', () => {
+  it('does not start by itself when the store is imported in the quick-chat window', async () => {
+    const page = Object.assign(new EventTarget(), { __OVD__: { label: 'quickchat' } });
+    vi.stubGlobal('window', page);
+    vi.stubGlobal('__OVD__', page.__OVD__);
+    const { store } = await loadStore();
+    storage.setItem('ovd-settings', JSON.stringify({ state: { theme: 'light' }, version: 5 }));
+    page.dispatchEvent(Object.assign(new Event('storage'), { key: 'ovd-settings' }));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(store.getState().theme).toBe('dark');
+    vi.unstubAllGlobals();
+  });
+
   it('reloads on a change of an ovd-settings entry or a clear, and ignores other keys', async () => {
     const { store, followSettingsFromOtherWindows } = await loadStore();
     const target = new EventTarget();

@@ -3,34 +3,38 @@
 // `ovd-settings` on every change. Secrets and volatile account figures are
 // never written there: the secrets come from the credential store
 // (`hydrateSecretsFromKeychain`), the figures from the account server.
+//
+// The store only stores: its actions set state. Writing secrets to the
+// credential store, the provider-key registry and the pushes to the account
+// server are services under ui/lib (secrets, providerKeys, apiSettingsSync)
+// that reach the store through the port `connectSettingsServices` binds.
+// Importing this module has no other effect than creating the store.
 import { create } from 'zustand';
 import { createJSONStorage, persist, type StateStorage } from 'zustand/middleware';
 import { buildConfig } from '../buildConfig';
-import { deleteCredential, getCredentialOrEmpty, storeCredential } from '../lib/credentials';
-import { currentWindowLabel } from '../lib/host/channel';
+import { bindSettingsPort } from '../lib/settingsPort';
+import { keyPrefixOf, type ApiMode, type ProviderKeyEntry } from '../lib/settingsTypes';
+
+export type { ApiMode, ProviderKeyEntry } from '../lib/settingsTypes';
+// The secret helpers kept their import path here when they moved to ui/lib.
+export {
+  decodeProviderKeySecret,
+  encodeProviderKeySecret,
+  hydrateSecretsFromKeychain,
+  persistSecret,
+  providerKeychainKey,
+} from '../lib/secrets';
 
 export type Theme = 'dark' | 'light';
 export type Language = 'en' | 'nb';
 export type CurrencySetting = 'auto' | 'usd' | 'nok';
 export type SyncFrequency = 'live' | 'hourly' | 'daily' | 'manual';
-export type ApiMode = 'orva-credits' | 'own-key';
 export type LowBalanceLevel = 'ok' | 'warn' | 'critical' | 'empty';
 export type BuyCreditsReason = 'userInitiated' | 'lowBalance';
 export type AgentApplicationStatus = 'none' | 'pending' | 'approved' | 'rejected';
 export type SidebarGroup = 'tools' | 'economy' | 'reportsLogs';
 
 export const SIDEBAR_GROUPS: readonly SidebarGroup[] = ['tools', 'economy', 'reportsLogs'];
-
-export interface ProviderKeyEntry {
-  provider: string;
-  /** "" when only the server knows the key. */
-  key: string;
-  active: boolean;
-  keyPrefix?: string;
-  lastTestedAt?: string | null;
-  lastTestStatus?: string | null;
-  syncedFromRemote?: boolean;
-}
 
 export interface RateLimitInfo {
   retryAfterSec: number;
@@ -108,8 +112,11 @@ export interface SettingsActions {
   setAgentStatus(isAgent: boolean, ownAgentCode: string | null, status: AgentApplicationStatus): void;
   setBonusAndTotalAvailable(bonus: number, total: number): void;
   setEnterpriseDiscount(pct: number | null, reason?: string | null, setAt?: string | null): void;
+  /** Sets the mode only; `changeApiMode` (ui/lib/apiSettingsSync) also pushes it. */
   setApiMode(mode: ApiMode): void;
+  /** Sets the switch only; `changeUseProxy` (ui/lib/apiSettingsSync) also pushes it. */
   setUseProxy(flag: boolean): void;
+  /** Sets the key only; `saveOrvaApiKey` (ui/lib/secrets) also writes its credential entry. */
   setOrvaApiKey(key: string): void;
   setUsdToNokRate(rate: number): void;
   setShowBuyCreditsModal(open: boolean, reason?: BuyCreditsReason): void;
@@ -117,11 +124,15 @@ export interface SettingsActions {
   toggleSidebar(): void;
   toggleSidebarGroup(group: string): void;
   setAllSidebarGroupsCollapsed(flag: boolean): void;
+  // The four provider-key setters change the list only; the operations of
+  // the same names in ui/lib/providerKeys also keep the credential store
+  // and the registry in step.
+  /** Replaces any entry of the provider with {key, active, keyPrefix}, last in the list. */
   addProviderKey(provider: string, key: string): void;
   removeProviderKey(provider: string): void;
+  /** A new key and prefix, keeping the entry's active flag. */
   updateProviderKey(provider: string, key: string): void;
   toggleProviderKeyActive(provider: string): void;
-  syncProviderKeysFromVM1(): Promise<boolean>;
 }
 
 export type SettingsState = SettingsData & SettingsActions;
@@ -211,7 +222,6 @@ export function migrateSettingsState(persisted: unknown, version: number): Store
       if (!('useProxy' in s)) s.useProxy = true;
       if (!('orvaEndpoint' in s)) s.orvaEndpoint = buildConfig.OVD_DEFAULT_PROXY_URL;
     }
-    if (version < 4) delete s.language;
     if (version < 5) delete s.language;
     return s;
   } catch (e) {
@@ -221,13 +231,30 @@ export function migrateSettingsState(persisted: unknown, version: number): Store
 }
 
 const unpersisted: ReadonlySet<string> = new Set(UNPERSISTED_FIELDS);
+const dataFields: ReadonlySet<string> = new Set(Object.keys(settingsDefaults()));
 
-/** What is written: every data member except the unpersisted ones, including unknown members carried along. */
-export function persistedPart(state: SettingsState): StoredState {
-  const out: StoredState = {};
-  for (const [k, v] of Object.entries(state)) {
-    if (typeof v === 'function' || unpersisted.has(k)) continue;
-    out[k] = v;
+// Members of the loaded state that name no field (left by older versions):
+// written back with the state as they came, never merged into it, so that a
+// stored member named like an action cannot replace the action.
+let carriedMembers: StoredState = {};
+
+/** The loaded state's fields, to be merged over the current state; other members are carried. */
+function knownFields(persisted: unknown): Partial<SettingsData> {
+  carriedMembers = {};
+  const known: StoredState = {};
+  if (!isPlainObject(persisted)) return {};
+  for (const [k, v] of Object.entries(persisted)) {
+    if (dataFields.has(k)) known[k] = v;
+    else carriedMembers[k] = v;
+  }
+  return known as Partial<SettingsData>;
+}
+
+/** What is written: every kept field, and the members carried along from the loaded state. */
+export function persistedPart(state: SettingsData): StoredState {
+  const out: StoredState = { ...carriedMembers };
+  for (const k of dataFields) {
+    if (!unpersisted.has(k)) out[k] = state[k as keyof SettingsData];
   }
   return out;
 }
@@ -239,56 +266,6 @@ const localStorageAccess: StateStorage = {
   setItem: (name, value) => globalThis.localStorage?.setItem(name, value),
   removeItem: (name) => globalThis.localStorage?.removeItem(name),
 };
-
-const prefixOf = (key: string): string => `${key.slice(0, 8)}…`;
-
-/** The credential entry of a provider's own key; only Anthropic and OpenAI have one. */
-export function providerKeychainKey(provider: string): string | null {
-  if (provider === 'anthropic') return 'PROVIDER_API_KEY_ANTHROPIC';
-  if (provider === 'openai') return 'PROVIDER_API_KEY_OPENAI';
-  return null;
-}
-
-/** Stores a non-empty value, deletes the entry for an empty one; logs a failure and never passes it on. */
-export async function persistSecret(entry: string, value: string): Promise<void> {
-  try {
-    if (value) await storeCredential(entry, value);
-    else await deleteCredential(entry);
-  } catch (e) {
-    console.error(`[credentials] Failed to persist ${entry}:`, e);
-  }
-}
-
-/** Compact JSON {"k": key, "a": active}; an empty key encodes as "" (which deletes the entry). */
-export function encodeProviderKeySecret(key: string, active: boolean): string {
-  return key ? JSON.stringify({ k: key, a: active }) : '';
-}
-
-/** Reads both the JSON form and the bare key of older versions. */
-export function decodeProviderKeySecret(text: string): { key: string; active: boolean } {
-  if (!text) return { key: '', active: true };
-  if (text.startsWith('{')) {
-    try {
-      const parsed: unknown = JSON.parse(text);
-      const o = isPlainObject(parsed) ? parsed : {};
-      return {
-        key: typeof o.k === 'string' ? o.k : '',
-        active: typeof o.a === 'boolean' ? o.a : true,
-      };
-    } catch {
-      // A bare key that happens to begin with "{".
-    }
-  }
-  return { key: text, active: true };
-}
-
-function background(task: () => Promise<unknown>): void {
-  void task().catch(() => {
-    // Remote failures of the key actions are silent; the local change stands.
-  });
-}
-
-const registry = () => import('../lib/providerKeyRegistry');
 
 export const useSettingsStore = create<SettingsState>()(
   persist(
@@ -330,18 +307,9 @@ export const useSettingsStore = create<SettingsState>()(
             enterpriseDiscountReason: reason ?? null,
             enterpriseDiscountSetAt: setAt ?? null,
           }),
-        setApiMode: (mode) => {
-          set({ apiMode: mode });
-          background(async () => (await import('../lib/apiSettingsSync')).pushApiSettings({ apiMode: mode }));
-        },
-        setUseProxy: (flag) => {
-          set({ useProxy: flag });
-          background(async () => (await import('../lib/apiSettingsSync')).pushApiSettings({ useProxy: flag }));
-        },
-        setOrvaApiKey: (key) => {
-          set({ orvaApiKey: key });
-          void persistSecret('ORVA_API_KEY', key);
-        },
+        setApiMode: field('apiMode'),
+        setUseProxy: field('useProxy'),
+        setOrvaApiKey: field('orvaApiKey'),
         setUsdToNokRate: (rate) => {
           if (typeof rate !== 'number' || !Number.isFinite(rate) || rate <= 0) {
             console.warn(`[settingsStore] setUsdToNokRate: ignoring invalid rate ${String(rate)}`);
@@ -361,75 +329,19 @@ export const useSettingsStore = create<SettingsState>()(
           set({ sidebarGroupCollapsed: Object.fromEntries(SIDEBAR_GROUPS.map((g) => [g, flag])) }),
         addProviderKey: (provider, key) => {
           const others = get().providerKeys.filter((e) => e.provider !== provider);
-          set({ providerKeys: [...others, { provider, key, active: true, keyPrefix: prefixOf(key) }] });
-          const entry = providerKeychainKey(provider);
-          if (entry) void persistSecret(entry, encodeProviderKeySecret(key, true));
-          background(async () => {
-            const r = await registry();
-            const created = await r.createRemoteProviderKey(provider, key);
-            if (!created) await r.updateRemoteProviderKey(provider, { key, active: true });
-          });
+          set({ providerKeys: [...others, { provider, key, active: true, keyPrefix: keyPrefixOf(key) }] });
         },
-        removeProviderKey: (provider) => {
-          set({ providerKeys: get().providerKeys.filter((e) => e.provider !== provider) });
-          const entry = providerKeychainKey(provider);
-          if (entry) void persistSecret(entry, '');
-          background(async () => (await registry()).deleteRemoteProviderKey(provider));
-        },
-        updateProviderKey: (provider, key) => {
-          const existing = get().providerKeys.find((e) => e.provider === provider);
+        removeProviderKey: (provider) => set({ providerKeys: get().providerKeys.filter((e) => e.provider !== provider) }),
+        updateProviderKey: (provider, key) =>
           set({
             providerKeys: get().providerKeys.map((e) =>
-              e.provider === provider ? { ...e, key, keyPrefix: prefixOf(key) } : e,
+              e.provider === provider ? { ...e, key, keyPrefix: keyPrefixOf(key) } : e,
             ),
-          });
-          const entry = providerKeychainKey(provider);
-          if (entry) void persistSecret(entry, encodeProviderKeySecret(key, existing?.active ?? true));
-          background(async () => (await registry()).updateRemoteProviderKey(provider, { key }));
-        },
-        toggleProviderKeyActive: (provider) => {
-          const existing = get().providerKeys.find((e) => e.provider === provider);
-          if (!existing) return;
-          const active = !existing.active;
-          set({ providerKeys: get().providerKeys.map((e) => (e.provider === provider ? { ...e, active } : e)) });
-          const entry = providerKeychainKey(provider);
-          if (entry && existing.key) void persistSecret(entry, encodeProviderKeySecret(existing.key, active));
-          background(async () => (await registry()).updateRemoteProviderKey(provider, { active }));
-        },
-        syncProviderKeysFromVM1: async () => {
-          const r = await registry();
-          const remote = await r.listRemoteProviderKeys();
-          if (!remote) return false;
-          const local = get().providerKeys;
-          const next: ProviderKeyEntry[] = remote.map((rk) => ({
-            provider: rk.provider,
-            key: local.find((e) => e.provider === rk.provider)?.key ?? '',
-            active: rk.active,
-            keyPrefix: rk.keyPrefix,
-            lastTestedAt: rk.lastTestedAt,
-            lastTestStatus: rk.lastTestStatus,
-            syncedFromRemote: true,
-          }));
-          const known = new Set(remote.map((rk) => rk.provider));
-          for (const e of local) {
-            if (known.has(e.provider) || !e.key) continue;
-            let created = null;
-            try {
-              created = await r.createRemoteProviderKey(e.provider, e.key);
-            } catch {
-              created = null;
-            }
-            next.push({
-              ...e,
-              keyPrefix: created?.keyPrefix || prefixOf(e.key),
-              lastTestedAt: created?.lastTestedAt ?? null,
-              lastTestStatus: created?.lastTestStatus ?? null,
-              syncedFromRemote: created !== null,
-            });
-          }
-          set({ providerKeys: next });
-          return true;
-        },
+          }),
+        toggleProviderKeyActive: (provider) =>
+          set({
+            providerKeys: get().providerKeys.map((e) => (e.provider === provider ? { ...e, active: !e.active } : e)),
+          }),
       };
     },
     {
@@ -438,40 +350,20 @@ export const useSettingsStore = create<SettingsState>()(
       storage: createJSONStorage(() => localStorageAccess),
       partialize: (s) => persistedPart(s) as unknown as SettingsState,
       migrate: (persisted, version) => migrateSettingsState(persisted, version) as unknown as SettingsState,
-      merge: (persisted, current) => (isPlainObject(persisted) ? { ...current, ...persisted } : current),
+      merge: (persisted, current) => ({ ...current, ...knownFields(persisted) }),
     },
   ),
 );
 
-/**
- * Loads the proxy key and the two provider keys from the credential store
- * into the store in one write; on failure logs and changes nothing.
- */
-export async function hydrateSecretsFromKeychain(): Promise<void> {
-  try {
-    const [orva, anthropic, openai] = await Promise.all([
-      getCredentialOrEmpty('ORVA_API_KEY'),
-      getCredentialOrEmpty('PROVIDER_API_KEY_ANTHROPIC'),
-      getCredentialOrEmpty('PROVIDER_API_KEY_OPENAI'),
-    ]);
-    const providerKeys: ProviderKeyEntry[] = [];
-    for (const [provider, text] of [
-      ['anthropic', anthropic],
-      ['openai', openai],
-    ] as const) {
-      const { key, active } = decodeProviderKeySecret(text);
-      if (key) providerKeys.push({ provider, key, active });
-    }
-    useSettingsStore.setState({ orvaApiKey: orva, providerKeys });
-  } catch (e) {
-    console.error('[settingsStore] Failed to hydrate secrets from keychain:', e);
-  }
+/** Binds this store to the services that read and set it (ui/lib/settingsPort); the page's start-up calls it. */
+export function connectSettingsServices(): void {
+  bindSettingsPort(useSettingsStore);
 }
 
 /**
  * Reloads the store whenever another window changes an `ovd-settings…`
- * entry or clears web storage. Only the quick-chat window follows the main
- * window this way. Returns the function that stops following.
+ * entry or clears web storage. The quick-chat page's start-up calls it;
+ * the main window does not follow. Returns the function that stops following.
  */
 export function followSettingsFromOtherWindows(target: Pick<Window, 'addEventListener' | 'removeEventListener'>): () => void {
   const onStorage = (e: Event) => {
@@ -482,8 +374,4 @@ export function followSettingsFromOtherWindows(target: Pick<Window, 'addEventLis
   };
   target.addEventListener('storage', onStorage);
   return () => target.removeEventListener('storage', onStorage);
-}
-
-if (typeof window !== 'undefined' && currentWindowLabel() === 'quickchat') {
-  followSettingsFromOtherWindows(window);
 }

@@ -7,7 +7,7 @@ export async function freshPage(transport: Transport) {
   vi.resetModules();
   const channel = await import('../lib/host/channel');
   channel.setTransport(transport);
-  const [commands, db, sqlHost, persistence, audit, lab, credentials] = await Promise.all([
+  const [commands, db, sqlHost, persistence, audit, lab, credentials, startup] = await Promise.all([
     import('../lib/host/commands'),
     import('../lib/db'),
     import('../lib/host/sql'),
@@ -15,6 +15,7 @@ export async function freshPage(transport: Transport) {
     import('../lib/auditService'),
     import('../lib/labTestService'),
     import('../lib/credentials'),
+    import('../lib/startup/openDatabase'),
   ]);
   /** Raw access to the same file, as another page or an older build would have it. */
   const raw = () => sqlHost.Database.load('sqlite:ovd.db');
@@ -24,5 +25,5 @@ export async function freshPage(transport: Transport) {
     set: (key: string, value: string) => commands.invoke('store_credential', { key, value }),
     delete: (key: string) => commands.invoke('delete_credential', { key }),
   };
-  return { channel, commands, db, raw, keyring, persistence, audit, lab, credentials };
+  return { channel, commands, db, raw, keyring, persistence, audit, lab, credentials, startup };
 }

@@ -101,7 +101,7 @@ function fixture171(): string[] {
 describe('a new database', () => {
   it('gets the whole schema, the indexes, the seeds and WAL', async () => {
     const page = await freshPage(host);
-    await page.db.getDb();
+    await page.startup.openDatabase();
     const raw = await page.raw();
 
     const tables = await raw.select<{ name: string }>(
@@ -316,8 +316,8 @@ describe('retention', () => {
   });
 });
 
-describe('getDb', () => {
-  it('opens once for twenty concurrent first calls; the first resolves after the seeders, the others after pruning', async () => {
+describe('getDb and the start-up open', () => {
+  it('opens once for twenty concurrent first calls; the start-up open resolves after the seeders, the others after pruning', async () => {
     const events: string[] = [];
     const counting = interceptTransport(host, (cmd, a) => {
       const q = String(a.query ?? '');
@@ -330,7 +330,7 @@ describe('getDb', () => {
     });
     const page = await freshPage(counting);
     const calls = Array.from({ length: 20 }, (_, i) =>
-      page.db.getDb().then((h) => {
+      (i === 0 ? page.startup.openDatabase() : page.db.getDb()).then((h) => {
         events.push(`resolved:${i}`);
         return h;
       }),
@@ -380,14 +380,35 @@ describe('getDb', () => {
     expect(creates).toBe(1);
   });
 
-  it("reports a seeder's failure only to the call that started the open", async () => {
+  it('seeds once for concurrent start-up opens, which all resolve after the seeders', async () => {
+    const events: string[] = [];
+    const page = await freshPage(
+      interceptTransport(host, (_c, a) => {
+        if (String(a.query).startsWith('INSERT OR REPLACE INTO lab_test_definitions')) events.push('lab');
+      }),
+    );
+    const opens = [0, 1, 2].map((i) => page.startup.openDatabase().then(() => void events.push(`resolved:${i}`)));
+    await Promise.all(opens);
+    expect(events.filter((e) => e === 'lab')).toHaveLength(9);
+    expect(events.slice(-3).sort()).toEqual(['resolved:0', 'resolved:1', 'resolved:2']);
+    await page.startup.openDatabase();
+    expect(events.filter((e) => e === 'lab')).toHaveLength(9);
+  });
+
+  it("reports a seeder's failure only to the start-up open, which tries again at its next call", async () => {
+    let locked = true;
     const failing = interceptTransport(host, (_c, a) => {
-      if (String(a.query).startsWith('INSERT OR REPLACE INTO lab_test_definitions')) throw 'database is locked';
+      if (locked && String(a.query).startsWith('INSERT OR REPLACE INTO lab_test_definitions')) {
+        locked = false;
+        throw 'database is locked';
+      }
     });
     const page = await freshPage(failing);
-    const [first, second] = await Promise.allSettled([page.db.getDb(), page.db.getDb()]);
+    const [first, second] = await Promise.allSettled([page.startup.openDatabase(), page.db.getDb()]);
     expect(first).toEqual({ status: 'rejected', reason: 'database is locked' });
     expect(second.status).toBe('fulfilled');
+    // The failure is not remembered: the next start-up open seeds again.
+    await expect(page.startup.openDatabase()).resolves.toBe(await page.db.getDb());
   });
 
   it('warns about a failed PRAGMA and goes on', async () => {

@@ -1,7 +1,8 @@
 // The page's local database: `getDb` opens "sqlite:ovd.db" once per page,
-// prepares the connection, creates and migrates the schema, prunes expired
-// rows and seeds the built-in content. Every module that touches the
-// database gets its handle here.
+// prepares the connection, creates and migrates the schema and prunes
+// expired rows. Every module that touches the database gets its handle
+// here. Seeding the built-in content is the page's start-up step that
+// follows the open (ui/lib/startup/openDatabase.ts).
 import { Database } from '../host/sql';
 import { DbHandle } from './handle';
 import { pruneExpiredRows } from './retention';
@@ -29,33 +30,24 @@ export { sql, table } from './sql';
 
 let handle: DbHandle | null = null;
 let opening: Promise<DbHandle> | null = null;
-// The plug-in's connection itself, handed only to the help seeder, whose
-// statements are fixed texts with bound parameters.
-let connection: Database | null = null;
 
 /**
  * The database handle. The first call opens and prepares the file; calls made
- * while that runs wait for it and receive the handle once the schema,
- * migration, indexes and pruning are done. The call that started the open
- * resolves only after both seeders ran, and alone sees a seeder's failure.
- * A failed load is not remembered (the next call tries again); a failed
- * schema run fails this open's callers but leaves the handle to later calls.
+ * while that runs wait for it, and every caller receives the handle once the
+ * schema, migration, indexes and pruning are done. A failed load is not
+ * remembered (the next call tries again); a failed schema run fails this
+ * open's callers but leaves the handle to later calls.
  */
-export async function getDb(): Promise<DbHandle> {
-  if (handle) return handle;
-  if (opening) return opening;
-  const prepared = openAndPrepare();
-  opening = prepared;
-  const db = await prepared;
-  await seedBuiltInContent();
-  return db;
+export function getDb(): Promise<DbHandle> {
+  if (handle) return Promise.resolve(handle);
+  opening ??= openAndPrepare();
+  return opening;
 }
 
 async function openAndPrepare(): Promise<DbHandle> {
   let db: DbHandle;
   try {
-    connection = await Database.load(DB_URL);
-    db = new DbHandle(connection);
+    db = new DbHandle(await Database.load(DB_URL));
   } catch (e) {
     opening = null;
     throw e;
@@ -166,13 +158,4 @@ async function assertSchemaComplete(db: DbHandle): Promise<void> {
       throw new Error(`[db] migration incomplete: ${t} lacks ${missing.join(', ')}`);
     }
   }
-}
-
-/** Help content first, then the lab catalogue; each loaded on demand. */
-async function seedBuiltInContent(): Promise<void> {
-  const { seedHelpContent } = await import('../helpService');
-  if (!connection) throw new Error('[db] no connection to seed');
-  await seedHelpContent(connection);
-  const { seedLabTestDefinitions } = await import('../labTestService');
-  await seedLabTestDefinitions();
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { sql, table, type TableName } from './sql';
+import { assignFromExcluded, columns, parameters, sql, table, type ColumnName, type TableName } from './sql';
 import { compareDottedVersions } from './version';
 import { retentionCutoffs } from './retention';
 
@@ -23,6 +23,20 @@ describe('sql tag', () => {
       'DELETE FROM "audit_log" WHERE user_id = $1',
     );
     expect(() => table('sqlite_master; --' as TableName)).toThrow(/unknown table name/);
+  });
+
+  it('writes only schema column names into the text, and binds a parameter list value by value', () => {
+    const s = sql`INSERT INTO messages (${columns('messages', ['id', 'content'])}) VALUES (${parameters(['m', "x'); --"])})
+      ON CONFLICT(id) DO UPDATE SET ${assignFromExcluded('messages', ['content'])} WHERE id <> ${'z'}`;
+    expect(s.text).toBe(`INSERT INTO messages ("id", "content") VALUES ($1, $2)
+      ON CONFLICT(id) DO UPDATE SET "content" = excluded."content" WHERE id <> $3`);
+    expect(s.params).toEqual(['m', "x'); --", 'z']);
+    expect(() => columns('messages', ['id', 'name; DROP TABLE messages' as ColumnName<'messages'>])).toThrow(
+      /unknown column of messages/,
+    );
+    expect(() => columns('settings', [])).toThrow(/empty column list/);
+    expect(() => sql`SELECT ${parameters([])}`).toThrow(/empty parameter list/);
+    expect(() => sql`SELECT ${parameters([Number.POSITIVE_INFINITY])}`).toThrow(/non-finite/);
   });
 
   it('refuses values it cannot bind faithfully and calls that are not tagged templates', () => {

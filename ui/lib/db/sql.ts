@@ -1,37 +1,13 @@
 // The one way the page builds SQL: a tagged template whose literal parts are
 // the statement text and whose interpolations become `$1..$n` parameters.
 // Values never become statement text; the only names that may be put into the
-// text are table names from the closed `TableName` union, via `table()`.
+// text are table and column names from the schema's closed lists, via
+// `table()`, `columns()` and `assignFromExcluded()`.
 import type { SqlValue } from '../host/sql';
+import { type ColumnName, SCHEMA_COLUMNS, TABLE_NAMES, type TableName } from './tables';
 
-export type TableName =
-  | 'conversations'
-  | 'messages'
-  | 'settings'
-  | 'lab_results'
-  | 'knowledge_docs'
-  | 'analytics_events'
-  | 'models'
-  | 'help_articles'
-  | 'help_faq'
-  | 'outbox'
-  | 'audit_log'
-  | 'lab_test_definitions';
-
-export const TABLE_NAMES: readonly TableName[] = [
-  'conversations',
-  'messages',
-  'settings',
-  'lab_results',
-  'knowledge_docs',
-  'analytics_events',
-  'models',
-  'help_articles',
-  'help_faq',
-  'outbox',
-  'audit_log',
-  'lab_test_definitions',
-];
+export type { ColumnName, TableName } from './tables';
+export { TABLE_NAMES } from './tables';
 
 const knownTables: ReadonlySet<string> = new Set(TABLE_NAMES);
 const statementBrand = Symbol('SqlStatement');
@@ -59,7 +35,52 @@ export function table(name: TableName): TableIdentifier {
   return TableIdentifier.of(name);
 }
 
-export type SqlInterpolation = SqlValue | TableIdentifier | SqlStatement;
+/** A list of column names placed into the statement text, each double-quoted. */
+export class ColumnIdentifiers {
+  private constructor(readonly text: string) {}
+
+  /** @internal used by `columns` and `assignFromExcluded` only */
+  static of(text: string): ColumnIdentifiers {
+    return new ColumnIdentifiers(text);
+  }
+}
+
+function checkedColumns<T extends TableName>(name: T, list: readonly ColumnName<T>[]): string[] {
+  if (!knownTables.has(name)) throw new Error(`[sql] unknown table name: ${String(name)}`);
+  const known: readonly string[] = SCHEMA_COLUMNS[name];
+  if (list.length === 0) throw new Error(`[sql] empty column list for ${name}`);
+  return list.map((c) => {
+    if (!known.includes(c)) throw new Error(`[sql] unknown column of ${name}: ${String(c)}`);
+    return `"${c}"`;
+  });
+}
+
+/** `"a", "b", …` for a SELECT or INSERT list; throws for a name outside the table's schema. */
+export function columns<T extends TableName>(name: T, list: readonly ColumnName<T>[]): ColumnIdentifiers {
+  return ColumnIdentifiers.of(checkedColumns(name, list).join(', '));
+}
+
+/** `"a" = excluded."a", …` for the DO UPDATE SET of an upsert. */
+export function assignFromExcluded<T extends TableName>(name: T, list: readonly ColumnName<T>[]): ColumnIdentifiers {
+  return ColumnIdentifiers.of(checkedColumns(name, list).map((c) => `${c} = excluded.${c}`).join(', '));
+}
+
+/** Values bound as one comma-separated run of parameters (a VALUES or SELECT list). */
+export class ParameterList {
+  private constructor(readonly values: readonly SqlValue[]) {}
+
+  /** @internal used by `parameters` only */
+  static of(values: readonly SqlValue[]): ParameterList {
+    return new ParameterList(values);
+  }
+}
+
+/** `$n, $n+1, …` bound to the values in order. */
+export function parameters(values: readonly SqlValue[]): ParameterList {
+  return ParameterList.of(values);
+}
+
+export type SqlInterpolation = SqlValue | TableIdentifier | ColumnIdentifiers | ParameterList | SqlStatement;
 
 function isStatement(v: unknown): v is SqlStatement {
   return typeof v === 'object' && v !== null && (v as Partial<SqlStatement>)[statementBrand] === true;
@@ -84,7 +105,8 @@ function checkValue(v: unknown): SqlValue {
 /**
  * Builds a statement. Interpolated values become parameters numbered in
  * order; an interpolated statement is spliced in with its parameters
- * renumbered; a `table()` identifier is written as a quoted name.
+ * renumbered; `table()` and `columns()` identifiers are written as quoted
+ * names, and a `parameters()` list as one parameter per value.
  */
 export function sql(strings: TemplateStringsArray, ...values: readonly SqlInterpolation[]): SqlStatement {
   if (!isTemplateStrings(strings)) throw new Error('[sql] sql must be used as a tagged template');
@@ -93,6 +115,16 @@ export function sql(strings: TemplateStringsArray, ...values: readonly SqlInterp
   values.forEach((v, i) => {
     if (v instanceof TableIdentifier) {
       text += `"${v.name}"`;
+    } else if (v instanceof ColumnIdentifiers) {
+      text += v.text;
+    } else if (v instanceof ParameterList) {
+      if (v.values.length === 0) throw new Error('[sql] empty parameter list');
+      text += v.values
+        .map((p) => {
+          params.push(checkValue(p));
+          return `$${params.length}`;
+        })
+        .join(', ');
     } else if (isStatement(v)) {
       const offset = params.length;
       text += v.text.replace(/\$(\d+)/g, (_m, n: string) => `$${Number(n) + offset}`);

@@ -7,6 +7,10 @@ export interface HostEvents {
   'chat-stream-error': string;
   'chat-stream-done': string;
   'quickchat:open-in-main': unknown;
+  /** The main page's interface language, announced to the quick-chat page. */
+  'ovd:language': { language: string };
+  /** The quick-chat page asks the main page to announce its language. */
+  'quickchat:language-request': null;
 }
 
 export interface HostEvent<T> {

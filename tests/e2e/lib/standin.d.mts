@@ -1,0 +1,156 @@
+// Types of the stand-in client (standin.mjs), for the page's Vitest tests.
+// The answer members and the default handlers are described in full at the
+// top of tests/standin/main.cpp.
+
+/** "METHOD role /path", e.g. "GET account /api/me", "POST proxy /v1/chat/completions", "GET * /health". */
+export type Endpoint = string;
+
+export type StreamPiece = string | { text: string; gap_ms?: number } | { data: string; gap_ms?: number } | { raw: string; gap_ms?: number };
+
+export interface StreamScript {
+  /** Text pieces become OpenAI chunks; data pieces "data: …" events; raw pieces are sent as given. */
+  pieces?: StreamPiece[];
+  /** Wait before each piece unless the piece says otherwise. */
+  gap_ms?: number;
+  /** "done" (default): data: [DONE]; "close": the body ends; "drop": the connection is cut; "hang": nothing more. */
+  end?: 'done' | 'close' | 'drop' | 'hang';
+}
+
+export interface Answer {
+  status?: number;
+  /** A null value removes a header the stand-in would add (an X-Orva-* one, say). */
+  headers?: Record<string, string | string[] | null>;
+  body?: string;
+  json?: unknown;
+  body_base64?: string;
+  content_type?: string;
+  /** Sent as ETag; a request whose If-None-Match matches gets 304 without a body. */
+  etag?: string;
+  delay_ms?: number;
+  stream?: StreamScript;
+  /** The default handler answers (after delay_ms). */
+  pass?: true;
+  /** No answer until the client leaves or a reset. */
+  hang?: true;
+  /** The connection closes without an answer. */
+  drop?: true;
+  /** 401 first unless the request carries a bearer token the stand-in accepts. */
+  auth?: boolean;
+  /** false: a 2xx answer on the proxy goes without the X-Orva-* usage headers. */
+  orva_headers?: boolean;
+  when?: { query?: Record<string, string>; headers?: Record<string, string>; body_contains?: string };
+  /** How many requests it answers (1); or forever. */
+  times?: number;
+  forever?: boolean;
+}
+
+export interface LoggedRequest {
+  time_ms: number;
+  method: string;
+  /** The Host header as sent. */
+  host: string;
+  /** "account", "proxy", "openai", "anthropic", "mistral", "google", a public name, or "". */
+  role: string;
+  path: string;
+  /** Without "?", not decoded. */
+  query: string;
+  endpoint: Endpoint;
+  /** Lower-case names; repeated ones joined by ", ". */
+  headers: Record<string, string>;
+  body: string;
+  /** The body parsed as JSON, or undefined. */
+  json: unknown;
+}
+
+export type RequestFilter = Endpoint | Partial<Omit<LoggedRequest, 'headers' | 'json'>> | ((entry: LoggedRequest) => boolean);
+
+export interface TokenSet {
+  access_token: string;
+  token_type: 'Bearer';
+  expires_in: number;
+  refresh_token: string;
+  id_token: string;
+  scope: string;
+  /** Milliseconds since the epoch, as "ovd_auth_expires_at" holds it. */
+  expires_at_ms: number;
+}
+
+export interface IssueOptions {
+  /** A JSON merge patch over the account's claims, for this token only. */
+  claims?: Record<string, unknown>;
+  scope?: string;
+  expires_in?: number;
+  access_token?: string;
+  refresh_token?: string;
+}
+
+export interface AccountState {
+  claims: Record<string, unknown>;
+  expires_in: number;
+  rotation: boolean;
+  authorize: { mode: AuthorizeMode; error: string; error_description: string };
+  profile: Record<string, unknown>;
+  orva_key: string | null;
+  provider_keys: Record<string, unknown>[];
+  codes: { code: string; used: boolean; redirect_uri: string; code_challenge: string; nonce: string; scope: string }[];
+  access_tokens: { token: string; expires_at: string }[];
+  refresh_tokens: { token: string; active: boolean }[];
+}
+
+export type AuthorizeMode = 'ok' | 'error' | 'wrong_state' | 'no_code' | 'no_state';
+
+export interface StatePatch {
+  /** JSON merge patch over the ID-token claims of tokens issued from now on. */
+  claims?: Record<string, unknown>;
+  /** JSON merge patch over the /api/me body. */
+  profile?: Record<string, unknown>;
+  /** The profile's credits.balance (and totalAvailableUsd = balance + bonus). */
+  balance?: number;
+  orva_key?: string | null;
+  expires_in?: number;
+  rotation?: boolean;
+  authorize?: { mode?: AuthorizeMode; error?: string; error_description?: string };
+  /** Replaces the registry; a key is kept only as its prefix. */
+  provider_keys?: ({ provider: string; key: string } | { provider: string; keyPrefix: string })[];
+  /** Accepted as issued from now on. */
+  tokens?: { access_token: string; refresh_token?: string; expires_in?: number }[];
+}
+
+/** Where signIn stores the sign-in: the credential commands and web storage of one page. */
+export interface SignInTarget {
+  storeCredential(key: string, value: string): Promise<unknown>;
+  setItem(key: string, value: string): unknown;
+}
+
+export interface BrowserLog {
+  opened: string[];
+  followed: { followed: string; redirect?: string; callback_status?: number; error?: string }[];
+}
+
+export const standinPath: string;
+export const fakeBrowserPath: string;
+export function fakeBrowserEnv(logFile: string, options?: { follow?: boolean }): Record<string, string>;
+export function readBrowserLog(logFile: string): BrowserLog;
+export function appendBrowserLog(logFile: string, entry: Record<string, unknown>): void;
+
+export class Standin {
+  static start(options?: { port?: number; controlPort?: number }): Promise<Standin>;
+  readonly port: number;
+  readonly controlPort: number;
+  readonly caFile: string;
+  readonly ca: Buffer;
+  env(publicNames?: string[]): { OVD_TEST_RESOLVE: string; OVD_TEST_CA_FILE: string };
+  control(method: string, path: string, body?: unknown): Promise<unknown>;
+  script(endpoint: Endpoint, answers: Answer | Answer[], options?: { replace?: boolean }): Promise<void>;
+  scripts(): Promise<Record<Endpoint, (Answer & { plays_left: number | null })[]>>;
+  clearScripts(): Promise<void>;
+  requests(filter?: RequestFilter): Promise<LoggedRequest[]>;
+  waitForRequest(filter: RequestFilter, options?: { timeout?: number; interval?: number }): Promise<LoggedRequest>;
+  clearRequests(): Promise<void>;
+  reset(): Promise<void>;
+  state(): Promise<AccountState>;
+  seed(patch: StatePatch): Promise<AccountState>;
+  issueTokens(options?: IssueOptions): Promise<TokenSet>;
+  signIn(page: SignInTarget, options?: IssueOptions & { orvaKey?: boolean }): Promise<TokenSet>;
+  stop(): Promise<void>;
+}

@@ -1,0 +1,150 @@
+// orvaco-standin: OrvaCo's account server, compression proxy and the model
+// providers, played over HTTPS on 127.0.0.1 with a throwaway CA, for the
+// page's and the end-to-end tests of the test build. The client that tests
+// use is tests/e2e/lib/standin.mjs.
+//
+//   orvaco-standin [--port N] [--control-port N] [--exit-with-stdin]
+//
+// Prints one JSON line {"port":N,"control_port":M,"ca_file":"<CA PEM>"} on
+// stdout once both servers listen, and serves until SIGTERM or SIGINT (or,
+// with --exit-with-stdin, until its standard input ends: a parent that dies
+// takes the stand-in with it). Point
+// the program at it with OVD_TEST_RESOLVE=allowed:N OVD_TEST_CA_FILE=<ca_file>
+// (and "<name>::127.0.0.1:N" entries for the public test names).
+//
+// Who answers. The Host header picks a role: "account" (the site host and
+// www.), "proxy", "openai", "anthropic", "mistral", "google", or a public
+// test name itself ("public.example", "other.example", "hop.example"). A
+// request's endpoint is "METHOD role /path" (no query). Its answer is the
+// first answer queued for that endpoint (or for "METHOD * /path") whose
+// `when` accepts it; else the endpoint's default handler; else 404.
+//
+// Default handlers (account role unless named):
+//   GET  /api/health                        {"status":"ok"}; proxy: GET /health
+//   GET  /connect/authorize                 302 to redirect_uri with code and state.
+//        client_id must be "ovd-desktop" and redirect_uri
+//        "http://localhost:19847/callback" (else 400, no redirect);
+//        response_type code, code_challenge, method S256 (else a redirect
+//        with error). State "authorize" modes: ok, error, wrong_state,
+//        no_code, no_state.
+//   POST /connect/token                     form body. authorization_code:
+//        single-use code, same redirect_uri, code_verifier whose S256 equals
+//        the code_challenge; refresh_token: with rotation (default) the old
+//        refresh token then gets 400 invalid_grant, without it the same one
+//        comes back. Errors are 400 {"error","error_description"}. Replies
+//        {access_token, token_type, expires_in, refresh_token, id_token,
+//        scope}; the ID token is an unsigned JWT (alg "none") of the claims
+//        with iss, aud, iat, exp and the authorize request's nonce.
+//   Bearer endpoints (401 {"error":"invalid_token"} unless the token was
+//   issued or seeded and has not expired):
+//   GET  /api/me                            the profile
+//   GET  /api/account/orva-key              {"orvaKey"}; 404 when the key is null
+//   GET|POST /api/me/provider-keys, PUT|DELETE /api/me/provider-keys/{p},
+//   POST /api/me/provider-keys/{p}/test     the registry; keys are kept as
+//        prefixes only (8 characters + "…"); POST of a known provider 409.
+//   PUT  /api/me/api-settings {apiMode?, useProxy?}, /api/me/theme {theme},
+//        /api/me/culture {culture}, /api/me/currency {currency}: stored in
+//        the profile (apiMode, useProxy, preferredTheme, preferredCulture,
+//        preferredCurrency); 400 for a bad value.
+//   POST /v1/chat/completions (proxy, openai, mistral, google, anthropic):
+//        the last message's words, one chunk each then [DONE] (stream true),
+//        or one chat.completion. The proxy wants X-Orva-Key equal to the
+//        account's key (else 401 {"error":{"code":"invalid_orva_key"}}) or
+//        an Authorization header; providers a bearer key. Proxy 2xx answers
+//        carry the X-Orva-* usage set and one non-ASCII header. Models
+//        "standin-401", "standin-402", "standin-429" (Retry-After: 7) fail
+//        with {"error":{"message":"standin N"}}; "standin-slow" streams 50
+//        chunks 100 ms apart, "standin-silent" sends headers only,
+//        "standin-reset" two chunks then drops the connection.
+//   POST /v1/messages (anthropic)           Anthropic's reply shape; needs
+//        x-api-key and anthropic-version.
+//
+// The control port (plain HTTP on 127.0.0.1; JSON in and out; a bad request
+// is 400 {"error": text} and changes nothing):
+//   POST   /scripts  {endpoint, answers: [answer…], replace?: bool}
+//                    appends (or with replace, sets) the endpoint's queue
+//   GET    /scripts  {endpoint: [answer… with "plays_left"]} still queued
+//   DELETE /scripts  drops every queue
+//   GET    /requests the log, oldest first: [{time_ms, method, host, role,
+//                    path, query, endpoint, headers (lower-case names,
+//                    repeated ones joined by ", "), body (bytes that are
+//                    not UTF-8 read as U+FFFD)}]
+//   DELETE /requests empties the log
+//   POST   /reset    queues, log and account back to their start; held and
+//                    streaming answers are cut
+//   GET    /state    the account: claims, expires_in, rotation, authorize,
+//                    profile, orva_key, provider_keys, codes, access_tokens,
+//                    refresh_tokens
+//   POST   /state    seeds it: claims and profile (JSON merge patches),
+//                    balance, orva_key (text or null), expires_in, rotation,
+//                    authorize {mode, error, error_description},
+//                    provider_keys [{provider, key | keyPrefix, …}] (replaces
+//                    the registry), tokens [{access_token, refresh_token?,
+//                    expires_in?}] (accepted from now on)
+//   POST   /tokens   {claims?, scope?, expires_in?, access_token?,
+//                    refresh_token?}: a token set as /connect/token gives
+//                    it, plus expires_at_ms (a sign-in without a browser)
+//
+// An answer (every member optional):
+//   status (200), headers {name: text | [texts] | null (removes one the
+//   stand-in adds)}, body (text) | json (any value, sent as JSON) |
+//   body_base64, content_type (default: by the body's kind; cpp-httplib
+//   sends "text/plain" for a body without one, so an answer cannot lack the
+//   header), etag (sent as ETag; a matching If-None-Match
+//   gets 304 without a body), delay_ms (before anything is sent),
+//   auth (a bearer check first), orva_headers (false: a proxy 2xx answer
+//   without the X-Orva-* set), when {query: {name: value}, headers:
+//   {name: value}, body_contains}, times (1) or forever, and at most one of
+//   stream {pieces: [text | {text | data | raw, gap_ms}], gap_ms,
+//   end: "done" | "close" | "drop" | "hang"} (text pieces become OpenAI
+//   chunks; "done", the default, ends with data: [DONE]),
+//   pass (the default handler answers), hang (no answer until the client
+//   leaves or a reset), drop (the connection closes without an answer).
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "standin.hpp"
+
+int main(int argc, char** argv) {
+  ovd::standin::Standin::Ports ports;
+  bool exit_with_stdin = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (flag == "--exit-with-stdin") exit_with_stdin = true;
+    else if (flag == "--port" && i + 1 < argc) ports.https = std::stoi(argv[++i]);
+    else if (flag == "--control-port" && i + 1 < argc) ports.control = std::stoi(argv[++i]);
+    else {
+      std::cerr << "orvaco-standin: unknown option " << flag << "\n";
+      return 2;
+    }
+  }
+  // SIGTERM and SIGINT end the stand-in; blocked before any thread starts.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  ovd::standin::Standin standin(ports);
+  standin.start();
+  std::cout << nlohmann::json{{"port", standin.port()},
+                              {"control_port", standin.control_port()},
+                              {"ca_file", ovd::testing::TestTls::instance().ca_file}}
+                   .dump()
+            << std::endl;
+  if (exit_with_stdin) {
+    std::thread([] {
+      char buf[256];
+      while (::read(STDIN_FILENO, buf, sizeof buf) > 0) {
+      }
+      ::kill(::getpid(), SIGTERM);
+    }).detach();
+  }
+  int sig = 0;
+  sigwait(&stop_signals, &sig);
+  return 0;
+}

@@ -1,0 +1,65 @@
+// The CSV writer: quoting, numbers and line ends, and a reader's view of it.
+import { parse } from 'csv-parse/sync';
+import { describe, expect, it } from 'vitest';
+import { buildCsv, plainDecimal, positionalDecimal, quoted, type CsvCell } from './csv';
+
+describe('fields', () => {
+  it.each<[string, CsvCell, string]>([
+    ['a bare text', '2026-01-02T03:04:05.000Z', '2026-01-02T03:04:05.000Z'],
+    ['an always-quoted text', quoted('gpt-4o'), '"gpt-4o"'],
+    ['inner quotation marks doubled', quoted('say "hi"'), '"say ""hi"""'],
+    ['null as an empty quoted field', quoted(null), '""'],
+    ['a bare text holding a comma', 'auth,login', '"auth,login"'],
+    ['a bare text holding a quotation mark', 'a"b', '"a""b"'],
+    ['a bare text holding LF', 'two\nlines', '"two\nlines"'],
+    ['a bare text holding CR', 'cr\rhere', '"cr\rhere"'],
+    ['a formula-like cell as it is', '=SUM(A1)', '=SUM(A1)'],
+    ['an empty bare text', '', ''],
+    ['an integer', 1200, '1200'],
+    ['a fraction', 0.25, '0.25'],
+    ['a tiny number without exponent', 1.5e-7, '0.00000015'],
+    ['a huge number without exponent', 1e21, '1000000000000000000000'],
+    ['a negative number', -3.5, '-3.5'],
+    ['minus zero', -0, '0'],
+    ['not a number', Number.NaN, '0'],
+  ])('%s', (_name, cell, text) => {
+    expect(buildCsv(['h'], [[cell]])).toBe(`h\n${text}`);
+  });
+});
+
+describe('lines', () => {
+  it('writes commas between fields, LF between lines and none after the last', () => {
+    expect(buildCsv(['a', 'b'], [[1, 'x'], [2, quoted('y')]])).toBe('a,b\n1,x\n2,"y"');
+    expect(buildCsv(['a', 'b'], [])).toBe('a,b');
+  });
+
+  it('reads back field for field in a strict reader, whatever the texts hold', () => {
+    const nasty = ['comma, here', 'quote " here', 'line\nfeed', 'cr\r\nlf', '', '=1+1', 'ø æ å €'];
+    const text = buildCsv(['text', 'bare', 'n'], nasty.map((s, i) => [quoted(s), s, i / 3]));
+    const records = parse(text, { bom: false }) as string[][];
+    expect(records).toEqual([['text', 'bare', 'n'], ...nasty.map((s, i) => [s, s, String(i / 3)])]);
+  });
+});
+
+describe('plain decimals', () => {
+  it.each([
+    ['6.250000e-6', '0.000006250000'],
+    ['0.000000e+0', '0.000000'],
+    ['1.234000e-7', '0.0000001234000'],
+    ['-4.500000e-4', '-0.0004500000'],
+    ['1.5e+3', '1500'],
+    ['2.25e+1', '22.5'],
+    ['13286.00', '13286.00'],
+  ])('%s is written %s', (text, plain) => {
+    expect(positionalDecimal(text)).toBe(plain);
+  });
+
+  it('gives every finite number its shortest digits, reading back as the same number', () => {
+    for (const n of [0.1 + 0.2, 123456789.123, 5e-324, 1.7976931348623157e308, -2e-10]) {
+      const text = plainDecimal(n);
+      expect(text).toMatch(/^-?\d+(\.\d+)?$/);
+      expect(Number(text)).toBe(n);
+    }
+    expect(plainDecimal(Number.POSITIVE_INFINITY)).toBe('0');
+  });
+});

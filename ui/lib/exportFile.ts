@@ -1,0 +1,81 @@
+// Saving an export: the content is built, the user picks the file in the
+// save dialog, the host writes it, and one audit row records it. Every
+// report, log and compliance export goes through `exportFile`.
+import { logAuditEvent } from './auditService';
+import { invoke } from './host/commands';
+import { save, type DialogFilter } from './host/dialog';
+
+const PDF: DialogFilter = { name: 'PDF', extensions: ['pdf'] };
+const CSV: DialogFilter = { name: 'CSV', extensions: ['csv'] };
+const XBRL: DialogFilter = { name: 'XBRL', extensions: ['xbrl', 'xml'] };
+
+export interface ExportKind {
+  /** The default file name is the stem, today's UTC date and the extension, in every language. */
+  readonly stem: string;
+  readonly extension: string;
+  /** The dialog's one filter. */
+  readonly filter: DialogFilter;
+  /** The audit row's action (category "export"). */
+  readonly action: string;
+}
+
+/** Every export the program writes. */
+export const EXPORT_KINDS = {
+  klimaPdf: { stem: 'klimarapport-', extension: 'pdf', filter: PDF, action: 'export.pdf.klima' },
+  totalPdf: { stem: 'totalrapport-', extension: 'pdf', filter: PDF, action: 'export.pdf.total' },
+  modelsPdf: { stem: 'modellfordeling-', extension: 'pdf', filter: PDF, action: 'export.pdf.models' },
+  trelmPdf: { stem: 'trelm-besparelser-', extension: 'pdf', filter: PDF, action: 'export.pdf.trelm' },
+  complianceXbrl: { stem: 'compliance-esrs-e1-', extension: 'xbrl', filter: XBRL, action: 'export.xbrl.compliance' },
+  complianceCsv: { stem: 'compliance-esrs-e1-', extension: 'csv', filter: CSV, action: 'export.csv.compliance' },
+  requestsCsv: { stem: 'forespørsels-logg-', extension: 'csv', filter: CSV, action: 'export.csv.requests' },
+  auditCsv: { stem: 'audit-log-', extension: 'csv', filter: CSV, action: 'export.csv.audit' },
+  recallCsv: { stem: 'recall-detaljer-', extension: 'csv', filter: CSV, action: 'export.csv.recall' },
+} as const satisfies Record<string, ExportKind>;
+
+export type ExportKindName = keyof typeof EXPORT_KINDS;
+
+/** Text is written as UTF-8 by `write_text_file`, bytes unchanged by `write_binary_file`. */
+export type ExportContents = string | Uint8Array;
+
+export type ExportOutcome =
+  | { readonly status: 'saved'; readonly path: string }
+  | { readonly status: 'cancelled' }
+  | { readonly status: 'failed'; readonly error: string };
+
+/** "stem" + YYYY-MM-DD of the UTC date + "." + extension. */
+export function defaultExportName(kind: ExportKind, now: Date = new Date()): string {
+  return `${kind.stem}${now.toISOString().slice(0, 10)}.${kind.extension}`;
+}
+
+/** The text a view shows for a failure: the host's own error text, or an error's message. */
+export function failureText(e: unknown): string {
+  if (typeof e === 'string') return e;
+  if (e instanceof Error) return e.message;
+  return String(e);
+}
+
+/**
+ * Builds the content, asks for the path and writes the file. A cancelled
+ * dialog is no failure and writes nothing. A failure of the build, the
+ * dialog or the write comes back with its text for the view's error box and
+ * leaves no audit row; the audit row is appended only after the write
+ * succeeded, and not waited for (it never fails the export).
+ */
+export async function exportFile(
+  kind: ExportKind,
+  build: () => ExportContents | Promise<ExportContents>,
+  details: string | null = null,
+  now: Date = new Date(),
+): Promise<ExportOutcome> {
+  try {
+    const contents = await build();
+    const path = await save({ defaultPath: defaultExportName(kind, now), filters: [kind.filter] });
+    if (path === null) return { status: 'cancelled' };
+    if (typeof contents === 'string') await invoke('write_text_file', { path, contents });
+    else await invoke('write_binary_file', { path, contents: Array.from(contents) });
+    void logAuditEvent('export', kind.action, details);
+    return { status: 'saved', path };
+  } catch (e) {
+    return { status: 'failed', error: failureText(e) };
+  }
+}

@@ -1,0 +1,171 @@
+// PDF text extraction: real files through pdf.js, and stand-in documents for
+// release, notes and the open limit. Under Node pdf.js parses in-process, and
+// the tests take its legacy build (the same library for older runtimes: the
+// modern build that the program runs in its worker needs Node 22).
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import {
+  damagedPdf,
+  imageOnlyPdf,
+  numberedPagesPdf,
+  repeatedTextPdf,
+  textPdf,
+} from '../test/pdfFixtures';
+import {
+  extractTextFromPdf,
+  pdfJsOpener,
+  type PdfDocument,
+  type PdfJsModule,
+  type PdfLoadingTask,
+  type PdfOpener,
+} from './pdfText';
+
+const PAGE_NOTE = '\n\n[Extraction truncated at 300 pages; source PDF has more.]';
+const PAIR = '\u{1F600}';
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+/** pdf.js as the tests run it, with its calls to getDocument and releases recorded. */
+async function recordedPdfJs() {
+  const legacy: PdfJsModule = await import('pdfjs-dist/legacy/build/pdf.mjs');
+  const getDocument = vi.fn(legacy.getDocument);
+  const inner = pdfJsOpener({ ...legacy, getDocument });
+  const releases = vi.fn();
+  const open: PdfOpener = (data) => {
+    const task = inner(data);
+    return { promise: task.promise, destroy: () => (releases(), task.destroy()) };
+  };
+  return { open, getDocument, releases };
+}
+
+// Real documents through pdf.js take seconds on a busy two-core machine.
+describe('extractTextFromPdf with pdf.js', { timeout: 60_000 }, () => {
+  it('joins the items of each page with spaces, collapses white space and skips pages without text', async () => {
+    const { open, getDocument, releases } = await recordedPdfJs();
+    const bytes = await textPdf([['  First    page', 'second line '], [], ['Third page']]);
+    expect(await extractTextFromPdf(bytes, { open })).toBe('First page second line\n\nThird page');
+    expect(getDocument).toHaveBeenCalledWith(expect.objectContaining({ isEvalSupported: false }));
+    expect(releases).toHaveBeenCalledTimes(1);
+  });
+
+  it('reads 300 pages of a 400-page file and adds the page note', async () => {
+    const { open } = await recordedPdfJs();
+    const pages = Array.from({ length: 300 }, (_, i) => `Page ${i + 1}`);
+    expect(await extractTextFromPdf(await numberedPagesPdf(400), { open })).toBe(pages.join('\n\n') + PAGE_NOTE);
+  });
+
+  it('gives the empty text for a page that holds only an image', async () => {
+    const { open } = await recordedPdfJs();
+    expect(await extractTextFromPdf(await imageOnlyPdf(), { open })).toBe('');
+  });
+
+  it('gives the empty text, without the page note, for more than 300 pages without text', async () => {
+    const { open } = await recordedPdfJs();
+    expect(await extractTextFromPdf(await textPdf(Array.from({ length: 301 }, () => [])), { open })).toBe('');
+  });
+
+  it('stops at 4,500,000 characters, backing off before a surrogate pair, with the cut note', async () => {
+    const { open } = await recordedPdfJs();
+    // 250 units a glyph with a pair at units 161–162; 100,000 units a page.
+    const glyph = `${'y'.repeat(161)}${PAIR}${'y'.repeat(87)}`;
+    const page = glyph.repeat(400);
+    const text = await extractTextFromPdf(await repeatedTextPdf(46, 400, glyph), { open, locale: 'en-US' });
+    // 44 whole pages and their separators take 4,400,088; the 45th may add
+    // 99,912 units, whose last is the high half of a pair.
+    const expected = `${Array(44).fill(page).join('\n\n')}\n\n${page.slice(0, 99_911)}`;
+    expect(text.length).toBe(4_499_999 + '\n\n[Extraction truncated at 4,500,000 characters.]'.length);
+    expect(text === `${expected}\n\n[Extraction truncated at 4,500,000 characters.]`).toBe(true);
+  });
+
+  it('rejects a damaged file and releases it', async () => {
+    const { open, releases } = await recordedPdfJs();
+    await expect(extractTextFromPdf(damagedPdf(), { open })).rejects.toThrow(/Invalid PDF/);
+    expect(releases).toHaveBeenCalledTimes(1);
+  });
+});
+
+/**
+ * A document of pages given as their items, a text as a text item; a page
+ * that is an Error fails to load.
+ */
+function standIn(pages: readonly (readonly (string | object)[] | Error)[], numPages = pages.length) {
+  const cleanups: number[] = [];
+  const destroy = vi.fn(async () => {});
+  const doc: PdfDocument = {
+    numPages,
+    async getPage(n) {
+      const page = pages[n - 1];
+      if (page instanceof Error) throw page;
+      return {
+        streamTextContent: () => {
+          const items = (page ?? []).map((item) => (typeof item === 'string' ? { str: item, hasEOL: false } : item));
+          // Two chunks, as pdf.js sends long pages.
+          return new ReadableStream({
+            start(controller) {
+              controller.enqueue({ items: items.slice(0, 1) });
+              controller.enqueue({ items: items.slice(1) });
+              controller.close();
+            },
+          });
+        },
+        cleanup: () => cleanups.push(n),
+      };
+    },
+  };
+  const open: PdfOpener = (): PdfLoadingTask => ({ promise: Promise.resolve(doc), destroy });
+  return { open, cleanups, destroy };
+}
+
+describe('extractTextFromPdf over a stand-in document', () => {
+  it('releases each page after reading it, and the document when a page fails', async () => {
+    const { open, cleanups, destroy } = standIn([['one'], new Error('broken page'), ['three']]);
+    await expect(extractTextFromPdf(new Uint8Array(), { open })).rejects.toThrow('broken page');
+    expect(cleanups).toEqual([1]);
+    expect(destroy).toHaveBeenCalledTimes(1);
+  });
+
+  it('ignores marked-content items, which carry no text', async () => {
+    const { open } = standIn([[{ type: 'beginMarkedContent', id: 'p1' }, 'kept', { type: 'endMarkedContent' }]]);
+    expect(await extractTextFromPdf(new Uint8Array(), { open })).toBe('kept');
+  });
+
+  it.each([
+    { locale: 'en-US', number: '4,500,000' },
+    { locale: 'nb-NO', number: '4\u00a0500\u00a0000' },
+  ])('groups the cut note in $locale, and lets the page note win over it', async ({ locale, number }) => {
+    const big = ['x'.repeat(3_000_000), 'z'.repeat(2_000_000)];
+    const cut = standIn([[big[0]!], [big[1]!], ['never read']]);
+    expect(await extractTextFromPdf(new Uint8Array(), { open: cut.open, locale })).toBe(
+      `${big[0]}\n\n${'z'.repeat(1_499_998)}\n\n[Extraction truncated at ${number} characters.]`,
+    );
+    expect(cut.cleanups).toEqual([1, 2]);
+    const long = standIn([[big[0]!], [big[1]!]], 301);
+    expect(await extractTextFromPdf(new Uint8Array(), { open: long.open, locale })).toBe(
+      `${big[0]}\n\n${'z'.repeat(1_499_998)}${PAGE_NOTE}`,
+    );
+  });
+
+  it('keeps nothing of a page that starts exactly at the limit, yet notes the cut', async () => {
+    const { open } = standIn([['x'.repeat(4_499_998)], ['more']]);
+    expect(await extractTextFromPdf(new Uint8Array(), { open, locale: 'en-US' })).toBe(
+      `${'x'.repeat(4_499_998)}\n\n[Extraction truncated at 4,500,000 characters.]`,
+    );
+  });
+
+  it('rejects a document that has not opened after 30 seconds, and releases it', async () => {
+    vi.useFakeTimers();
+    const destroy = vi.fn(async () => {});
+    const open: PdfOpener = () => ({ promise: new Promise(() => {}), destroy });
+    const settled = vi.fn();
+    const extraction = extractTextFromPdf(new Uint8Array(), { open });
+    extraction.then(settled, settled);
+    await vi.advanceTimersByTimeAsync(29_999);
+    expect(settled).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    await expect(extraction).rejects.toThrow('The PDF did not open within 30 seconds');
+    expect(destroy).toHaveBeenCalledTimes(1);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});

@@ -1,0 +1,21 @@
+// Records of the settings store that services read and write too; the store
+// (ui/store/settingsStore.ts) holds them, these modules only name them.
+
+export type ApiMode = 'orva-credits' | 'own-key';
+
+/** One own provider key; at most one entry per `provider`. */
+export interface ProviderKeyEntry {
+  provider: string;
+  /** "" when only the server knows the key. */
+  key: string;
+  active: boolean;
+  /** The first 8 characters and "…", or the server's prefix. */
+  keyPrefix?: string;
+  lastTestedAt?: string | null;
+  lastTestStatus?: string | null;
+  /** The entry is known to OrvaCo's registry. */
+  syncedFromRemote?: boolean;
+}
+
+/** The display form of a key: its first 8 characters followed by "…". */
+export const keyPrefixOf = (key: string): string => `${key.slice(0, 8)}…`;

@@ -1,0 +1,52 @@
+// The page's start-up, one entry per window. Each runs once per page (the
+// development build mounts the root twice) and wires the stores to their
+// services and to the other window explicitly: importing a store does
+// nothing by itself.
+import { announceLanguageToQuickChat, followLanguageOfMainWindow, type LanguageSource } from '../lib/languageSharing';
+import { openDatabase } from '../lib/startup/openDatabase';
+import { connectSettingsServices, followSettingsFromOtherWindows, useSettingsStore } from '../store/settingsStore';
+
+const storeLanguage: LanguageSource = {
+  current: () => useSettingsStore.getState().language,
+  onChange: (listener) =>
+    useSettingsStore.subscribe((s, previous) => {
+      if (s.language !== previous.language) listener(s.language);
+    }),
+};
+
+/** The root element's language attribute follows the interface language ("no" for Norwegian Bokmål). */
+function followDocumentLanguage(): void {
+  const apply = (language: string) => {
+    document.documentElement.lang = language === 'nb' ? 'no' : 'en';
+  };
+  apply(storeLanguage.current());
+  storeLanguage.onChange(apply);
+}
+
+let mainStart: Promise<void> | null = null;
+let quickChatStarted = false;
+
+/** The main window: resolves when the database is open and seeded, rejects with that step's failure. */
+export function startMainPage(): Promise<void> {
+  mainStart ??= (async () => {
+    connectSettingsServices();
+    followDocumentLanguage();
+    announceLanguageToQuickChat(storeLanguage).catch((e: unknown) =>
+      console.warn('[startup] sharing the language with the quick-chat window failed:', e),
+    );
+    await openDatabase();
+  })();
+  return mainStart;
+}
+
+/** The quick-chat window: follows the main window's settings (web storage) and its language (app events). */
+export function startQuickChatPage(): void {
+  if (quickChatStarted) return;
+  quickChatStarted = true;
+  connectSettingsServices();
+  followDocumentLanguage();
+  followSettingsFromOtherWindows(window);
+  followLanguageOfMainWindow((language) => useSettingsStore.getState().setLanguage(language)).catch((e: unknown) =>
+    console.warn('[startup] following the main window’s language failed:', e),
+  );
+}
