@@ -90,8 +90,7 @@ Result<void> setup_app(webhost::Application& app) {
   if (auto r = create_tray_icon(kTrayId, kTrayTooltip); !r) return r;
   // The program works without the shortcut: when another program (or a
   // second copy of this one) holds Alt+L, say so once and go on.
-  if (!bind_global_shortcut(kQuickChatAccelerator,
-                                     [&app](bool pressed) { quickchat_shortcut_handler(app, pressed); }))
+  if (!bind_global_shortcut(kQuickChatAccelerator, [&app](bool pressed) { quickchat_shortcut_handler(app, pressed); }))
     std::fputs("orva-vendrel: Alt+L could not be registered (is it held by another program?); "
                "the quick-chat shortcut is off for this run\n",
                stderr);
@@ -100,8 +99,7 @@ Result<void> setup_app(webhost::Application& app) {
 
 int run(int argc, char** argv) {
   webhost::mark_main_thread();
-  if (auto r = webhost::init_toolkit(&argc, &argv); !r)
-    fatal("running the application failed: " + r.error().text);
+  if (auto r = webhost::init_toolkit(&argc, &argv); !r) fatal("running the application failed: " + r.error().text);
 
   // Built here, on the main thread, before the application exists.
   const AppContext ctx = create_app_context(webhost::embedded_assets());
@@ -111,9 +109,9 @@ int run(int argc, char** argv) {
   auto app = builder.build(application_config(ctx));
   if (!app) fatal("running the application failed: " + app.error().text);
   webhost::Application& application = **app;
-  wire_router(application.router(), ctx,
-              {sql_plugin(), program_handle(),
-               [&application](webhost::Router& router) { register_gtk_dialogs(application, router); }});
+  wire_router(application.router(), ctx, {sql_plugin(), program_handle(), [&application](webhost::Router& router) {
+                                            register_gtk_dialogs(application, router);
+                                          }});
 #ifdef OVD_TEST_HOOKS
   (*app)->set_test_hooks(test_hooks(argc, argv));
 #endif

@@ -16,6 +16,7 @@ namespace {
 // only a few of their commands. The window group's queries and the tray,
 // menu, image, path and resources groups have no use in this program (the
 // tray icon and its tooltip are the host's own, made by the start-up hook).
+// clang-format off
 constexpr std::array<std::string_view, 77> kUnserved{{
     "plugin:app|bundle_type", "plugin:app|framework_version", "plugin:app|identifier",
     "plugin:app|register_listener", "plugin:app|remove_listener",
@@ -43,6 +44,7 @@ constexpr std::array<std::string_view, 77> kUnserved{{
     "plugin:window|outer_position", "plugin:window|outer_size", "plugin:window|primary_monitor",
     "plugin:window|scale_factor", "plugin:window|theme", "plugin:window|title",
 }};
+// clang-format on
 
 }  // namespace
 

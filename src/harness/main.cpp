@@ -155,12 +155,11 @@ class Harness {
     if (it != views_.end()) return it->second;
     const ViewId view = views_.size() + 1;
     views_.emplace(label, view);
-    webhost::event_hub().add_view(view, label,
-                                  [this, label](const std::string& event, const std::set<std::uint64_t>& ids,
-                                                const std::string& payload) {
-                                    out_.line(webhost::dump_json(
-                                        json{{"event", event}, {"ids", ids}, {"payload", payload}, {"window", label}}));
-                                  });
+    webhost::event_hub().add_view(
+        view, label,
+        [this, label](const std::string& event, const std::set<std::uint64_t>& ids, const std::string& payload) {
+          out_.line(webhost::dump_json(json{{"event", event}, {"ids", ids}, {"payload", payload}, {"window", label}}));
+        });
     return view;
   }
 

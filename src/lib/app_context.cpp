@@ -17,6 +17,7 @@ struct PermissionSet {
   Names commands;
 };
 
+// clang-format off
 const PermissionSet kPathDefault{"path", {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname",
                                           "basename", "is_absolute"}};
 const PermissionSet kEventDefault{"event", {"emit", "emit_to", "listen", "unlisten"}};
@@ -62,10 +63,9 @@ const PermissionSet kGrants[] = {
     // sql:default, sql:allow-execute, sql:allow-select
     kSqlDefault, {"sql", {"execute"}}, {"sql", {"select"}},
 };
+// clang-format on
 
-std::string maker_origin_list() {
-  return std::string(build::kSiteOrigin) + " " + std::string(build::kProxyOrigin);
-}
+std::string maker_origin_list() { return std::string(build::kSiteOrigin) + " " + std::string(build::kProxyOrigin); }
 
 }  // namespace
 
@@ -74,8 +74,7 @@ std::string build_csp() {
   const std::string font_css(build::kFontCssOrigin), font_files(build::kFontFileOrigin);
   return "default-src 'self'; connect-src 'self' ipc: " + ipc + " " + maker_origin_list() +
          "; script-src 'self'; style-src 'self' 'unsafe-inline' " + font_css + "; font-src 'self' " + font_files +
-         "; img-src 'self' data: asset: " + asset +
-         "; object-src 'none'; base-uri 'self'; frame-ancestors 'none'";
+         "; img-src 'self' data: asset: " + asset + "; object-src 'none'; base-uri 'self'; frame-ancestors 'none'";
 }
 
 webhost::Capability app_capability() {

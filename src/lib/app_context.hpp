@@ -28,12 +28,12 @@ inline constexpr const char* kAppScheme = "ovd";
 
 struct AppContext {
   std::string product_name;
-  std::string version;     // the project's one version (build::kVersion)
-  std::string identifier;  // the maker's domain reversed + "vendrel"; names the per-user folders
-  std::string scheme;      // kAppScheme
+  std::string version;                         // the project's one version (build::kVersion)
+  std::string identifier;                      // the maker's domain reversed + "vendrel"; names the per-user folders
+  std::string scheme;                          // kAppScheme
   std::vector<webhost::WindowConfig> windows;  // only "main"
-  std::string csp;  // the policy without the script hashes (added per HTML response)
-  std::vector<std::string> sql_preload;  // opened by the SQL plug-in before the loop runs
+  std::string csp;                             // the policy without the script hashes (added per HTML response)
+  std::vector<std::string> sql_preload;        // opened by the SQL plug-in before the loop runs
   const webhost::AssetTable* assets = nullptr;
   std::array<std::uint8_t, 32 * 32 * 4> default_icon_rgba{};
   webhost::Capability capability;

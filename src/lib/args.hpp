@@ -84,22 +84,25 @@ struct UrlArgs {
   static constexpr auto fields() { return std::tuple{field("url", &UrlArgs::url)}; }
 };
 
+namespace detail {
+
+// Reads one field into record; false, with error set, when it cannot be read.
+template <typename Record, typename T>
+bool read_field(const ArgReader& reader, const Field<Record, T>& f, Record& record, std::optional<Error>& error) {
+  auto r = reader.read(f.key, record.*(f.member));
+  if (r) return true;
+  error = std::move(r).take_error();
+  return false;
+}
+
+}  // namespace detail
+
 // Reads Record's fields in order; the first failure is the call's error.
 template <typename Record>
 Result<Record> read_args(const ArgReader& reader) {
   Record record;
   std::optional<Error> error;
-  std::apply(
-      [&](const auto&... f) {
-        (void)((
-                   [&] {
-                     auto r = reader.read(f.key, record.*(f.member));
-                     if (!r) error = std::move(r).take_error();
-                     return r.ok();
-                   }() &&
-                   ...));
-      },
-      Record::fields());
+  std::apply([&](const auto&... f) { (void)(detail::read_field(reader, f, record, error) && ...); }, Record::fields());
   if (error) return std::move(*error);
   return record;
 }

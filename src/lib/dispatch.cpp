@@ -135,8 +135,9 @@ bool dispatch_command(webhost::Call& call, AppHandle& app) {
     run_bound(*spec, *bound, app, *responder);
     return true;
   }
-  window_queue(call.caller.window_label)
-      .submit([spec, bound = std::move(*bound), responder, &app] { run_bound(*spec, bound, app, *responder); });
+  window_queue(call.caller.window_label).submit([spec, bound = std::move(*bound), responder, &app] {
+    run_bound(*spec, bound, app, *responder);
+  });
   return true;
 }
 

@@ -87,9 +87,8 @@ Result<BoundCommand> command(const ArgReader& reader) {
   using Traits = detail::BodyOf<decltype(Body)>;
   auto args = read_args<typename Traits::Record>(reader);
   if (!args) return std::move(args).take_error();
-  return BoundCommand([args = std::move(*args)](AppHandle& app) {
-    return detail::answer_of(Traits::call(Body, args, app));
-  });
+  return BoundCommand(
+      [args = std::move(*args)](AppHandle& app) { return detail::answer_of(Traits::call(Body, args, app)); });
 }
 
 std::span<const CommandSpec> command_table();

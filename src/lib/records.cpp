@@ -53,11 +53,11 @@ Result<ApiRequest> parse_api_request(const Json& value) {
     bool has_url = false, has_method = false, has_headers = false, has_body = false;
     // The object's members in their order; only the four names are read.
     for (const auto& [name, v] : value.items()) {
-      bool* seen = name == "url" ? &has_url
-                   : name == "method" ? &has_method
+      bool* seen = name == "url"       ? &has_url
+                   : name == "method"  ? &has_method
                    : name == "headers" ? &has_headers
-                   : name == "body" ? &has_body
-                                    : nullptr;
+                   : name == "body"    ? &has_body
+                                       : nullptr;
       if (!seen) continue;
       if (*seen) return fail("duplicate field `" + name + "`");
       *seen = true;

@@ -137,7 +137,8 @@ std::string to_utf8_lossy(std::string_view bytes) {
 
 std::string lower_case(std::string_view utf8) {
   if (ascii::is_ascii(utf8)) return ascii::lower(utf8);
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+  icu::UnicodeString u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
   u.toLower(icu::Locale::getRoot());
   std::string out;
   u.toUTF8String(out);

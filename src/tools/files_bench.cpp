@@ -26,7 +26,9 @@ int main(int argc, char** argv) {
   }
   NoApp app;
   std::promise<std::pair<bool, std::string>> answered;
-  ovd::webhost::Call call{argv[1], nlohmann::json::parse(argv[2]), {0, "main", "ovd://localhost/"},
+  ovd::webhost::Call call{argv[1],
+                          nlohmann::json::parse(argv[2]),
+                          {0, "main", "ovd://localhost/"},
                           ovd::webhost::Responder([&](bool ok, std::string answer) {
                             answered.set_value({ok, std::move(answer)});
                           })};

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Status) clash with its names.
 #include <X11/Xlib.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <nlohmann/json.hpp>
 
 #include "lib/commands/screenshot.hpp"
-#include "webhost/gtk/gtk_ptr.hpp"
 #include "no_app.hpp"
+#include "webhost/gtk/gtk_ptr.hpp"
 
 namespace ovd::commands {
 namespace {

@@ -63,9 +63,8 @@ class HostFixture : public ::testing::Test {
       }
       if (call.cmd == "later") {
         // Answered from a worker thread, as the asynchronous commands are.
-        async_workers().submit([r = std::make_shared<Responder>(std::move(call.responder))] {
-          r->resolve_json("\"from a worker\"");
-        });
+        async_workers().submit(
+            [r = std::make_shared<Responder>(std::move(call.responder))] { r->resolve_json("\"from a worker\""); });
         return true;
       }
       if (call.cmd == "dropped") {

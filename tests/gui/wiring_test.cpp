@@ -1,5 +1,7 @@
 // The program's router as the program wires it: what the capability grants
 // is served, or deliberately left unserved by name.
+#include "app/wiring.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,12 +9,11 @@
 #include <set>
 #include <string>
 
-#include "app/wiring.hpp"
 #include "lib/app_context.hpp"
+#include "no_app.hpp"
 #include "webhost/core/main_thread.hpp"
 #include "webhost/gtk/application.hpp"
 #include "webhost/gtk/dialog_plugin.hpp"
-#include "no_app.hpp"
 
 namespace ovd::app {
 namespace {

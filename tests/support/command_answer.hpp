@@ -33,10 +33,10 @@ inline DispatchAnswer dispatch_and_wait(const std::string& cmd, nlohmann::json a
                                         const std::string& window = "main") {
   auto promise = std::make_shared<std::promise<DispatchAnswer>>();
   auto future = promise->get_future();
-  webhost::Call call{cmd, std::move(args), {1, window, "ovd://localhost/"},
-                     webhost::Responder([promise](bool ok, std::string text) {
-                       promise->set_value({true, true, ok, std::move(text)});
-                     })};
+  webhost::Call call{
+      cmd, std::move(args), {1, window, "ovd://localhost/"}, webhost::Responder([promise](bool ok, std::string text) {
+        promise->set_value({true, true, ok, std::move(text)});
+      })};
   if (!dispatch_command(call, app)) return {};
   if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return {true, false, false, "no answer"};
   return future.get();

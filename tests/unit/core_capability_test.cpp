@@ -22,11 +22,13 @@ TEST(Capability, resolves_to_111_commands_for_both_windows) {
     ASSERT_EQ(n.rfind("plugin:", 0), 0u) << n;
     per_group[n.substr(7, n.find('|') - 7)]++;
     for (const char* window : {"main", "quickchat"})
-      EXPECT_EQ(webhost::check_call(cap, webhost::AppOrigin("ovd"), n, window, "ovd://localhost/index.html"), std::nullopt) << n << " " << window;
+      EXPECT_EQ(webhost::check_call(cap, webhost::AppOrigin("ovd"), n, window, "ovd://localhost/index.html"),
+                std::nullopt)
+          << n << " " << window;
   }
-  const std::map<std::string, int> expected{{"app", 7},   {"event", 4},     {"image", 5}, {"menu", 22},
-                                            {"path", 8},  {"resources", 1}, {"tray", 11}, {"webview", 5},
-                                            {"window", 38}, {"dialog", 5},  {"shell", 1}, {"sql", 4}};
+  const std::map<std::string, int> expected{{"app", 7},     {"event", 4},     {"image", 5}, {"menu", 22},
+                                            {"path", 8},    {"resources", 1}, {"tray", 11}, {"webview", 5},
+                                            {"window", 38}, {"dialog", 5},    {"shell", 1}, {"sql", 4}};
   EXPECT_EQ(per_group, expected);
 }
 
@@ -99,12 +101,11 @@ TEST(AppUrl, only_app_relative_addresses_are_accepted) {
 
 TEST(Csp, nine_directives_in_order_with_configured_origins) {
   const std::string csp = build_csp();
-  EXPECT_EQ(csp,
-            "default-src 'self'; connect-src 'self' ipc: " + std::string(build::kIpcOrigin) + " " +
-                std::string(build::kSiteOrigin) + " " + std::string(build::kProxyOrigin) +
-                "; script-src 'self'; style-src 'self' 'unsafe-inline' " + std::string(build::kFontCssOrigin) +
-                "; font-src 'self' " + std::string(build::kFontFileOrigin) + "; img-src 'self' data: asset: " +
-                std::string(build::kAssetOrigin) + "; object-src 'none'; base-uri 'self'; frame-ancestors 'none'");
+  EXPECT_EQ(csp, "default-src 'self'; connect-src 'self' ipc: " + std::string(build::kIpcOrigin) + " " +
+                     std::string(build::kSiteOrigin) + " " + std::string(build::kProxyOrigin) +
+                     "; script-src 'self'; style-src 'self' 'unsafe-inline' " + std::string(build::kFontCssOrigin) +
+                     "; font-src 'self' " + std::string(build::kFontFileOrigin) + "; img-src 'self' data: asset: " +
+                     std::string(build::kAssetOrigin) + "; object-src 'none'; base-uri 'self'; frame-ancestors 'none'");
   EXPECT_EQ(csp.find("nonce"), std::string::npos);
 }
 

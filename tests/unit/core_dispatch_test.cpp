@@ -7,8 +7,8 @@
 
 #include "command_answer.hpp"
 #include "lib/dispatch.hpp"
-#include "temp_dir.hpp"
 #include "lib/records.hpp"
+#include "temp_dir.hpp"
 
 namespace ovd {
 namespace {
@@ -35,9 +35,7 @@ webhost::Call make_call(std::string cmd, json args, Answer& answer) {
   call.cmd = std::move(cmd);
   call.args = std::move(args);
   call.caller = {1, "main", "ovd://localhost/"};
-  call.responder = webhost::Responder([&answer](bool ok, std::string text) {
-    answer = {true, ok, std::move(text)};
-  });
+  call.responder = webhost::Responder([&answer](bool ok, std::string text) { answer = {true, ok, std::move(text)}; });
   return call;
 }
 
@@ -85,7 +83,9 @@ TEST(Dispatch, one_windows_file_commands_run_in_the_order_they_arrived) {
   for (int i = 0; i < 60; ++i) {
     auto p = std::make_shared<std::promise<bool>>();
     done.push_back(p);
-    webhost::Call call{"fs_append_file", {{"path", file}, {"contents", std::to_string(i) + ","}}, {1, "main", ""},
+    webhost::Call call{"fs_append_file",
+                       {{"path", file}, {"contents", std::to_string(i) + ","}},
+                       {1, "main", ""},
                        webhost::Responder([p](bool ok, std::string) { p->set_value(ok); })};
     ASSERT_TRUE(dispatch_command(call, app));
     expected += std::to_string(i) + ",";
@@ -132,8 +132,9 @@ TEST(Dispatch, missing_argument_fails_before_the_body) {
   auto call = make_call("update_tray_tooltip", json::object(), a);
   EXPECT_TRUE(dispatch_command(call, app));
   EXPECT_FALSE(a.ok);
-  EXPECT_EQ(a.text,
-            "invalid args `text` for command `update_tray_tooltip`: command update_tray_tooltip missing required key text");
+  EXPECT_EQ(
+      a.text,
+      "invalid args `text` for command `update_tray_tooltip`: command update_tray_tooltip missing required key text");
   EXPECT_EQ(app.tooltip, "");
 }
 
@@ -246,8 +247,9 @@ TEST(ApiRequest, reads_objects_and_four_element_arrays) {
 }
 
 TEST(Records, write_compact_objects_in_fixed_order) {
-  EXPECT_EQ(serialize_file_info(FileInfo{"/nope", false, false, false, 0, std::nullopt, false}),
-            R"({"path":"/nope","exists":false,"is_dir":false,"is_file":false,"size":0,"modified":null,"readonly":false})");
+  EXPECT_EQ(
+      serialize_file_info(FileInfo{"/nope", false, false, false, 0, std::nullopt, false}),
+      R"({"path":"/nope","exists":false,"is_dir":false,"is_file":false,"size":0,"modified":null,"readonly":false})");
   EXPECT_EQ(format_file_time(3600), std::optional<std::string>("@3600"));
   EXPECT_EQ(format_file_time(-1), std::nullopt);
   EXPECT_EQ(serialize_dir_entries({{"a", "/d/a", true, 0, "@1"}, {"b", "/d/b", false, 5, std::nullopt}}),

@@ -1,14 +1,14 @@
 // The file access layer: bounded reads of regular files only, path pieces.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "files_fixture.hpp"
 #include "lib/files/file_io.hpp"
 #include "lib/files/path_guard.hpp"
-#include "files_fixture.hpp"
 
 namespace ovd::files {
 namespace {
@@ -66,8 +66,8 @@ TEST(PathPieces, parent_and_join) {
     const char* path;
     const char* parent;
   };
-  const Case parents[] = {{"a/b", "a"},   {"a/b/", "a"}, {"/a", "/"}, {"a", ""},
-                          {"/", ""},      {"", ""},      {"a//b", "a"}, {"/x/y/z.md", "/x/y"}};
+  const Case parents[] = {{"a/b", "a"}, {"a/b/", "a"}, {"/a", "/"},   {"a", ""},
+                          {"/", ""},    {"", ""},      {"a//b", "a"}, {"/x/y/z.md", "/x/y"}};
   for (const auto& c : parents) EXPECT_EQ(parent_path(c.path), c.parent) << c.path;
   EXPECT_EQ(join_path("a", "b"), "a/b");
   EXPECT_EQ(join_path("a/", "b"), "a/b");

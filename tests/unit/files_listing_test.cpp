@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "lib/commands/listing.hpp"
 #include "files_fixture.hpp"
+#include "lib/commands/listing.hpp"
 
 namespace ovd::commands {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "files_fixture.hpp"
 #include "lib/commands/file_commands.hpp"
 #include "lib/commands/file_tools.hpp"
 #include "lib/commands/listing.hpp"
-#include "files_fixture.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -44,7 +44,8 @@ TEST_F(FileTools, devices_and_fifos_are_not_read) {
   EXPECT_EQ(error_of(fs_read_file({"pipe"})), "Failed to read pipe: not a regular file");
   EXPECT_EQ(error_of(fs_edit_block({"/dev/zero", "a", "b"})), "Failed to read /dev/zero: not a regular file");
   EXPECT_EQ(error_of(fs_edit_block({"pipe", "a", "b"})), "Failed to read pipe: not a regular file");
-  EXPECT_EQ(error_of(fs_copy({"/dev/zero", "zero-copy"})), "Failed to copy /dev/zero \u2192 zero-copy: not a regular file");
+  EXPECT_EQ(error_of(fs_copy({"/dev/zero", "zero-copy"})),
+            "Failed to copy /dev/zero \u2192 zero-copy: not a regular file");
   EXPECT_FALSE(exists(at("zero-copy")));
 }
 
@@ -55,8 +56,7 @@ TEST_F(FileTools, write_file_makes_parents_and_checks_its_content_limit) {
   EXPECT_EQ(error_of(fs_write_file({"big/f.txt", over})), "Content too large (52428801 bytes)");
   EXPECT_FALSE(exists(at("big")));
   put(at("file.txt"), "f");
-  EXPECT_EQ(error_of(fs_write_file({"file.txt/sub/x", "x"})),
-            "Failed to create parent dir: Not a directory");
+  EXPECT_EQ(error_of(fs_write_file({"file.txt/sub/x", "x"})), "Failed to create parent dir: Not a directory");
   EXPECT_EQ(error_of(fs_write_file({root_, "x"})), "Failed to write " + root_ + ": Is a directory");
 }
 
@@ -121,8 +121,7 @@ TEST_F(FileTools, move_replaces_and_never_loses_a_file_moved_onto_itself) {
   put(at("dir/inner.txt"), "i");
   EXPECT_EQ(error_of(fs_move({"dir", "moved"})), "ok");
   EXPECT_EQ(get(at("moved/inner.txt")), "i");
-  EXPECT_EQ(error_of(fs_move({"missing", "x"})),
-            "Failed to move missing \u2192 x: No such file or directory");
+  EXPECT_EQ(error_of(fs_move({"missing", "x"})), "Failed to move missing \u2192 x: No such file or directory");
 }
 
 TEST_F(FileTools, copy_answers_the_bytes_and_never_truncates_its_source) {
@@ -175,16 +174,18 @@ TEST_F(FileTools, delete_removes_trees_without_following_links) {
 TEST_F(FileTools, get_info_reports_links_as_their_targets_and_missing_paths_without_error) {
   auto missing = fs_get_info({"missing"});
   ASSERT_TRUE(missing);
-  EXPECT_EQ(serialize_file_info(*missing),
-            R"({"path":"missing","exists":false,"is_dir":false,"is_file":false,"size":0,"modified":null,"readonly":false})");
+  EXPECT_EQ(
+      serialize_file_info(*missing),
+      R"({"path":"missing","exists":false,"is_dir":false,"is_file":false,"size":0,"modified":null,"readonly":false})");
   put(at("ro.txt"), "12345");
   ::chmod(at("ro.txt").c_str(), 0444);
   const timeval times[2] = {{3600, 900000}, {3600, 900000}};  // fraction dropped
   ASSERT_EQ(::utimes(at("ro.txt").c_str(), times), 0);
   auto ro = fs_get_info({"ro.txt"});
   ASSERT_TRUE(ro);
-  EXPECT_EQ(serialize_file_info(*ro),
-            R"({"path":"ro.txt","exists":true,"is_dir":false,"is_file":true,"size":5,"modified":"@3600","readonly":true})");
+  EXPECT_EQ(
+      serialize_file_info(*ro),
+      R"({"path":"ro.txt","exists":true,"is_dir":false,"is_file":true,"size":5,"modified":"@3600","readonly":true})");
   put(at("old.txt"), "");
   const timeval before_1970[2] = {{-10, 0}, {-10, 0}};
   ASSERT_EQ(::utimes(at("old.txt").c_str(), before_1970), 0);

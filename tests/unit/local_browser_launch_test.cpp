@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "lib/commands/signin.hpp"
 #include "lib/build_config.hpp"
+#include "lib/commands/signin.hpp"
 #include "lib/platform/browser_launcher.hpp"
 #include "temp_dir.hpp"
 
@@ -30,8 +30,8 @@ class RecordingLauncher {
     record_ = dir_ / "record";
     const fs::path script = dir_ / "xdg-open";
     std::ofstream(script) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '"
-                          << record_.string() << ".tmp' && mv '" << record_.string() << ".tmp' '"
-                          << record_.string() << "'\n";
+                          << record_.string() << ".tmp' && mv '" << record_.string() << ".tmp' '" << record_.string()
+                          << "'\n";
     ::chmod(script.c_str(), 0755);
     ::setenv("OVD_TEST_BROWSER_LAUNCHER", script.c_str(), 1);
   }
@@ -110,7 +110,7 @@ TEST(LocalSigninUrls, oidc_open_browser_checks_in_order) {
             {
                 {"https://" + site + "/api/auth/authorize?client_id=x&state=y", ""},
                 {"https://www." + site + "/authorize", ""},
-                {"HTTPS://" + site + "/Upper", ""},  // scheme and host compared as normalised
+                {"HTTPS://" + site + "/Upper", ""},           // scheme and host compared as normalised
                 {"https://" + site + "/a b?q=\xC3\xB8", ""},  // spaces and non-ASCII pass
                 {"not a url", "Invalid URL: relative URL without a base"},
                 {"", "Invalid URL: relative URL without a base"},

@@ -20,9 +20,7 @@ using platform::CredentialBackend;
 class FailingBackend final : public CredentialBackend {
  public:
   Result<void> store(std::string_view, std::string_view, std::string_view) override { return fail("access denied"); }
-  Result<std::optional<std::string>> read(std::string_view, std::string_view) override {
-    return fail("access denied");
-  }
+  Result<std::optional<std::string>> read(std::string_view, std::string_view) override { return fail("access denied"); }
   Result<void> erase(std::string_view, std::string_view) override { return fail("access denied"); }
 };
 
@@ -60,7 +58,7 @@ TEST(LocalCredentials, value_limit_is_inclusive_in_utf16_units) {
   const Case cases[] = {
       {"1280 ASCII", repeat("a", 1280), true},
       {"1281 ASCII", repeat("a", 1281), false},
-      {"1280 two-byte letters", repeat("ø", 1280), true},  // 2,560 UTF-8 bytes, 1,280 units
+      {"1280 two-byte letters", repeat("ø", 1280), true},                // 2,560 UTF-8 bytes, 1,280 units
       {"640 astral characters", repeat("\xF0\x9F\x98\x80", 640), true},  // surrogate pairs
       {"640 astral + 1", repeat("\xF0\x9F\x98\x80", 640) + "a", false},
   };

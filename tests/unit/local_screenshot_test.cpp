@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "lib/commands/screenshot.hpp"
 #include "command_answer.hpp"
+#include "lib/commands/screenshot.hpp"
 #include "no_app.hpp"
 #include "temp_dir.hpp"
 
@@ -41,7 +41,9 @@ TEST_F(LocalScreenshot, exit_codes_map_to_answer_or_error) {
       {"trimmed stdout", R"(printf ' \tiVBOR=\r\n\n')", true, R"("iVBOR=")"},
       {"empty stdout", "true", true, R"("")"},
       {"not base64 still answered", "echo 'hello world'", true, R"("hello world")"},
-      {"stdout with invalid UTF-8", R"(printf 'a\377b\n')", true, "\"a\xEF\xBF\xBD" "b\""},
+      {"stdout with invalid UTF-8", R"(printf 'a\377b\n')", true,
+       "\"a\xEF\xBF\xBD"
+       "b\""},
       {"stderr unchanged on failure", R"(printf 'no display\377\n' >&2; printf 'ignored'; exit 3)", false,
        "no display\xEF\xBF\xBD\n"},
       {"empty stderr on failure", "exit 1", false, ""},

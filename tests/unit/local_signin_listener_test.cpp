@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "lib/commands/signin.hpp"
 #include "command_answer.hpp"
+#include "lib/commands/signin.hpp"
 #include "lib/commands/signin_flags.hpp"
 #include "lib/platform/unique_fd.hpp"
 #include "no_app.hpp"
@@ -219,9 +219,9 @@ TEST(LocalSigninListener, success_page_is_the_fixed_document) {
   EXPECT_EQ(page.size(), 1393u);
   for (const char* part : {"<title>Orva Vendrel</title>", "\xE2\x9C\x85 Login successful", "Closing in ",
                            ">3</span> seconds\xE2\x80\xA6", "You can close this tab and return to Orva Vendrel.",
-                           "Du kan lukke denne fanen og g\xC3\xA5 tilbake til Orva Vendrel.", "Ctrl+W / Cmd+W",
-                           "1000", "window.close()", "#0d1117", "#e6edf3", "#00b4d8", "#7d8590", "#161b22",
-                           "#21262d", "420px", "2.5rem", "-apple-system,Segoe UI,sans-serif"}) {
+                           "Du kan lukke denne fanen og g\xC3\xA5 tilbake til Orva Vendrel.", "Ctrl+W / Cmd+W", "1000",
+                           "window.close()", "#0d1117", "#e6edf3", "#00b4d8", "#7d8590", "#161b22", "#21262d", "420px",
+                           "2.5rem", "-apple-system,Segoe UI,sans-serif"}) {
     EXPECT_NE(page.find(part), std::string_view::npos) << part;
   }
 }

@@ -8,8 +8,8 @@
 #include <future>
 #include <mutex>
 
-#include "lib/commands/chat_stream.hpp"
 #include "https_standin.hpp"
+#include "lib/commands/chat_stream.hpp"
 #include "lib/net/guards.hpp"
 #include "no_app.hpp"
 
@@ -80,10 +80,10 @@ class ChatStreamTest : public ::testing::Test {
     s.Post("/v1/chat/completions", [this](const httplib::Request&, httplib::Response& res) {
       res.set_header("X-Orva-Tokens-Saved", "42");
       res.set_header("X-Orva-Note", "caf\xC3\xA9");
-      testing::serve_pieces(standin, res,
-                            {{"data: {\"a\":1}\n\n"}, {"data: b\r\n"}, {": comment\ndata:c\n"},
-                             {"data: [DONE]\n"}, {"data: after\n"}},
-                            "text/event-stream");
+      testing::serve_pieces(
+          standin, res,
+          {{"data: {\"a\":1}\n\n"}, {"data: b\r\n"}, {": comment\ndata:c\n"}, {"data: [DONE]\n"}, {"data: after\n"}},
+          "text/event-stream");
     });
     for (int status : {401, 402, 429}) {
       s.Post("/status/" + std::to_string(status), [status](const httplib::Request&, httplib::Response& res) {

@@ -37,10 +37,17 @@ TEST(NetSse, line_table) {
       {"crlf split between pieces", {"data: a\r", "\ndata: b\n"}, {"c:a", "c:b"}},
       {"two-byte character split", {"data: \xC3", "\xA6\n"}, {"c:\xC3\xA6"}},
       {"four-byte character split thrice", {"data: \xF0", "\x9F", "\x98", "\x80\n"}, {"c:\xF0\x9F\x98\x80"}},
-      {"invalid byte", {"data: a\xFF" "b\n"}, {"c:a\xEF\xBF\xBD" "b"}},
+      {"invalid byte",
+       {"data: a\xFF"
+        "b\n"},
+       {"c:a\xEF\xBF\xBD"
+        "b"}},
       {"truncated sequence before lf", {"data: \xE2\x82\n"}, {"c:\xEF\xBF\xBD"}},
       {"indented line", {"   data: z\n"}, {"c:z"}},
-      {"unicode spaces trimmed", {"\xE3\x80\x80" "data: z\xC2\xA0\n"}, {"c:z"}},
+      {"unicode spaces trimmed",
+       {"\xE3\x80\x80"
+        "data: z\xC2\xA0\n"},
+       {"c:z"}},
       {"done with spaces around", {"  data: [DONE]  \n"}, {"done"}},
       {"done lookalike", {"data: [DONE] x\n", "data:[DONE]\n"}, {"c:[DONE] x"}},
       {"bare data", {"data:\ndata: \n"}, {}},

@@ -1,5 +1,7 @@
 // The shell plug-in's open command without a desktop: the scope refusals and
 // the hand-off to the launcher program.
+#include "webhost/core/shell_open.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,8 +12,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include "webhost/core/shell_open.hpp"
 
 namespace ovd::webhost {
 namespace {
@@ -25,9 +25,20 @@ constexpr const char* kNeverStarted = "/nonexistent/ovd-never-started";
 
 TEST(ShellOpen, targets_outside_the_scope_are_refused_with_the_target_named) {
   const char* kRefused[] = {
-      "file:///etc/passwd", "javascript:alert(1)", "https://", "http://", "https://x", "mailto:",
-      "tel:",               "tel:+4712345678",     "ftp://example.com", "HTTPS://example.com",
-      "",                   "/usr/bin/xterm",      "--help",            "https://example.com/\nx",
+      "file:///etc/passwd",
+      "javascript:alert(1)",
+      "https://",
+      "http://",
+      "https://x",
+      "mailto:",
+      "tel:",
+      "tel:+4712345678",
+      "ftp://example.com",
+      "HTTPS://example.com",
+      "",
+      "/usr/bin/xterm",
+      "--help",
+      "https://example.com/\nx",
   };
   for (const char* target : kRefused) {
     auto refusal = shell_open_refusal(target);

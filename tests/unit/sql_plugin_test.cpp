@@ -1,6 +1,8 @@
 // The SQL plug-in through the router, as the page reaches it: answers come
 // back through a sink that posts to the main thread, and the test iterates
 // the default main context until they arrive.
+#include "webhost/core/sql_plugin.hpp"
+
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -13,10 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.hpp"
 #include "webhost/core/main_thread.hpp"
 #include "webhost/core/router.hpp"
-#include "webhost/core/sql_plugin.hpp"
-#include "temp_dir.hpp"
 
 namespace ovd::webhost {
 namespace {
@@ -47,9 +48,7 @@ class SqlPluginTest : public ::testing::Test {
     router_.set_capability(std::move(cap));
     plugin_->register_commands(router_);
   }
-  void TearDown() override {
-    plugin_.reset();
-  }
+  void TearDown() override { plugin_.reset(); }
 
   // Routes a call without waiting for its answer.
   std::shared_ptr<Answer> send(const std::string& cmd, json args) {
@@ -193,8 +192,9 @@ TEST_F(SqlPluginTest, calls_issued_back_to_back_run_in_order_off_the_main_thread
   for (int i = 0; i < kCount; ++i) {
     inserts.push_back(send("plugin:sql|execute",
                            {{"db", "sqlite:test.db"}, {"query", "INSERT INTO seq (n) VALUES ($1)"}, {"values", {i}}}));
-    counts.push_back(send("plugin:sql|select",
-                          {{"db", "sqlite:test.db"}, {"query", "SELECT count(*) AS c FROM seq"}, {"values", json::array()}}));
+    counts.push_back(
+        send("plugin:sql|select",
+             {{"db", "sqlite:test.db"}, {"query", "SELECT count(*) AS c FROM seq"}, {"values", json::array()}}));
   }
   for (int i = 0; i < kCount; ++i) {
     wait(*counts[i]);
@@ -225,8 +225,8 @@ TEST_F(SqlPluginTest, no_statement_creates_a_database_file_elsewhere) {
   fs::create_directories(outside);
   const std::string refused = "ATTACH and VACUUM INTO are not allowed: statements work on the loaded database only";
   for (const std::string& query : {"ATTACH DATABASE '" + (outside / "a.db").string() + "' AS a",
-                                  "VACUUM INTO '" + (outside / "v.db").string() + "'",
-                                  "SELECT 1; ATTACH '" + (outside / "b.db").string() + "' AS b"}) {
+                                   "VACUUM INTO '" + (outside / "v.db").string() + "'",
+                                   "SELECT 1; ATTACH '" + (outside / "b.db").string() + "' AS b"}) {
     const auto answer = execute(query);
     EXPECT_FALSE(answer.ok) << query;
     EXPECT_EQ(answer.text, refused) << query;
@@ -298,11 +298,14 @@ TEST_F(SqlPluginTest, malformed_arguments_are_refused) {
   };
   const Case cases[] = {
       {"plugin:sql|load", json::object(), "invalid args `db` for command `plugin:sql|load`: missing required key db"},
-      {"plugin:sql|execute", {{"db", "sqlite:test.db"}},
+      {"plugin:sql|execute",
+       {{"db", "sqlite:test.db"}},
        "invalid args `query` for command `plugin:sql|execute`: missing required key query"},
-      {"plugin:sql|select", {{"db", 1}, {"query", "SELECT 1"}},
+      {"plugin:sql|select",
+       {{"db", 1}, {"query", "SELECT 1"}},
        "invalid args `db` for command `plugin:sql|select`: expected a string"},
-      {"plugin:sql|select", {{"db", "sqlite:test.db"}, {"query", "SELECT 1"}, {"values", {{"a", 1}}}},
+      {"plugin:sql|select",
+       {{"db", "sqlite:test.db"}, {"query", "SELECT 1"}, {"values", {{"a", 1}}}},
        "invalid args `values` for command `plugin:sql|select`: expected an array"},
       {"plugin:sql|close", {{"db", 3}}, "invalid args `db` for command `plugin:sql|close`: expected a string"},
   };

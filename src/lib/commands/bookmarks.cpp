@@ -32,28 +32,39 @@ std::string text_member(const Json& node, const char* key) {
 
 bool is_web_address(const std::string& url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
+std::string joined(const std::vector<std::string>& names) {
+  std::string path;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i) path += " / ";
+    path += names[i];
+  }
+  return path;
+}
+
 // Depth first, children in file order; an explicit stack, so a deeply nested
-// file cannot exhaust the thread's stack.
+// file cannot exhaust the thread's stack. The folder path is kept as one
+// name per level and joined only for a bookmark, so a deep file costs time
+// in proportion to its size.
 void collect_bookmarks(const Json& root, std::string folder, const std::string& browser, std::vector<Bookmark>& out) {
-  std::vector<std::pair<const Json*, std::string>> stack;
-  stack.emplace_back(&root, std::move(folder));
+  std::vector<std::string> names{std::move(folder)};
+  std::vector<std::pair<const Json*, std::size_t>> stack{{&root, 1}};  // a node and the levels of names above it
   while (!stack.empty()) {
-    auto [node, path] = std::move(stack.back());
+    const auto [node, level] = stack.back();
     stack.pop_back();
+    names.resize(level);
     if (!node->is_object()) continue;
     auto type = node->find("type");
     if (type == node->end() || !type->is_string()) continue;
     if (*type == "folder") {
-      const std::string name = text_member(*node, "name");
-      std::string inner = path.empty() ? name : path + " / " + name;
       auto children = node->find("children");
       if (children == node->end() || !children->is_array()) continue;
-      for (auto it = children->rbegin(); it != children->rend(); ++it) stack.emplace_back(&*it, inner);
+      names.push_back(text_member(*node, "name"));
+      for (auto it = children->rbegin(); it != children->rend(); ++it) stack.emplace_back(&*it, level + 1);
     } else if (*type == "url") {
       std::string url = text_member(*node, "url");
       if (!is_web_address(url)) continue;
       std::string name = text_member(*node, "name");
-      out.push_back({name.empty() ? url : std::move(name), std::move(url), std::move(path), browser});
+      out.push_back({name.empty() ? url : std::move(name), std::move(url), joined(names), browser});
     }
   }
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "lib/args.hpp"
 #include "lib/platform/bookmark_sources.hpp"
 #include "lib/records.hpp"
-#include "base/result.hpp"
 
 namespace ovd::commands {
 

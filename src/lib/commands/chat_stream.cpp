@@ -18,7 +18,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-
 bool is_2xx(long status) { return status >= 200 && status <= 299; }
 
 }  // namespace
@@ -101,7 +100,8 @@ Result<void> run_chat_stream(const ApiRequest& req, const net::TransportOptions&
   if (!streaming) {
     const auto& head = exchange.head();
     std::string body;
-    if (outcome == net::Exchange::Outcome::kCompleted) body = net::decode(error_body, net::response_encoding(head.headers));
+    if (outcome == net::Exchange::Outcome::kCompleted)
+      body = net::decode(error_body, net::response_encoding(head.headers));
     Json error = {{"status", static_cast<std::uint16_t>(head.status)}, {"body", body}};
     send("chat-stream-error", webhost::dump_json(Json(webhost::dump_json(error))));
   } else if (!finished && (outcome == net::Exchange::Outcome::kFailed || !broken.empty())) {

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "lib/args.hpp"
 #include "lib/commands/http.hpp"
 #include "lib/net/http_client.hpp"
 #include "lib/records.hpp"
-#include "base/result.hpp"
 
 namespace ovd::commands {
 

@@ -12,7 +12,8 @@ Error prefixed(std::string_view prefix, const Error& error) { return fail(std::s
 Result<void> store_credential_in(platform::CredentialBackend& store, const StoreCredentialArgs& args) {
   auto entry = platform::CredentialEntry::open(store, args.key);
   if (!entry) return prefixed(kOpenFailed, entry.error());
-  if (auto stored = entry->set_password(args.value); !stored) return prefixed("Failed to store credential: ", stored.error());
+  if (auto stored = entry->set_password(args.value); !stored)
+    return prefixed("Failed to store credential: ", stored.error());
   return {};
 }
 
@@ -28,7 +29,8 @@ Result<std::optional<std::string>> get_credential_in(platform::CredentialBackend
 Result<void> delete_credential_in(platform::CredentialBackend& store, const CredentialKeyArgs& args) {
   auto entry = platform::CredentialEntry::open(store, args.key);
   if (!entry) return prefixed(kOpenFailed, entry.error());
-  if (auto deleted = entry->delete_credential(); !deleted) return prefixed("Failed to delete credential: ", deleted.error());
+  if (auto deleted = entry->delete_credential(); !deleted)
+    return prefixed("Failed to delete credential: ", deleted.error());
   return {};
 }
 

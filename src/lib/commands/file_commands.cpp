@@ -28,7 +28,8 @@ Result<void> write_checked(const std::string& path, std::string_view data) {
   if (auto ok = files::check_file_length(data.size(), files::kWriteLimit); !ok) return std::move(ok).take_error();
   auto resolved = files::resolve_path(path);
   if (!resolved) return std::move(resolved).take_error();
-  if (auto w = files::write_regular_file(*resolved, data); !w) return os_error("Failed to write ", path, w.error().text);
+  if (auto w = files::write_regular_file(*resolved, data); !w)
+    return os_error("Failed to write ", path, w.error().text);
   return {};
 }
 

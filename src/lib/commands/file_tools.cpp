@@ -100,9 +100,7 @@ std::uint64_t count_occurrences(std::string_view text, std::string_view needle, 
 
 // The guard of a folder tree's removal, for every folder it descends into:
 // its location on disk, tested as a folder.
-bool refuses_folder(const std::string& on_disk) {
-  return files::is_protected_location(on_disk, PathUse::kFolder);
-}
+bool refuses_folder(const std::string& on_disk) { return files::is_protected_location(on_disk, PathUse::kFolder); }
 
 }  // namespace
 
@@ -157,7 +155,8 @@ Result<void> fs_edit_block(const EditBlockArgs& a) {
     return fail("old_text occurs " + std::to_string(count) + " times in " + a.path + " \u2014 make it more specific");
   }
   text->replace(at, a.old_text.size(), a.new_text);
-  if (auto w = files::write_regular_file(*resolved, *text); !w) return os_error("Failed to write ", a.path, w.error().text);
+  if (auto w = files::write_regular_file(*resolved, *text); !w)
+    return os_error("Failed to write ", a.path, w.error().text);
   return {};
 }
 
@@ -183,7 +182,8 @@ Result<void> fs_delete_path(const PathArgs& a) {
 Result<void> fs_create_directory(const PathArgs& a) {
   auto resolved = files::guard_system_path(a.path, PathUse::kFolder);
   if (!resolved) return std::move(resolved).take_error();
-  if (auto made = files::make_directories(*resolved); !made) return os_error("Failed to create ", a.path, made.error().text);
+  if (auto made = files::make_directories(*resolved); !made)
+    return os_error("Failed to create ", a.path, made.error().text);
   return {};
 }
 

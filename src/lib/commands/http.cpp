@@ -41,6 +41,8 @@ Result<HttpResult> send_http_request(const ApiRequest& req, const net::Transport
   return result;
 }
 
-Result<HttpResult> http_request(const RequestArgs& args) { return send_http_request(args.req, net::transport_options()); }
+Result<HttpResult> http_request(const RequestArgs& args) {
+  return send_http_request(args.req, net::transport_options());
+}
 
 }  // namespace ovd::commands

@@ -54,7 +54,8 @@ Kind kind_of(int dir_fd, const dirent* e) {
 // cannot match either (the folder "settles") and the text test is skipped.
 class WalkGuard {
  public:
-  explicit WalkGuard(std::string root_canonical) : cwd_(files::current_dir()), root_canonical_(std::move(root_canonical)) {}
+  explicit WalkGuard(std::string root_canonical)
+      : cwd_(files::current_dir()), root_canonical_(std::move(root_canonical)) {}
 
   const std::string& root_canonical() const { return root_canonical_; }
 
@@ -185,8 +186,8 @@ void walk_search(const WalkGuard& guard, const Folder& f, const Full& full, cons
       DirStream child = files::open_child_folder(f.dir.fd(), e->d_name);
       if (child.ok()) {
         walk_search(guard,
-                    {child, entry.path, entry.disk,
-                     guard.settles_below(f.settled, e->d_name, entry.path, entry.disk), f.level + 1},
+                    {child, entry.path, entry.disk, guard.settles_below(f.settled, e->d_name, entry.path, entry.disk),
+                     f.level + 1},
                     full, visit);
       }
     }
@@ -274,7 +275,7 @@ void search_text(std::string_view text, bool ascii, const std::string& query, co
 
 struct ContentWalk {
   const WalkGuard& guard;
-  std::string query;                                  // lower-cased
+  std::string query;                                   // lower-cased
   std::optional<std::vector<std::string>> extensions;  // lower-cased
   std::uint64_t max;
   std::vector<SearchMatch> out;
@@ -357,8 +358,9 @@ Result<std::vector<SearchMatch>> fs_search_content(const SearchContentArgs& a) {
     for (const auto& e : *a.extensions) extensions->push_back(text::lower_case(e));
   }
   const WalkGuard guard(std::move(*resolved));
-  ContentWalk walk{guard, text::lower_case(a.query), std::move(extensions),
-                   a.max_results.value_or(kSearchContentDefaultMax), {}, {}};
+  ContentWalk walk{
+      guard, text::lower_case(a.query), std::move(extensions), a.max_results.value_or(kSearchContentDefaultMax), {},
+      {}};
   if (walk.full()) return std::move(walk.out);
   auto fd = open_root(guard.root_canonical());
   if (!fd) return std::move(walk.out);

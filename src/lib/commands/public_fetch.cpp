@@ -71,8 +71,7 @@ Result<HttpResult> fetch_public_page(const std::string& text, const net::Transpo
     const auto outcome = exchange.perform(*url, "GET", no_headers, std::nullopt, options, callbacks, remaining);
     switch (outcome) {
       case net::Exchange::Outcome::kHostMismatch:
-      case net::Exchange::Outcome::kPeerRefused:
-        return fail(kPublicUrlRefusal);
+      case net::Exchange::Outcome::kPeerRefused: return fail(kPublicUrlRefusal);
       case net::Exchange::Outcome::kStopped:
         if (too_large)
           return fail("Response too large (" + std::to_string(received) + " bytes, limit " +
@@ -81,8 +80,7 @@ Result<HttpResult> fetch_public_page(const std::string& text, const net::Transpo
       case net::Exchange::Outcome::kFailed:
         if (exchange.head_received()) return fail("Read body failed: " + exchange.description());
         return fail("Request failed: " + exchange.description());
-      case net::Exchange::Outcome::kCompleted:
-        break;
+      case net::Exchange::Outcome::kCompleted: break;
     }
     const auto& head = exchange.head();
     auto target = is_followed_redirect(head.status) ? exchange.redirect_url() : std::nullopt;
@@ -100,6 +98,8 @@ Result<HttpResult> fetch_public_page(const std::string& text, const net::Transpo
   }
 }
 
-Result<HttpResult> fetch_public_url(const UrlArgs& args) { return fetch_public_page(args.url, net::transport_options()); }
+Result<HttpResult> fetch_public_url(const UrlArgs& args) {
+  return fetch_public_page(args.url, net::transport_options());
+}
 
 }  // namespace ovd::commands

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <string>
 
+#include "base/result.hpp"
 #include "lib/args.hpp"
 #include "lib/net/http_client.hpp"
 #include "lib/records.hpp"
-#include "base/result.hpp"
 
 namespace ovd::commands {
 
@@ -18,7 +18,7 @@ namespace ovd::commands {
 Result<HttpResult> fetch_public_url(const UrlArgs& args);
 
 inline constexpr std::size_t kPublicFetchBodyLimit = 10'485'760;  // inclusive
-inline constexpr std::chrono::seconds kPublicFetchTimeLimit{20};   // the whole exchange
+inline constexpr std::chrono::seconds kPublicFetchTimeLimit{20};  // the whole exchange
 inline constexpr int kPublicFetchMaxRedirects = 10;
 
 inline constexpr const char* kPublicUrlRefusal = "URL must be a public https address (no localhost, no private IPs)";

@@ -5,11 +5,11 @@
 #include <memory>
 #include <optional>
 
-#include "lib/net/url.hpp"
 #include "lib/build_config.hpp"
+#include "lib/commands/signin_flags.hpp"
+#include "lib/net/url.hpp"
 #include "lib/platform/browser_launcher.hpp"
 #include "lib/records.hpp"
-#include "lib/commands/signin_flags.hpp"
 #include "webhost/core/runtime.hpp"
 
 namespace ovd::commands {
@@ -62,8 +62,7 @@ var timer = setInterval(function () {
 constexpr std::string_view kUnsafeCharacters = "\n\r\"$'();\\`";
 
 bool is_scheme_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-         c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
 // Our parser says only that the text is not an absolute URL; this names the
@@ -72,8 +71,7 @@ std::string describe_url_failure(std::string_view text) {
   // The parser's own trimming of leading C0 controls and spaces.
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
   std::size_t i = 0;
-  const bool alpha_start =
-      !text.empty() && ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
+  const bool alpha_start = !text.empty() && ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
   if (alpha_start) {
     while (i < text.size() && is_scheme_char(text[i])) ++i;
   }

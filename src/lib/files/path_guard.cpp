@@ -21,9 +21,7 @@ namespace {
 
 bool is_sep(char c) { return c == '/' || c == '\\'; }
 
-bool is_drive_root(std::string_view p) {
-  return p.size() >= 2 && p[1] == ':' && ascii::is_alpha(p[0]);
-}
+bool is_drive_root(std::string_view p) { return p.size() >= 2 && p[1] == ':' && ascii::is_alpha(p[0]); }
 
 bool has_prefix(std::string_view lowered, PrefixList prefixes) {
   for (std::string_view prefix : prefixes) {
@@ -84,8 +82,7 @@ std::string listed_folder(std::string_view prefix) {
 }  // namespace
 
 std::string absolute_form(std::string_view path, std::string_view cwd) {
-  if (path.size() >= 4 && is_sep(path[0]) && is_sep(path[1]) && (path[2] == '?' || path[2] == '.') &&
-      is_sep(path[3])) {
+  if (path.size() >= 4 && is_sep(path[0]) && is_sep(path[1]) && (path[2] == '?' || path[2] == '.') && is_sep(path[3])) {
     path.remove_prefix(4);
   }
   std::string joined;
@@ -158,8 +155,7 @@ bool holds_listed_folder(std::string_view path, std::string_view cwd, PrefixList
   for (std::string_view prefix : prefixes) {
     const std::string listed = listed_folder(prefix);
     // The root (empty here, or a drive such as "c:") holds everything on it.
-    if (listed.size() > folder.size() && listed.compare(0, folder.size(), folder) == 0 &&
-        listed[folder.size()] == '/')
+    if (listed.size() > folder.size() && listed.compare(0, folder.size(), folder) == 0 && listed[folder.size()] == '/')
       return true;
   }
   return false;

@@ -1,4 +1,3 @@
-#include "base/ascii.hpp"
 #include "lib/net/encoding.hpp"
 
 #include <unicode/ucnv.h>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/ascii.hpp"
 #include "lib/net/encoding_tables.hpp"
 #include "lib/text.hpp"
 
@@ -52,7 +52,7 @@ void decode_utf16(std::string_view bytes, bool big_endian, std::string& out) {
 const char* icu_converter_name(Encoding e) {
   switch (e) {
     case Encoding::kGBK:
-    case Encoding::kGb18030: return "gb18030";  // the standard decodes GBK with the gb18030 decoder
+    case Encoding::kGb18030: return "gb18030";          // the standard decodes GBK with the gb18030 decoder
     case Encoding::kBig5: return "ibm-1375_P100-2008";  // Big5-HKSCS
     case Encoding::kEUCJP: return "EUC-JP";
     case Encoding::kISO2022JP: return "ISO-2022-JP";
@@ -64,7 +64,7 @@ const char* icu_converter_name(Encoding e) {
 
 // Every malformed or unmapped sequence becomes exactly one U+FFFD.
 void to_unicode_replacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                                    UConverterCallbackReason reason, UErrorCode* err) {
+                            UConverterCallbackReason reason, UErrorCode* err) {
   if (reason > UCNV_IRREGULAR) return;
   static const UChar kFffd[] = {0xFFFD};
   *err = U_ZERO_ERROR;
@@ -76,7 +76,8 @@ void decode_icu(std::string_view bytes, const char* name, std::string& out) {
   std::unique_ptr<UConverter, decltype(&ucnv_close)> cnv(ucnv_open(name, &status), ucnv_close);
   if (U_FAILURE(status) || !cnv) {
     // No converter in this ICU build: every non-ASCII byte is an error.
-    for (char c : bytes) append_utf8(out, static_cast<unsigned char>(c) < 0x80 ? static_cast<char32_t>(c) : kReplacement);
+    for (char c : bytes)
+      append_utf8(out, static_cast<unsigned char>(c) < 0x80 ? static_cast<char32_t>(c) : kReplacement);
     return;
   }
   ucnv_setToUCallBack(cnv.get(), to_unicode_replacement, nullptr, nullptr, nullptr, &status);

@@ -1,10 +1,10 @@
-#include "base/ascii.hpp"
 #include "lib/net/guards.hpp"
 
 #include <algorithm>
 
-#include "lib/net/url.hpp"
+#include "base/ascii.hpp"
 #include "lib/build_config.hpp"
+#include "lib/net/url.hpp"
 #include "lib/text.hpp"
 
 namespace ovd::net {
@@ -23,7 +23,8 @@ bool public_ipv4(std::uint32_t a) {
 bool public_ipv6(const std::array<std::uint8_t, 16>& b) {
   const bool upper_zero = std::all_of(b.begin(), b.begin() + 10, [](std::uint8_t x) { return x == 0; });
   if (upper_zero && b[10] == 0xFF && b[11] == 0xFF)  // IPv4-mapped: judged by its IPv4 part
-    return public_ipv4((std::uint32_t{b[12]} << 24) | (std::uint32_t{b[13]} << 16) | (std::uint32_t{b[14]} << 8) | b[15]);
+    return public_ipv4((std::uint32_t{b[12]} << 24) | (std::uint32_t{b[13]} << 16) | (std::uint32_t{b[14]} << 8) |
+                       b[15]);
   const bool first15_zero = upper_zero && b[10] == 0 && b[11] == 0 && b[12] == 0 && b[13] == 0 && b[14] == 0;
   if (first15_zero && (b[15] == 0 || b[15] == 1)) return false;  // :: and ::1
   if ((b[0] & 0xFE) == 0xFC) return false;                       // fc00::/7
@@ -35,12 +36,11 @@ bool public_ipv6(const std::array<std::uint8_t, 16>& b) {
 }  // namespace
 
 const std::array<std::string, 7>& allowed_hosts() {
-  static const std::array<std::string, 7> hosts{
-      ascii::lower(build::kSiteHost),    "www." + ascii::lower(build::kSiteHost),
-      ascii::lower(build::kProxyHost),   ascii::lower(build::kOpenAiHost),
-      ascii::lower(build::kMistralHost), ascii::lower(build::kAnthropicHost),
+  static const std::array<std::string, 7> kHosts{
+      ascii::lower(build::kSiteHost),   "www." + ascii::lower(build::kSiteHost), ascii::lower(build::kProxyHost),
+      ascii::lower(build::kOpenAiHost), ascii::lower(build::kMistralHost),       ascii::lower(build::kAnthropicHost),
       ascii::lower(build::kGoogleHost)};
-  return hosts;
+  return kHosts;
 }
 
 bool is_allowed_host(std::string_view url) {

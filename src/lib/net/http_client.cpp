@@ -1,4 +1,3 @@
-#include "base/ascii.hpp"
 #include "lib/net/http_client.hpp"
 
 #include <curl/curl.h>
@@ -8,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/ascii.hpp"
 #include "lib/net/guards.hpp"
 #include "lib/text.hpp"
 
@@ -90,15 +90,15 @@ TransportOptions parse_test_resolve(std::string_view text, std::string ca_file) 
 
 const TransportOptions& transport_options() {
 #if defined(OVD_TEST_HOOKS)
-  static const TransportOptions options = [] {
+  static const TransportOptions kOptions = [] {
     const char* resolve = std::getenv("OVD_TEST_RESOLVE");
     const char* ca = std::getenv("OVD_TEST_CA_FILE");
     return parse_test_resolve(resolve ? resolve : "", ca ? ca : "");
   }();
 #else
-  static const TransportOptions options;
+  static const TransportOptions kOptions;
 #endif
-  return options;
+  return kOptions;
 }
 
 Exchange::Exchange() {

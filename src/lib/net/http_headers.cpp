@@ -1,8 +1,8 @@
-#include "base/ascii.hpp"
 #include "lib/net/http_headers.hpp"
 
 #include <algorithm>
 
+#include "base/ascii.hpp"
 #include "lib/text.hpp"
 namespace ovd::net {
 namespace {
@@ -10,11 +10,22 @@ namespace {
 bool is_tchar(char c) {
   if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
   switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+': case '-': case '.':
-    case '^': case '_': case '`': case '|': case '~':
-      return true;
-    default:
-      return false;
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~': return true;
+    default: return false;
   }
 }
 

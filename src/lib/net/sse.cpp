@@ -20,7 +20,8 @@ void SseLineSplitter::push(std::string_view piece, std::vector<SseItem>& out) {
       buffer_.clear();
       return;
     }
-    if (line.size() >= 6 && line.substr(0, 6) == "data: ") out.push_back({SseItem::Kind::kChunk, std::string(line.substr(6))});
+    if (line.size() >= 6 && line.substr(0, 6) == "data: ")
+      out.push_back({SseItem::Kind::kChunk, std::string(line.substr(6))});
   }
   buffer_.erase(0, start);
   scanned_ = buffer_.size();

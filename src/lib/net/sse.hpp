@@ -40,7 +40,7 @@ class SseLineSplitter {
 
  private:
   Utf8StreamDecoder decoder_;
-  std::string buffer_;     // decoded text not yet ended by LF
+  std::string buffer_;       // decoded text not yet ended by LF
   std::size_t scanned_ = 0;  // buffer_ holds no LF before this offset
   bool done_ = false;
 };

@@ -19,9 +19,7 @@ constexpr Browser kBrowsers[] = {
     {"Edge", "microsoft-edge/Default/Bookmarks"},
 };
 
-bool usable(const char* value) {
-  return value && *value && g_utf8_validate(value, -1, nullptr);
-}
+bool usable(const char* value) { return value && *value && g_utf8_validate(value, -1, nullptr); }
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,11 @@ struct CallbackListenerConfig {
   const std::atomic<bool>* cancel = nullptr;
   std::chrono::milliseconds connection_deadline{5000};
 };
+
+// The request target of a request head (the text between the first two
+// spaces of its first line), once the head is complete (ended by an empty
+// line); nullopt while it is not, "" when the line is malformed. Pure.
+std::optional<std::string> callback_request_target(std::string_view head);
 
 // "http://127.0.0.1:<port>" + the request target exactly as sent, or one of
 // "Failed to bind 127.0.0.1:<port>: " + system error, "OIDC callback

@@ -55,21 +55,19 @@ void answer(Connection& c, std::string_view status, std::string_view type, std::
   c.fd.reset();
 }
 
-// The request target of a complete request line, or nullopt while the head
-// is incomplete; an empty string for a malformed line.
-std::optional<std::string> request_target(const std::string& head) {
-  std::size_t end = head.find("\r\n\r\n");
-  if (end == std::string::npos) end = head.find("\n\n");
-  if (end == std::string::npos) return std::nullopt;
-  const std::string line = head.substr(0, head.find('\n'));
-  const std::size_t first = line.find(' ');
-  if (first == std::string::npos) return std::string();
-  const std::size_t second = line.find(' ', first + 1);
-  if (second == std::string::npos || second == first + 1) return std::string();
-  return line.substr(first + 1, second - first - 1);
-}
-
 }  // namespace
+
+std::optional<std::string> callback_request_target(std::string_view head) {
+  std::size_t end = head.find("\r\n\r\n");
+  if (end == std::string_view::npos) end = head.find("\n\n");
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view line = head.substr(0, head.find('\n'));
+  const std::size_t first = line.find(' ');
+  if (first == std::string_view::npos) return std::string();
+  const std::size_t second = line.find(' ', first + 1);
+  if (second == std::string_view::npos || second == first + 1) return std::string();
+  return std::string(line.substr(first + 1, second - first - 1));
+}
 
 Result<std::string> run_oidc_callback_server(std::chrono::seconds timeout, const CallbackListenerConfig& config) {
   const std::string authority = "127.0.0.1:" + std::to_string(config.port);
@@ -123,7 +121,7 @@ Result<std::string> run_oidc_callback_server(std::chrono::seconds timeout, const
         continue;
       }
       c.head.append(buf, static_cast<std::size_t>(n));
-      auto target = request_target(c.head);
+      auto target = callback_request_target(c.head);
       if (!target) {
         if (c.head.size() > kMaxHead) answer(c, "431 Request Header Fields Too Large", "text/plain; charset=utf-8", "");
         continue;

@@ -17,14 +17,14 @@ std::size_t utf16_length(std::string_view utf8) {
 }
 
 CredentialBackend& credential_backend() {
-  static const std::unique_ptr<CredentialBackend> backend = [] {
+  static const std::unique_ptr<CredentialBackend> kBackend = [] {
     if constexpr (build::kTestHooks) {
       const char* choice = std::getenv("OVD_TEST_CREDENTIALS");
       if (choice && std::string_view(choice) == "memory") return make_memory_backend();
     }
     return make_libsecret_backend();
   }();
-  return *backend;
+  return *kBackend;
 }
 
 Result<CredentialEntry> CredentialEntry::open(CredentialBackend& backend, std::string account) {

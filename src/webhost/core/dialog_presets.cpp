@@ -45,7 +45,7 @@ std::optional<std::string> argument_error(std::string_view kind, const Call& cal
 }  // namespace
 
 std::optional<Result<std::string>> take_preset_dialog_answer(std::string_view kind, const std::string& cmd,
-                                                            const json& args) {
+                                                             const json& args) {
   const char* env = std::getenv(kDialogAnswersEnv);
   if (!env || !*env) return std::nullopt;
   const std::filesystem::path file(env);

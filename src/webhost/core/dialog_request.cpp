@@ -1,4 +1,5 @@
 #include "webhost/core/dialog_request.hpp"
+
 #include "webhost/core/arg_error.hpp"
 
 namespace ovd::webhost {
@@ -87,8 +88,7 @@ Result<FileDialogRequest> read_file_dialog_request(std::string_view cmd, const j
 Result<MessageRequest> read_message_request(std::string_view cmd, const json& args) {
   MessageRequest request;
   const auto it = args.find("message");
-  if (it == args.end())
-    return invalid(cmd, "message", "command " + std::string(cmd) + " missing required key message");
+  if (it == args.end()) return invalid(cmd, "message", "command " + std::string(cmd) + " missing required key message");
   if (!it->is_string()) return invalid(cmd, "message", "expected a string");
   request.message = it->get<std::string>();
   if (auto r = read_text(cmd, args, "title", "title", request.title); !r) return std::move(r).take_error();

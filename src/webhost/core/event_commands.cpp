@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "webhost/core/json_text.hpp"
 #include "webhost/core/arg_error.hpp"
+#include "webhost/core/json_text.hpp"
 
 namespace ovd::webhost {
 namespace {

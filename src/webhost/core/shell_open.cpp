@@ -1,9 +1,9 @@
 #include "webhost/core/shell_open.hpp"
 
+#include "webhost/core/arg_error.hpp"
 #include "webhost/core/json_text.hpp"
 #include "webhost/core/launcher.hpp"
 #include "webhost/core/shell_scope.hpp"
-#include "webhost/core/arg_error.hpp"
 
 namespace ovd::webhost {
 
@@ -16,8 +16,7 @@ std::optional<std::string> shell_open_refusal(std::string_view target) {
 
 Result<void> shell_open(const nlohmann::json& args, std::string_view launcher) {
   const auto it = args.find("path");  // end() for anything but an object
-  if (it == args.end())
-    return arg_error("plugin:shell|open", "path", "missing required key path");
+  if (it == args.end()) return arg_error("plugin:shell|open", "path", "missing required key path");
   if (!it->is_string()) return arg_error("plugin:shell|open", "path", "expected a string");
   const auto& target = it->get_ref<const std::string&>();
   if (auto refusal = shell_open_refusal(target)) return fail(std::move(*refusal));

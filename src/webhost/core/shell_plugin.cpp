@@ -35,10 +35,8 @@ constexpr const char* kShellStartScript = R"js((function () {
 
 void register_shell_plugin(Router& router, std::string launcher) {
   router.add("plugin:shell|open", [launcher = std::move(launcher)](Call& call) {
-    if (auto r = shell_open(call.args, launcher); r)
-      call.responder.resolve_null();
-    else
-      call.responder.reject(r.error().text);
+    if (auto r = shell_open(call.args, launcher); r) call.responder.resolve_null();
+    else call.responder.reject(r.error().text);
   });
 }
 

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "webhost/core/arg_error.hpp"
 #include "webhost/core/json_text.hpp"
 #include "webhost/core/runtime.hpp"
-#include "webhost/core/arg_error.hpp"
 
 namespace ovd::webhost {
 namespace {
@@ -372,7 +372,8 @@ void SqlPlugin::register_commands(Router& router) {
     auto db = text_arg(call.args, call.cmd, "db");
     if (!db) return call.responder.reject(db.error().text);
     State::run(state, call, [db = std::move(*db)](State& s) -> Result<std::string> {
-      if (!s.preloaded.count(db)) return fail("database " + db + " is not preloaded: only preloaded databases can be loaded");
+      if (!s.preloaded.count(db))
+        return fail("database " + db + " is not preloaded: only preloaded databases can be loaded");
       if (auto r = s.open_database(db); !r) return std::move(r).take_error();
       return json(db).dump();
     });
@@ -395,8 +396,8 @@ void SqlPlugin::register_commands(Router& router) {
                    auto outcome = run_query(conn, query, values, want_rows ? &rows : nullptr);
                    if (!outcome) return std::move(outcome).take_error();
                    if (want_rows) return "[" + rows + "]";
-                   return "[" + std::to_string(outcome->rows_affected) + "," +
-                          std::to_string(outcome->last_insert_id) + "]";
+                   return "[" + std::to_string(outcome->rows_affected) + "," + std::to_string(outcome->last_insert_id) +
+                          "]";
                  });
     });
   };

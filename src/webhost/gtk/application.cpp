@@ -5,17 +5,17 @@
 
 #include <gdk/gdkx.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include <nlohmann/json.hpp>
-
-#include "webhost/gtk/asset_scheme.hpp"
-#include "webhost/gtk/web_window.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/launcher.hpp"
 #include "webhost/core/shell_scope.hpp"
+#include "webhost/gtk/asset_scheme.hpp"
+#include "webhost/gtk/web_window.hpp"
 #include "webhost/gtk/window_commands.hpp"
 
 namespace ovd::webhost {
@@ -57,8 +57,7 @@ Result<void> init_toolkit(int* argc, char*** argv) {
   return {};
 }
 
-Application::Application(ApplicationConfig config)
-    : config_(std::move(config)), router_(AppOrigin(config_.scheme)) {
+Application::Application(ApplicationConfig config) : config_(std::move(config)), router_(AppOrigin(config_.scheme)) {
   router_.set_capability(config_.capability);
   setup_context();
   register_window_commands(*this);
@@ -80,9 +79,9 @@ void Application::setup_context() {
   // windows share one context, hence one localStorage with storage events.
   GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), config_.identifier.c_str(), nullptr));
   GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), config_.identifier.c_str(), nullptr));
-  GObjectPtr<WebKitWebsiteDataManager> data(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-      WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(), "base-cache-directory",
-      cache_dir.get(), nullptr)));
+  GObjectPtr<WebKitWebsiteDataManager> data(
+      WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
+                                               "base-cache-directory", cache_dir.get(), nullptr)));
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   // Every resource comes from the embedded table; memory caches only cost.
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -153,15 +152,15 @@ WebKitWebView* Application::new_web_view(WebKitUserContentManager* ucm) {
   // both pages keeps memory down, and the pages are the same application.
   if (!windows_.empty())
     add("related-view", WEBKIT_TYPE_WEB_VIEW, [&](GValue* v) { g_value_set_object(v, windows_.front()->web_view()); });
-  else
-    add("web-context", WEBKIT_TYPE_WEB_CONTEXT, [&](GValue* v) { g_value_set_object(v, context_.get()); });
+  else add("web-context", WEBKIT_TYPE_WEB_CONTEXT, [&](GValue* v) { g_value_set_object(v, context_.get()); });
   add("user-content-manager", WEBKIT_TYPE_USER_CONTENT_MANAGER, [&](GValue* v) { g_value_set_object(v, ucm); });
   add("settings", WEBKIT_TYPE_SETTINGS, [&](GValue* v) { g_value_set_object(v, settings_.get()); });
 #ifdef OVD_TEST_HOOKS
-  if (hooks_.automation) add("is-controlled-by-automation", G_TYPE_BOOLEAN, [](GValue* v) { g_value_set_boolean(v, TRUE); });
+  if (hooks_.automation)
+    add("is-controlled-by-automation", G_TYPE_BOOLEAN, [](GValue* v) { g_value_set_boolean(v, TRUE); });
 #endif
-  GObject* view = g_object_new_with_properties(WEBKIT_TYPE_WEB_VIEW, static_cast<guint>(names.size()), names.data(),
-                                               values.data());
+  GObject* view =
+      g_object_new_with_properties(WEBKIT_TYPE_WEB_VIEW, static_cast<guint>(names.size()), names.data(), values.data());
   for (auto& v : values) g_value_unset(&v);
   return WEBKIT_WEB_VIEW(view);
 }
@@ -232,8 +231,7 @@ void Application::hand_off(const std::string& uri) const {
     g_debug("navigation to %s refused", uri.c_str());
     return;
   }
-  if (auto r = launch_default_handler(config_.browser_launcher, uri); !r)
-    g_warning("%s", r.error().text.c_str());
+  if (auto r = launch_default_handler(config_.browser_launcher, uri); !r) g_warning("%s", r.error().text.c_str());
 }
 
 Result<void> Application::run() {

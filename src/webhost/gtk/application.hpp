@@ -6,10 +6,10 @@
 // event loop when its last window is gone; a hidden window still counts.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdint>
@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "webhost/core/window_config.hpp"
 #include "base/result.hpp"
 #include "webhost/core/assets.hpp"
 #include "webhost/core/capability.hpp"
 #include "webhost/core/router.hpp"
+#include "webhost/core/window_config.hpp"
 #include "webhost/gtk/gtk_ptr.hpp"
 
 namespace ovd::webhost {
@@ -38,10 +38,10 @@ class WebWindow;
 Result<void> init_toolkit(int* argc, char*** argv);
 
 struct ApplicationConfig {
-  std::string identifier;  // names the folders of the persistent website data
-  std::string scheme;  // the custom scheme of the application's origin (origin.hpp)
+  std::string identifier;     // names the folders of the persistent website data
+  std::string scheme;         // the custom scheme of the application's origin (origin.hpp)
   std::string name, version;  // the application's identity (WebDriver sessions)
-  std::string csp;  // the policy of HTML responses, before the script hashes
+  std::string csp;            // the policy of HTML responses, before the script hashes
   const AssetTable* assets = nullptr;
   Capability capability;
   std::vector<WindowConfig> windows;  // those with create == true open when the loop is ready
@@ -52,7 +52,7 @@ struct ApplicationConfig {
 #ifdef OVD_TEST_HOOKS
 // Test builds only. A release build has no way to switch these on.
 struct TestHooks {
-  bool automation = false;  // the WebDriver may take the main web view
+  bool automation = false;     // the WebDriver may take the main web view
   std::string foreign_origin;  // main-frame navigation to this origin is allowed
 };
 #endif

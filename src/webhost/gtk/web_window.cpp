@@ -6,15 +6,15 @@
 #include <gdk/gdkx.h>
 #include <jsc/jsc.h>
 
-#include <memory>
-
 #include <nlohmann/json.hpp>
 
-#include "webhost/gtk/application.hpp"
+#include <memory>
+
 #include "webhost/core/capability.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/json_text.hpp"
 #include "webhost/core/main_thread.hpp"
+#include "webhost/gtk/application.hpp"
 #include "webhost/gtk/gtk_ptr.hpp"
 
 namespace ovd::webhost {
@@ -28,8 +28,7 @@ constexpr const char* kBadMessageText = "invalid command message: expected {cmd,
 // thread (calls answered on a worker hop there through post_to_main, which
 // keeps them in order with the events those workers emitted before).
 Responder::Sink reply_sink(WebKitScriptMessageReply* reply, JSCContext* context) {
-  auto r = std::shared_ptr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply),
-                                                     ScriptReplyUnref{});
+  auto r = std::shared_ptr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply), ScriptReplyUnref{});
   auto c = std::shared_ptr<JSCContext>(static_cast<JSCContext*>(g_object_ref(context)), GObjectUnref{});
   return [r, c](bool ok, std::string text) {
     auto deliver = [r, c, ok, text = std::move(text)] {
@@ -245,7 +244,8 @@ void WebWindow::toggle_maximize() {
 void WebWindow::center() {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-  GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
+  GdkMonitor* monitor =
+      gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
   if (!monitor) monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return;
   GdkRectangle area;
@@ -280,8 +280,7 @@ void WebWindow::deliver_event(const std::string& event, const std::set<std::uint
                                       nullptr, nullptr, nullptr);
 }
 
-gboolean WebWindow::on_ipc(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer self) {
+gboolean WebWindow::on_ipc(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
   auto* w = static_cast<WebWindow*>(self);
   nlohmann::json message;
   if (GCharPtr json{jsc_value_to_json(value, 0)}) message = nlohmann::json::parse(json.get(), nullptr, false);
@@ -334,8 +333,7 @@ gboolean WebWindow::on_permission_request(WebKitWebView* view, WebKitPermissionR
   const bool own = uri && static_cast<WebWindow*>(self)->app_.origin().contains(uri);
   if (own && (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) || WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)))
     webkit_permission_request_allow(request);
-  else
-    webkit_permission_request_deny(request);
+  else webkit_permission_request_deny(request);
   return TRUE;
 }
 

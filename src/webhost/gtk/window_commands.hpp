@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "webhost/core/window_config.hpp"
 #include "base/result.hpp"
+#include "webhost/core/window_config.hpp"
 
 namespace ovd::webhost {
 
