@@ -5,9 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "base/ascii.hpp"
@@ -167,48 +175,160 @@ struct SearchEntry {
   std::string disk;  // on disk
 };
 
-// Walks the tree below f for a search: stops once full() holds before an
-// entry, skips unreadable and refused entries and hands every other one to
-// visit. A real folder is entered, down to kSearchDeepestLevel, when visit
-// returns true for it.
-template <typename Full, typename Visit>
-void walk_search(const WalkGuard& guard, const Folder& f, const Full& full, const Visit& visit) {
-  while (const dirent* e = f.dir.next()) {
-    if (full()) return;
-    const Kind kind = kind_of(f.dir.fd(), e);
-    if (kind == Kind::kUnreadable) continue;
-    SearchEntry entry{f.dir.fd(), e->d_name, kind, text::to_utf8_lossy(e->d_name), {}, {}};
-    entry.path = files::join_path(f.shown, entry.name);
-    entry.disk = files::join_path(f.on_disk, e->d_name);
-    if (refused_entry(guard, f, kind, e->d_name, entry.path, entry.disk)) continue;
-    if (!visit(std::as_const(entry))) continue;
-    if (kind == Kind::kRealFolder && f.level + 1 <= kSearchDeepestLevel) {
-      DirStream child = files::open_child_folder(f.dir.fd(), e->d_name);
-      if (child.ok()) {
-        walk_search(guard,
-                    {child, entry.path, entry.disk, guard.settles_below(f.settled, e->d_name, entry.path, entry.disk),
-                     f.level + 1},
-                    full, visit);
+// The searches walk one folder per task, on several threads, and answer in
+// the order a depth-first walk would: each folder's results come as a node
+// of slots, one per entry (its own results, then, for a folder entered, the
+// node of its subtree), and the answer is the nodes read in order. As soon
+// as the complete nodes at the front of that order hold `max` results the
+// rest of the walk is dropped, as a single walk would stop there.
+template <typename T>
+class OrderedSearch {
+ public:
+  // Appends the entry's results to items; true when a real folder is to be
+  // entered (down to kSearchDeepestLevel). Called on any of the threads.
+  using Visit = std::function<bool(const SearchEntry&, std::vector<T>&)>;
+
+  OrderedSearch(const WalkGuard& guard, std::uint64_t max, Visit visit)
+      : guard_(guard), max_(max), visit_(std::move(visit)) {}
+
+  // Takes the open start folder; answers at most max results in walk order.
+  std::vector<T> run(int root_fd, const std::string& shown, const std::string& on_disk) {
+    tasks_.push_back({&root_, root_fd, shown, on_disk, guard_.settles(shown, on_disk), 0});
+    cursor_.push_back({&root_, 0});
+    pending_ = 1;
+    // One core is left to the windows, at least two threads walk, at most eight.
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 3u, 9u) - 1;
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < threads; ++i) workers.emplace_back([this] { work(); });
+    work();
+    for (auto& w : workers) w.join();
+    std::vector<T> out;
+    flatten(out);
+    return out;
+  }
+
+ private:
+  struct Node;
+  struct Slot {
+    std::vector<T> items;
+    std::unique_ptr<Node> below;
+  };
+  struct Node {
+    std::vector<Slot> slots;
+    bool complete = false;
+  };
+  struct Task {
+    Node* node = nullptr;
+    int fd = -1;  // the open folder, or -1: open it at on_disk
+    std::string shown, on_disk;
+    bool settled = false;
+    unsigned level = 0;
+  };
+  struct Position {
+    const Node* node;
+    std::size_t slot;
+  };
+
+  void work() {
+    for (;;) {
+      Task task;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || pending_ == 0 || !tasks_.empty(); });
+        if (stop_ || tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
       }
+      std::vector<Task> children;
+      list(task, children);
+      std::lock_guard lock(mutex_);
+      task.node->complete = true;
+      // The first child next: the walk stays near the front of the order.
+      for (auto it = children.rbegin(); it != children.rend(); ++it) tasks_.push_front(std::move(*it));
+      pending_ += children.size();
+      --pending_;
+      advance();
+      wake_.notify_all();
     }
   }
-}
 
-struct NameWalk {
-  const WalkGuard& guard;
-  std::string pattern;  // lower-cased
-  std::uint64_t max;
-  std::vector<std::string> out;
-  bool full() const { return out.size() >= max; }
-
-  void walk(const Folder& f) {
-    walk_search(
-        guard, f, [this] { return full(); },
-        [this](const SearchEntry& e) {
-          if (text::lower_case(e.name).find(pattern) != std::string::npos) out.push_back(e.path);
-          return !full();
-        });
+  void list(Task& task, std::vector<Task>& children) {
+    int fd = task.fd;
+    if (fd < 0) {
+      auto opened = files::open_path(task.on_disk, files::Links::kResolved, O_RDONLY | O_DIRECTORY);
+      if (!opened) return;  // gone or unreadable meanwhile: skipped, as a walk skips it
+      fd = opened->release();
+    }
+    DirStream dir(fd);
+    if (!dir.ok()) return;
+    const Folder f{dir, task.shown, task.on_disk, task.settled, task.level};
+    while (const dirent* e = dir.next()) {
+      if (stop_.load(std::memory_order_relaxed)) return;
+      const Kind kind = kind_of(dir.fd(), e);
+      if (kind == Kind::kUnreadable) continue;
+      SearchEntry entry{dir.fd(), e->d_name, kind, text::to_utf8_lossy(e->d_name), {}, {}};
+      entry.path = files::join_path(task.shown, entry.name);
+      entry.disk = files::join_path(task.on_disk, e->d_name);
+      if (refused_entry(guard_, f, kind, e->d_name, entry.path, entry.disk)) continue;
+      Slot slot;
+      const bool enter = visit_(entry, slot.items);
+      if (enter && kind == Kind::kRealFolder && task.level + 1 <= kSearchDeepestLevel) {
+        slot.below = std::make_unique<Node>();
+        const bool settled = guard_.settles_below(task.settled, e->d_name, entry.path, entry.disk);
+        children.push_back(
+            {slot.below.get(), -1, std::move(entry.path), std::move(entry.disk), settled, task.level + 1});
+      }
+      if (!slot.items.empty() || slot.below) task.node->slots.push_back(std::move(slot));
+    }
   }
+
+  // Under the lock: counts the results of the complete nodes at the front of
+  // the order, and stops the walk once they are enough.
+  void advance() {
+    while (!cursor_.empty() && !stop_) {
+      Position& at = cursor_.back();
+      if (!at.node->complete) return;
+      if (at.slot == at.node->slots.size()) {
+        cursor_.pop_back();
+        continue;
+      }
+      const Slot& slot = at.node->slots[at.slot++];
+      counted_ += slot.items.size();
+      if (counted_ >= max_) stop_ = true;
+      else if (slot.below) cursor_.push_back({slot.below.get(), 0});
+    }
+  }
+
+  // After the walk: the results in order, at most max_. An early stop left
+  // only nodes after the first max_ results unread.
+  void flatten(std::vector<T>& out) {
+    std::vector<Position> stack{{&root_, 0}};
+    while (!stack.empty()) {
+      Position& at = stack.back();
+      if (at.slot == at.node->slots.size()) {
+        stack.pop_back();
+        continue;
+      }
+      Slot& slot = const_cast<Node*>(at.node)->slots[at.slot++];
+      for (auto& item : slot.items) {
+        if (out.size() >= max_) return;
+        out.push_back(std::move(item));
+      }
+      if (slot.below) stack.push_back({slot.below.get(), 0});
+    }
+  }
+
+  const WalkGuard& guard_;
+  const std::uint64_t max_;
+  const Visit visit_;
+  Node root_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> tasks_;
+  std::size_t pending_ = 0;  // tasks queued or running
+  std::atomic<bool> stop_{false};
+  std::vector<Position> cursor_;
+  std::uint64_t counted_ = 0;
 };
 
 // ---- fs_search_content
@@ -273,14 +393,11 @@ void search_text(std::string_view text, bool ascii, const std::string& query, co
   }
 }
 
-struct ContentWalk {
-  const WalkGuard& guard;
-  std::string query;                                   // lower-cased
-  std::optional<std::vector<std::string>> extensions;  // lower-cased
+// A content search: the query and the extensions, lower-cased, and the cap.
+struct ContentQuery {
+  std::string query;
+  std::optional<std::vector<std::string>> extensions;
   std::uint64_t max;
-  std::vector<SearchMatch> out;
-  std::string lowered;
-  bool full() const { return out.size() >= max; }
 
   bool extension_allowed(std::string_view name) const {
     if (!extensions) return true;
@@ -293,7 +410,8 @@ struct ContentWalk {
     return false;
   }
 
-  void search_file(const SearchEntry& e) {
+  // The matches of one file, at most max.
+  void search_file(const SearchEntry& e, std::vector<SearchMatch>& out) const {
     // FIFOs, devices and sockets are skipped like unreadable files. A link
     // (to a file the guard allowed) is opened at the target it judged.
     auto file = e.kind == Kind::kLink
@@ -305,17 +423,8 @@ struct ContentWalk {
     if (!data) return;
     bool ascii = false;
     if (!text::is_valid_utf8(*data, ascii)) return;
+    std::string lowered;
     search_text(*data, ascii, query, e.path, max, lowered, out);
-  }
-
-  void walk(const Folder& f) {
-    walk_search(
-        guard, f, [this] { return full(); },
-        [this](const SearchEntry& e) {
-          if (e.kind == Kind::kRealFolder) return true;
-          if (extension_allowed(e.raw_name)) search_file(e);
-          return false;
-        });
   }
 };
 
@@ -340,33 +449,36 @@ Result<std::vector<std::string>> fs_search_files(const SearchFilesArgs& a) {
   auto resolved = files::guard_system_path(a.root, PathUse::kFolder);
   if (!resolved) return std::move(resolved).take_error();
   const WalkGuard guard(std::move(*resolved));
-  NameWalk walk{guard, text::lower_case(a.pattern), a.max_results.value_or(kSearchFilesDefaultMax), {}};
-  if (walk.full()) return std::move(walk.out);
+  const std::uint64_t max = a.max_results.value_or(kSearchFilesDefaultMax);
+  if (max == 0) return std::vector<std::string>{};
   auto fd = open_root(guard.root_canonical());
-  if (!fd) return std::move(walk.out);
-  DirStream root(*fd);
-  if (root.ok()) walk.walk({root, a.root, guard.root_canonical(), guard.settles(a.root, guard.root_canonical()), 0});
-  return std::move(walk.out);
+  if (!fd) return std::vector<std::string>{};
+  const std::string pattern = text::lower_case(a.pattern);
+  OrderedSearch<std::string> search(guard, max, [&pattern](const SearchEntry& e, std::vector<std::string>& items) {
+    if (text::lower_case(e.name).find(pattern) != std::string::npos) items.push_back(e.path);
+    return true;
+  });
+  return search.run(*fd, a.root, guard.root_canonical());
 }
 
 Result<std::vector<SearchMatch>> fs_search_content(const SearchContentArgs& a) {
   auto resolved = files::guard_system_path(a.root, PathUse::kFolder);
   if (!resolved) return std::move(resolved).take_error();
-  std::optional<std::vector<std::string>> extensions;
+  ContentQuery query{text::lower_case(a.query), std::nullopt, a.max_results.value_or(kSearchContentDefaultMax)};
   if (a.extensions) {
-    extensions.emplace();
-    for (const auto& e : *a.extensions) extensions->push_back(text::lower_case(e));
+    query.extensions.emplace();
+    for (const auto& e : *a.extensions) query.extensions->push_back(text::lower_case(e));
   }
   const WalkGuard guard(std::move(*resolved));
-  ContentWalk walk{
-      guard, text::lower_case(a.query), std::move(extensions), a.max_results.value_or(kSearchContentDefaultMax), {},
-      {}};
-  if (walk.full()) return std::move(walk.out);
+  if (query.max == 0) return std::vector<SearchMatch>{};
   auto fd = open_root(guard.root_canonical());
-  if (!fd) return std::move(walk.out);
-  DirStream root(*fd);
-  if (root.ok()) walk.walk({root, a.root, guard.root_canonical(), guard.settles(a.root, guard.root_canonical()), 0});
-  return std::move(walk.out);
+  if (!fd) return std::vector<SearchMatch>{};
+  OrderedSearch<SearchMatch> search(guard, query.max, [&query](const SearchEntry& e, std::vector<SearchMatch>& items) {
+    if (e.kind == Kind::kRealFolder) return true;
+    if (query.extension_allowed(e.raw_name)) query.search_file(e, items);
+    return false;
+  });
+  return search.run(*fd, a.root, guard.root_canonical());
 }
 
 }  // namespace ovd::commands
