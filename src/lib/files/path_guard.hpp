@@ -22,26 +22,17 @@ using PrefixList = std::span<const std::string_view>;
 
 // Lower case, compared as prefixes of the path text with "/" and "\" counted
 // as the same character. No boundary rule: "/usr/bin" also covers /usr/binx.
-inline constexpr std::array<std::string_view, 10> kProtectedPrefixes{"c:\\windows",
-                                                                     "c:\\program files",
-                                                                     "c:\\program files (x86)",
-                                                                     "c:\\programdata\\microsoft",
-                                                                     "/etc/",
-                                                                     "/usr/bin",
-                                                                     "/bin/",
-                                                                     "/sbin/",
-                                                                     "/boot/",
-                                                                     "/system/"};
+// clang-format off
+inline constexpr std::array<std::string_view, 10> kProtectedPrefixes{
+    "c:\\windows", "c:\\program files", "c:\\program files (x86)", "c:\\programdata\\microsoft",
+    "/etc/",       "/usr/bin",          "/bin/",                   "/sbin/",
+    "/boot/",      "/system/"};
 // write_text_file_with_dirs refuses the same list less "/boot/".
-inline constexpr std::array<std::string_view, 9> kWriteRefusalPrefixes{"c:\\windows",
-                                                                       "c:\\program files",
-                                                                       "c:\\program files (x86)",
-                                                                       "c:\\programdata\\microsoft",
-                                                                       "/etc/",
-                                                                       "/usr/bin",
-                                                                       "/bin/",
-                                                                       "/sbin/",
-                                                                       "/system/"};
+inline constexpr std::array<std::string_view, 9> kWriteRefusalPrefixes{
+    "c:\\windows", "c:\\program files", "c:\\program files (x86)", "c:\\programdata\\microsoft",
+    "/etc/",       "/usr/bin",          "/bin/",                   "/sbin/",
+    "/system/"};
+// clang-format on
 
 inline constexpr std::array<std::string_view, 24> kChatExtensions{
     "md",  "rs",  "ts",  "js",  "py",  "sh",  "txt", "csv", "log",  "pdf",  "tsx",  "jsx",
