@@ -9,7 +9,9 @@
 //   the longest main-loop stall while fs_search_content walks <tree> (the
 //     200 MB tree of scripts/bench.d/30-files.sh): no-ops are called one
 //     after the other while the search runs, and the slowest answer is the
-//     longest time the main loop was held.
+//     longest time the main loop was held; beside it the slowest answer of
+//     as many no-ops with nothing else running, which is what the machine's
+//     own scheduling costs.
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -86,7 +88,14 @@ try {
          answered++;
        }
        const matches = await search;
-       return { longest, answered, matches, searchMs: performance.now() - t0 };
+       const searchMs = performance.now() - t0;
+       let quiet = 0;
+       for (let i = 0; i < answered; i++) {
+         const t = performance.now();
+         await ipc.postMessage({ cmd: 'plugin:app|version', args: {} });
+         quiet = Math.max(quiet, performance.now() - t);
+       }
+       return { longest, answered, matches, searchMs, quiet };
      })().then(done, (e) => done({ error: String(e) }));`,
     [tree],
   );
@@ -105,3 +114,4 @@ console.log(
   `${label('longest main-loop stall in a 200 MB search')} ${stall.longest.toFixed(1).padStart(8)} ms  (target <= 20; ` +
     `${stall.answered} no-ops answered during the ${stall.searchMs.toFixed(0)} ms search, ${stall.matches} matches)`,
 );
+console.log(`${label('longest no-op answer, nothing else running')} ${stall.quiet.toFixed(1).padStart(8)} ms`);

@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,6 +183,9 @@ struct SearchEntry {
 // node of its subtree), and the answer is the nodes read in order. As soon
 // as the complete nodes at the front of that order hold `max` results the
 // rest of the walk is dropped, as a single walk would stop there.
+// The niceness of the search threads: below the windows, which keep 0.
+inline constexpr int kWalkerNice = 10;
+
 template <typename T>
 class OrderedSearch {
  public:
@@ -196,11 +201,17 @@ class OrderedSearch {
     tasks_.push_back({&root_, root_fd, shown, on_disk, guard_.settles(shown, on_disk), 0});
     cursor_.push_back({&root_, 0});
     pending_ = 1;
-    // One core is left to the windows, at least two threads walk, at most eight.
+    // One core is left to the windows, at least two threads walk, at most
+    // eight; they yield to the rest of the program (the main loop above all)
+    // whenever the processors are short.
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 3u, 9u) - 1;
     std::vector<std::thread> workers;
-    for (unsigned i = 1; i < threads; ++i) workers.emplace_back([this] { work(); });
-    work();
+    for (unsigned i = 0; i < threads; ++i) {
+      workers.emplace_back([this] {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kWalkerNice);
+        work();
+      });
+    }
     for (auto& w : workers) w.join();
     std::vector<T> out;
     flatten(out);
