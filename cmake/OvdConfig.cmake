@@ -32,8 +32,8 @@ set(OVD_FONT_FILE_ORIGIN "https://fonts.gstatic.com" CACHE STRING "Web-font file
 set(OVD_SUPPORT_EMAIL "support@${OVD_MAKER_DOMAIN}" CACHE STRING "Support e-mail address shown in the page")
 set(OVD_SALES_EMAIL "sales@${OVD_MAKER_DOMAIN}" CACHE STRING "Sales e-mail address shown in the page")
 set(OVD_COPYRIGHT "© 2026 ${OVD_COMPANY_NAME}" CACHE STRING "Copyright line shown in the page")
-set(OVD_ENTITY_IDENTIFIER_SCHEME "https://${OVD_MAKER_DOMAIN}/entity" CACHE STRING
-  "XBRL entity identifier scheme")
+set(OVD_ENTITY_IDENTIFIER_SCHEME "${OVD_SITE_ORIGIN}/customers" CACHE STRING
+  "XBRL entity identifier scheme: the account site's customer namespace")
 
 set(OVD_BROWSER_LAUNCHER "xdg-open" CACHE STRING
   "Program that opens an address in the default browser (argv, no shell)")
