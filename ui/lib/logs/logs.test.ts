@@ -125,7 +125,8 @@ describe('the audit log', () => {
   });
 
   it.each([
-    ['nb', 'auth', 'Innlogging', 'accent'],
+    ['nb', 'auth', 'Autentisering', 'accent'],
+    ['en', 'auth', 'Authentication', 'accent'],
     ['en', 'export', 'Export', 'success'],
     ['nb', 'settings', 'Innstillinger', 'warning'],
     ['en', 'data', 'Data', 'text'],
