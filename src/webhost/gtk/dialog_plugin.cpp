@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "webhost/core/dialog_request.hpp"
 #include "webhost/gtk/gtk_ptr.hpp"
 #ifdef OVD_TEST_HOOKS
-#include "base/ascii.hpp"
 #include "webhost/core/dialog_presets.hpp"
 #endif
 
