@@ -10,6 +10,7 @@
 import pdfWorkerUrl from 'pdfjs-dist/build/pdf.worker.min.mjs?url';
 import { groupDigits } from './knowledge/format';
 import { truncateUtf16 } from './knowledge/textCut';
+import { withinTimeLimit } from './timeLimit';
 
 /** Pages read at most; a longer document gets the page note. */
 export const PDF_MAX_PAGES = 300;
@@ -140,12 +141,5 @@ async function readPageText(doc: PdfDocument, pageNumber: number): Promise<strin
 }
 
 function withinOpenLimit<T>(opening: Promise<T>): Promise<T> {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const limit = new Promise<never>((_, reject) => {
-    timer = setTimeout(
-      () => reject(new Error(`The PDF did not open within ${PDF_OPEN_TIMEOUT_MS / 1000} seconds`)),
-      PDF_OPEN_TIMEOUT_MS,
-    );
-  });
-  return Promise.race([opening, limit]).finally(() => clearTimeout(timer));
+  return withinTimeLimit(opening, PDF_OPEN_TIMEOUT_MS, `The PDF did not open within ${PDF_OPEN_TIMEOUT_MS / 1000} seconds`);
 }

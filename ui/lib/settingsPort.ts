@@ -2,14 +2,52 @@
 // import the store: the store binds itself here (`connectSettingsServices`
 // of ui/store/settingsStore.ts, called by the page's start-up), and the
 // services reach its state and setters through `settingsPort()`.
-import type { ApiMode, ProviderKeyEntry } from './settingsTypes';
+import type {
+  AgentApplicationStatus,
+  ApiMode,
+  CurrencySetting,
+  Language,
+  ProviderKeyEntry,
+  Theme,
+} from './settingsTypes';
 
 export interface SettingsPortState {
+  readonly theme: Theme;
+  readonly language: Language;
+  readonly currency: CurrencySetting;
+  readonly apiMode: ApiMode;
+  readonly useProxy: boolean;
+  readonly userEmail: string;
+  readonly userName: string;
+  /** The sign-in address; only its origin is used (the account server's). */
+  readonly authUrl: string;
+  /** The compression proxy's base address. */
+  readonly orvaEndpoint: string;
   readonly orvaApiKey: string;
   readonly providerKeys: readonly ProviderKeyEntry[];
+  readonly creditBalance: number;
+  readonly bonusRemainingUsd: number;
+  readonly totalAvailableUsd: number;
+  readonly enterpriseDiscountPct: number | null;
+  readonly enterpriseDiscountReason: string | null;
+  readonly enterpriseDiscountSetAt: string | null;
+  readonly isAgent: boolean;
+  readonly ownAgentCode: string | null;
+  readonly agentApplicationStatus: AgentApplicationStatus;
   setOrvaApiKey(key: string): void;
   setApiMode(mode: ApiMode): void;
   setUseProxy(flag: boolean): void;
+  setLanguage(language: Language): void;
+  setCurrency(currency: CurrencySetting): void;
+  setUserEmail(email: string): void;
+  setUserName(name: string): void;
+  setConnectedToOrvaco(connected: boolean): void;
+  setSessionWarning(raised: boolean): void;
+  setCreditBalance(balance: number): void;
+  setUsdToNokRate(rate: number): void;
+  setBonusAndTotalAvailable(bonus: number, total: number): void;
+  setEnterpriseDiscount(pct: number | null, reason?: string | null, setAt?: string | null): void;
+  setAgentStatus(isAgent: boolean, ownAgentCode: string | null, status: AgentApplicationStatus): void;
   addProviderKey(provider: string, key: string): void;
   removeProviderKey(provider: string): void;
   updateProviderKey(provider: string, key: string): void;
@@ -19,7 +57,7 @@ export interface SettingsPortState {
 export interface SettingsPort {
   getState(): SettingsPortState;
   /** One shallow write of these fields. */
-  setState(patch: { orvaApiKey?: string; providerKeys?: ProviderKeyEntry[] }): void;
+  setState(patch: { orvaApiKey?: string; providerKeys?: ProviderKeyEntry[]; theme?: Theme }): void;
 }
 
 let bound: SettingsPort | null = null;

@@ -2,6 +2,11 @@
 // (ui/store/settingsStore.ts) holds them, these modules only name them.
 
 export type ApiMode = 'orva-credits' | 'own-key';
+export type Theme = 'dark' | 'light';
+export type Language = 'en' | 'nb';
+export type CurrencySetting = 'auto' | 'usd' | 'nok';
+export type AgentApplicationStatus = 'none' | 'pending' | 'approved' | 'rejected';
+export type LowBalanceLevel = 'ok' | 'warn' | 'critical' | 'empty';
 
 /** One own provider key; at most one entry per `provider`. */
 export interface ProviderKeyEntry {

@@ -13,9 +13,26 @@ import { create } from 'zustand';
 import { createJSONStorage, persist, type StateStorage } from 'zustand/middleware';
 import { buildConfig } from '../buildConfig';
 import { bindSettingsPort } from '../lib/settingsPort';
-import { keyPrefixOf, type ApiMode, type ProviderKeyEntry } from '../lib/settingsTypes';
+import {
+  keyPrefixOf,
+  type AgentApplicationStatus,
+  type ApiMode,
+  type CurrencySetting,
+  type Language,
+  type LowBalanceLevel,
+  type ProviderKeyEntry,
+  type Theme,
+} from '../lib/settingsTypes';
 
-export type { ApiMode, ProviderKeyEntry } from '../lib/settingsTypes';
+export type {
+  AgentApplicationStatus,
+  ApiMode,
+  CurrencySetting,
+  Language,
+  LowBalanceLevel,
+  ProviderKeyEntry,
+  Theme,
+} from '../lib/settingsTypes';
 // The secret helpers kept their import path here when they moved to ui/lib.
 export {
   decodeProviderKeySecret,
@@ -25,13 +42,8 @@ export {
   providerKeychainKey,
 } from '../lib/secrets';
 
-export type Theme = 'dark' | 'light';
-export type Language = 'en' | 'nb';
-export type CurrencySetting = 'auto' | 'usd' | 'nok';
 export type SyncFrequency = 'live' | 'hourly' | 'daily' | 'manual';
-export type LowBalanceLevel = 'ok' | 'warn' | 'critical' | 'empty';
 export type BuyCreditsReason = 'userInitiated' | 'lowBalance';
-export type AgentApplicationStatus = 'none' | 'pending' | 'approved' | 'rejected';
 export type SidebarGroup = 'tools' | 'economy' | 'reportsLogs';
 
 export const SIDEBAR_GROUPS: readonly SidebarGroup[] = ['tools', 'economy', 'reportsLogs'];

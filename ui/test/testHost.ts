@@ -9,14 +9,18 @@ import type { Transport } from '../lib/host/channel';
 import { HostHarness } from '../lib/host/testing/harness';
 
 export interface TestHost extends Transport {
+  /** A transport whose calls come from the window with this label ("main" is this host's own). */
+  window(label: string): Transport;
   stop(): Promise<void>;
 }
 
-export async function startTestHost(): Promise<TestHost> {
+/** env: the test build's hooks for the harness (the stand-in's `env()`, a fake browser's). */
+export async function startTestHost(options: { env?: Record<string, string> } = {}): Promise<TestHost> {
   const configHome = mkdtempSync(join(tmpdir(), 'ovd-page-host-'));
-  const harness = await HostHarness.start({ configHome });
+  const harness = await HostHarness.start({ configHome, env: options.env });
   return {
     call: (cmd, args) => harness.call(cmd, args),
+    window: (label) => harness.window(label),
     async stop() {
       await harness.stop();
       rmSync(configHome, { recursive: true, force: true });

@@ -1,0 +1,290 @@
+// The sign-in's token lifecycle against the real host code (the harness)
+// and the OrvaCo stand-in: token replies, storing and clearing the tokens,
+// refresh outcomes, the on-demand refresh of getAccessToken, one refresh in
+// flight per page, and a refresh race between the two windows.
+import { setTimeout as realSleep } from 'node:timers/promises';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { Standin, type Answer } from '../../tests/e2e/lib/standin.mjs';
+import { accountPage, type AccountPage } from '../test/accountPage';
+import { captureConsole, linesHolding, type ConsoleLine } from '../test/consoleLines';
+import { installMemoryStorage, type MemoryStorage } from '../test/memoryStorage';
+import { startTestHost, type TestHost } from '../test/testHost';
+import type { Transport } from './host/channel';
+
+let standin: Standin;
+let host: TestHost;
+let storage: MemoryStorage;
+let lines: ConsoleLine[];
+
+beforeAll(async () => {
+  standin = await Standin.start();
+});
+afterAll(async () => {
+  await standin?.stop();
+});
+beforeEach(async () => {
+  await standin.reset();
+  host = await startTestHost({ env: standin.env() });
+  storage = installMemoryStorage();
+  lines = captureConsole();
+});
+afterEach(async () => {
+  vi.useRealTimers();
+  const account = await standin.state();
+  const secrets = [...account.access_tokens.map((t) => t.token), ...account.refresh_tokens.map((t) => t.token), account.orva_key];
+  vi.restoreAllMocks();
+  expect(linesHolding(lines, secrets), 'no console line holds a token or the proxy key').toEqual([]);
+  // Cuts a held answer first, so the harness is not left waiting for it.
+  await standin.reset();
+  await host.stop();
+});
+
+/** Only the page's timers and clock are fake; the harness and the stand-in run in real time. */
+const useFakeClock = () =>
+  vi.useFakeTimers({ now: Date.now(), toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+
+/** A page signed in as the sign-in client leaves it: tokens stored through persistTokens, connected, with the proxy key. */
+async function signedInPage(transport: Transport = host) {
+  const page = await accountPage(transport);
+  const set = await standin.issueTokens();
+  await page.auth.persistTokens(set);
+  const { orva_key: orvaKey } = await standin.state();
+  await page.keyring.set('ORVA_API_KEY', orvaKey!);
+  page.store.setState({ isConnectedToOrvaco: true, orvaApiKey: orvaKey! });
+  return { page, set };
+}
+
+async function storedSignIn(page: AccountPage) {
+  return {
+    access: await page.keyring.get('AUTH_TOKEN'),
+    refresh: await page.keyring.get('REFRESH_TOKEN'),
+    id: await page.keyring.get('ID_TOKEN'),
+    orvaKey: await page.keyring.get('ORVA_API_KEY'),
+    expiresAt: storage.getItem('ovd_auth_expires_at'),
+    connected: page.store.getState().isConnectedToOrvaco,
+  };
+}
+
+const tokenPosts = () => standin.requests('POST account /connect/token');
+
+/** Waits in real time (vi.waitFor would move the fake clock) until the stand-in has seen n token requests. */
+async function untilTokenPosts(n: number): Promise<void> {
+  for (let i = 0; i < 200 && (await tokenPosts()).length < n; i++) await realSleep(25);
+}
+
+describe('parseTokenResponse', () => {
+  const reply = (status: number, body: string) => ({ status, body, headers: {} });
+  const html = `<html>${'x'.repeat(300)}</html>`;
+
+  it.each([
+    ['an error with its description', reply(400, '{"error":"invalid_grant","error_description":"code expired"}'), 'Token exchange failed (authorization_code): invalid_grant — code expired'],
+    ['an error with an empty description', reply(400, '{"error":"invalid_grant","error_description":""}'), 'Token exchange failed (authorization_code): invalid_grant'],
+    ['an HTML page', reply(502, html), `Token exchange failed (authorization_code): Token endpoint returned 502: ${html.slice(0, 200)}`],
+    ['JSON without an error member', reply(500, '{"message":"down"}'), 'Token exchange failed (authorization_code): Token endpoint returned 500: {"message":"down"}'],
+    ['no access token', reply(200, '{"expires_in":3600}'), 'Token response missing access_token or expires_in'],
+    ['expires_in as text', reply(200, '{"access_token":"a","expires_in":"3600"}'), 'Token response missing access_token or expires_in'],
+    ['a list', reply(200, '[]'), 'Token response missing access_token or expires_in'],
+  ])('refuses a reply with %s', async (_what, r, text) => {
+    const { auth } = await accountPage(host);
+    expect(() => auth.parseTokenResponse(r, 'authorization_code')).toThrow(new Error(text));
+  });
+
+  it('names the parser error and the body start of a reply that is not JSON', async () => {
+    const { auth } = await accountPage(host);
+    expect(() => auth.parseTokenResponse(reply(200, 'oops'), 'refresh_token')).toThrow(
+      /^Token endpoint returned non-JSON body: .+; body=oops$/,
+    );
+  });
+
+  it('takes the four members and ignores the rest; refresh and ID tokens are optional', async () => {
+    const { auth } = await accountPage(host);
+    expect(auth.parseTokenResponse(reply(200, '{"access_token":"a","expires_in":60,"scope":"openid"}'), 'g')).toEqual({
+      access_token: 'a',
+      expires_in: 60,
+    });
+    expect(
+      auth.parseTokenResponse(reply(200, '{"access_token":"a","expires_in":60,"refresh_token":"r","id_token":"i"}'), 'g'),
+    ).toEqual({ access_token: 'a', expires_in: 60, refresh_token: 'r', id_token: 'i' });
+  });
+});
+
+describe('persistTokens', () => {
+  it('stores the set with an expiry of now + expires_in, and keeps the stored refresh token when none comes', async () => {
+    useFakeClock();
+    const { page, set } = await signedInPage();
+    expect(await storedSignIn(page)).toMatchObject({
+      access: set.access_token,
+      refresh: set.refresh_token,
+      id: set.id_token,
+      expiresAt: String(Date.now() + 3_600_000),
+    });
+    await page.auth.persistTokens({ access_token: 'next-access', expires_in: 60 });
+    expect(await storedSignIn(page)).toMatchObject({ access: 'next-access', refresh: set.refresh_token, id: set.id_token });
+    expect(lines.map((l) => l.text)).toContain('[auth] persistTokens: AUTH_TOKEN stored=true');
+    expect(lines.map((l) => l.text)).toContain('[auth] persistTokens: expires_in=60s');
+  });
+
+  it('raises sessionWarning when the refresh token does not read back, and clears it on the next good store', async () => {
+    let hideRefresh = true;
+    const forgetful: Transport = {
+      call: (cmd, args) =>
+        hideRefresh && cmd === 'get_credential' && args.key === 'REFRESH_TOKEN' ? Promise.resolve('null') : host.call(cmd, args),
+    };
+    const page = await accountPage(forgetful);
+    await page.auth.persistTokens({ access_token: 'a', expires_in: 60, refresh_token: 'r' });
+    expect(page.store.getState().sessionWarning).toBe(true);
+    expect(lines).toContainEqual({
+      level: 'warn',
+      text: '[auth] persistTokens: REFRESH_TOKEN write verification failed — next silent renew will likely force re-auth',
+    });
+    hideRefresh = false;
+    await page.auth.persistTokens({ access_token: 'a', expires_in: 60, refresh_token: 'r' });
+    expect(page.store.getState().sessionWarning).toBe(false);
+  });
+});
+
+describe('refreshTokens', () => {
+  it('fails without a refresh token and sends nothing', async () => {
+    const page = await accountPage(host);
+    await expect(page.auth.refreshTokens()).rejects.toThrow('No refresh token available — login required');
+    expect(await tokenPosts()).toEqual([]);
+  });
+
+  it('posts the refresh grant and stores the rotated set', async () => {
+    const { page, set } = await signedInPage();
+    await page.auth.refreshTokens();
+    const [post] = await tokenPosts();
+    expect(post!.headers).toMatchObject({ 'content-type': 'application/x-www-form-urlencoded', accept: 'application/json' });
+    expect(post!.body).toBe(`grant_type=refresh_token&refresh_token=${set.refresh_token}&client_id=ovd-desktop`);
+    const after = await storedSignIn(page);
+    expect(after.access).not.toBe(set.access_token);
+    expect(after.refresh).not.toBe(set.refresh_token);
+    expect((await standin.state()).refresh_tokens).toContainEqual({ token: set.refresh_token, active: false });
+  });
+
+  const clears = true;
+  const keeps = false;
+  it.each<[string, boolean, Answer, string | RegExp]>([
+    ['400', clears, { status: 400, json: { error: 'invalid_grant' } }, 'Refresh rejected (400): {"error":"invalid_grant"}'],
+    ['401', clears, { status: 401, body: 'who are you' }, 'Refresh rejected (401): who are you'],
+    ['429', keeps, { status: 429, body: 'slow down' }, 'Refresh rejected (429): slow down'],
+    ['503', keeps, { status: 503, body: 'x'.repeat(400) }, `Refresh rejected (503): ${'x'.repeat(300)}`],
+    ['a transport failure', keeps, { drop: true }, /^Refresh request failed: Request failed: .+ \(url: https:\/\/orvaco\.test\/connect\/token, method: POST\)$/],
+  ])('after %s, clears the tokens: %s', async (_what, cleared, answer, text) => {
+    const { page, set } = await signedInPage();
+    const before = await storedSignIn(page);
+    await standin.script('POST account /connect/token', answer);
+    await expect(page.auth.refreshTokens()).rejects.toThrow(text);
+    if (cleared) {
+      expect(await storedSignIn(page)).toEqual({ access: null, refresh: null, id: null, orvaKey: null, expiresAt: null, connected: false });
+      expect(page.store.getState().orvaApiKey).toBe('');
+    } else {
+      expect(await storedSignIn(page)).toEqual(before);
+      expect(before.refresh).toBe(set.refresh_token);
+    }
+  });
+
+  it('gives up on a silent token endpoint after 30 s and keeps the tokens', async () => {
+    useFakeClock();
+    const { page } = await signedInPage();
+    const before = await storedSignIn(page);
+    await standin.script('POST account /connect/token', { hang: true });
+    const refresh = page.auth.refreshTokens();
+    const settled = vi.fn();
+    refresh.then(settled, settled);
+    await untilTokenPosts(1);
+    await vi.advanceTimersByTimeAsync(29_999);
+    expect(settled).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    await expect(refresh).rejects.toThrow(new Error('Refresh request failed: Token endpoint timed out after 30s'));
+    expect(await storedSignIn(page)).toEqual(before);
+  });
+
+  it('shares one request among the callers of a page', async () => {
+    useFakeClock();
+    const { page } = await signedInPage();
+    vi.setSystemTime(Date.now() + 3_600_000);
+    const tokens = await Promise.all([page.auth.getAccessToken(), page.auth.getAccessToken(), page.auth.refreshTokens()]);
+    expect(await tokenPosts()).toHaveLength(1);
+    const renewed = await page.keyring.get('AUTH_TOKEN');
+    expect(tokens).toEqual([renewed, renewed, undefined]);
+  });
+});
+
+describe('getAccessToken', () => {
+  it('answers the stored token until 59 minutes have passed, then refreshes it', async () => {
+    useFakeClock();
+    const { page, set } = await signedInPage();
+    const start = Date.now();
+    vi.setSystemTime(start + 59 * 60_000 - 1);
+    expect(await page.auth.getAccessToken()).toBe(set.access_token);
+    expect(await tokenPosts()).toEqual([]);
+    vi.setSystemTime(start + 59 * 60_000);
+    const renewed = await page.auth.getAccessToken();
+    expect(renewed).not.toBe(set.access_token);
+    expect(renewed).toBe(await page.keyring.get('AUTH_TOKEN'));
+    expect(await tokenPosts()).toHaveLength(1);
+    expect(storage.getItem('ovd_auth_expires_at')).toBe(String(start + 59 * 60_000 + 3_600_000));
+  });
+
+  it('answers null, with the warning, when nobody is signed in', async () => {
+    const page = await accountPage(host);
+    expect(await page.auth.getAccessToken()).toBeNull();
+    expect(await page.auth.isAuthenticated()).toBe(false);
+    expect(lines).toContainEqual({ level: 'warn', text: '[auth] getAccessToken: AUTH_TOKEN not found in keychain' });
+  });
+
+  it.each([
+    ['missing', null, '[auth] getAccessToken: no EXPIRES_AT, attempting one-shot refresh'],
+    ['not a number', 'soon', '[auth] getAccessToken: EXPIRES_AT is NaN, attempting one-shot refresh'],
+  ])('refreshes once when the expiry is %s, and keeps the old token when that fails', async (_what, expiry, warning) => {
+    const { page, set } = await signedInPage();
+    const put = () => (expiry === null ? storage.removeItem('ovd_auth_expires_at') : storage.setItem('ovd_auth_expires_at', expiry));
+    put();
+    const renewed = await page.auth.getAccessToken();
+    expect(renewed).not.toBe(set.access_token);
+    expect(renewed).toBe(await page.keyring.get('AUTH_TOKEN'));
+    expect(lines).toContainEqual({ level: 'warn', text: warning });
+
+    put();
+    await standin.script('POST account /connect/token', { status: 503, body: 'down' });
+    expect(await page.auth.getAccessToken()).toBe(renewed);
+    expect(lines.at(-1)).toEqual({
+      level: 'warn',
+      text: '[auth] getAccessToken: refresh failed, returning stored token as-is: Refresh rejected (503): down',
+    });
+  });
+
+  it('answers null when the on-demand refresh fails, with the error logged', async () => {
+    useFakeClock();
+    const { page } = await signedInPage();
+    vi.setSystemTime(Date.now() + 3_600_000);
+    await standin.script('POST account /connect/token', { status: 500, body: 'down' });
+    expect(await page.auth.getAccessToken()).toBeNull();
+    expect(lines).toContainEqual({ level: 'error', text: '[auth] on-demand refresh failed: Refresh rejected (500): down' });
+    expect(await page.auth.isAuthenticated()).toBe(true);
+  });
+});
+
+describe('two windows', () => {
+  it('both stay signed in when they refresh the same token at once and the server rotates it', async () => {
+    useFakeClock();
+    const { page: main, set } = await signedInPage(host.window('main'));
+    const quick = await accountPage(host.window('quickchat'));
+    vi.setSystemTime(Date.now() + 3_600_000);
+    // The quick-chat window's refresh reaches the server second, after the
+    // main window's has used the refresh token up.
+    await standin.script('POST account /connect/token', [{ pass: true }, { pass: true, delay_ms: 300 }]);
+    const [fromMain, fromQuick] = await Promise.all([main.auth.getAccessToken(), quick.auth.getAccessToken()]);
+    const posts = await tokenPosts();
+    expect(posts.map((p) => new URLSearchParams(p.body).get('refresh_token'))).toEqual([set.refresh_token, set.refresh_token]);
+    const stored = await storedSignIn(main);
+    expect(stored.access).not.toBe(set.access_token);
+    expect([fromMain, fromQuick]).toEqual([stored.access, stored.access]);
+    expect(stored.refresh).not.toBe(set.refresh_token);
+    expect((await standin.state()).refresh_tokens).toContainEqual({ token: stored.refresh, active: true });
+    expect(lines.map((l) => l.text)).toContain('[auth] refresh rejected after another window renewed the sign-in; keeping its tokens');
+    expect(await quick.auth.isAuthenticated()).toBe(true);
+    expect([main.store.getState().isConnectedToOrvaco, stored.orvaKey]).toEqual([true, (await standin.state()).orva_key]);
+  });
+});

@@ -1,0 +1,264 @@
+// The sign-in to OrvaCo's account server (OpenID Connect, authorization
+// code with PKCE S256) and its lifecycle: the tokens in the credential
+// store, their renewal, and a valid access token for every caller of the
+// account server. Tokens never appear in a log line or an error text:
+// messages carry statuses, the server's error members and at most the first
+// 200 or 300 characters of an error reply.
+import { getAuthBaseUrl } from './accountServer';
+import { deleteCredential, getCredential, getCredentialOrEmpty, storeCredential } from './credentials';
+import { invoke, type HttpResult } from './host/commands';
+import { isJsonObject } from './json';
+import { persistSecret } from './secrets';
+import { settingsPort } from './settingsPort';
+import { withinTimeLimit } from './timeLimit';
+
+export const OIDC_CLIENT_ID = 'ovd-desktop';
+export const OIDC_REDIRECT_URI = 'http://localhost:19847/callback';
+export const OIDC_SCOPES = 'openid profile email roles customer_info offline_access';
+/** Web storage: the access token's expiry, milliseconds since the epoch as decimal text. */
+export const EXPIRES_AT_KEY = 'ovd_auth_expires_at';
+export const SILENT_RENEW_INTERVAL_MS = 60_000;
+/** A renewal tick refreshes when the token expires within this. */
+export const SILENT_RENEW_MARGIN_MS = 120_000;
+/** `getAccessToken` refreshes when the token expires within this. */
+export const ACCESS_TOKEN_REFRESH_MARGIN_MS = 60_000;
+/** Also the number of consecutive failed renewals after which renewal stops. */
+export const RENEW_BACKOFF_MAX_EXPONENT = 5;
+/** The token endpoint's limit, for the code exchange and the refresh alike. */
+export const TOKEN_ENDPOINT_TIMEOUT_MS = 30_000;
+
+const TOKEN_ENTRIES = ['AUTH_TOKEN', 'REFRESH_TOKEN', 'ID_TOKEN'] as const;
+
+/** The token endpoint's reply; other members are ignored. */
+export interface TokenSet {
+  access_token: string;
+  /** Seconds. */
+  expires_in: number;
+  refresh_token?: string;
+  id_token?: string;
+}
+
+function webStorage(): Storage {
+  return globalThis.localStorage;
+}
+
+/** A form body, members in the given order, spaces as "+". */
+function formBody(members: [string, string][]): string {
+  return new URLSearchParams(members).toString();
+}
+
+/** POST of a form to the token endpoint through the host. */
+function postToTokenEndpoint(members: [string, string][]): Promise<HttpResult> {
+  return invoke('http_request', {
+    req: {
+      url: `${getAuthBaseUrl()}connect/token`,
+      method: 'POST',
+      headers: { 'Content-Type': 'application/x-www-form-urlencoded', Accept: 'application/json' },
+      body: formBody(members),
+    },
+  });
+}
+
+const errorText = (e: unknown): string => (e instanceof Error ? e.message : String(e));
+
+/**
+ * The token set of a token-endpoint reply, or an Error naming what is wrong:
+ * a status other than 200 ("Token exchange failed (<grant>): " and the
+ * server's error and description, or the status and the body's first 200
+ * characters when the body has no error member), a body that is not JSON,
+ * or one without `access_token` or a numeric `expires_in`.
+ */
+export function parseTokenResponse(reply: HttpResult, grant: string): TokenSet {
+  const head = reply.body.slice(0, 200);
+  if (reply.status !== 200) {
+    let detail = `Token endpoint returned ${reply.status}: ${head}`;
+    try {
+      const parsed: unknown = JSON.parse(reply.body);
+      if (isJsonObject(parsed) && typeof parsed.error === 'string') {
+        const description = parsed.error_description;
+        detail = parsed.error + (typeof description === 'string' && description !== '' ? ` — ${description}` : '');
+      }
+    } catch {
+      // Not JSON: the status and the body's start say it.
+    }
+    throw new Error(`Token exchange failed (${grant}): ${detail}`);
+  }
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(reply.body);
+  } catch (e) {
+    throw new Error(`Token endpoint returned non-JSON body: ${errorText(e)}; body=${head}`);
+  }
+  const o = isJsonObject(parsed) ? parsed : {};
+  if (typeof o.access_token !== 'string' || o.access_token === '' || typeof o.expires_in !== 'number' || !Number.isFinite(o.expires_in)) {
+    throw new Error('Token response missing access_token or expires_in');
+  }
+  const set: TokenSet = { access_token: o.access_token, expires_in: o.expires_in };
+  if (typeof o.refresh_token === 'string' && o.refresh_token !== '') set.refresh_token = o.refresh_token;
+  if (typeof o.id_token === 'string' && o.id_token !== '') set.id_token = o.id_token;
+  return set;
+}
+
+/**
+ * Stores a token set: the access token, the refresh token when one came
+ * (else the stored one stays), the ID token when one came, and the expiry.
+ * A failed store fails the call at that step. A refresh token that does not
+ * read back raises `sessionWarning`; otherwise the warning is cleared.
+ */
+export async function persistTokens(set: TokenSet): Promise<void> {
+  await storeCredential('AUTH_TOKEN', set.access_token);
+  const accessBack = await getCredentialOrEmpty('AUTH_TOKEN');
+  console.debug(`[auth] persistTokens: AUTH_TOKEN stored=${accessBack === set.access_token}`);
+  let warned = false;
+  if (set.refresh_token) {
+    await storeCredential('REFRESH_TOKEN', set.refresh_token);
+    if (!(await getCredentialOrEmpty('REFRESH_TOKEN'))) {
+      console.warn(
+        '[auth] persistTokens: REFRESH_TOKEN write verification failed — next silent renew will likely force re-auth',
+      );
+      settingsPort().getState().setSessionWarning(true);
+      warned = true;
+    }
+  }
+  if (set.id_token) await storeCredential('ID_TOKEN', set.id_token);
+  webStorage().setItem(EXPIRES_AT_KEY, String(Date.now() + set.expires_in * 1000));
+  console.debug(`[auth] persistTokens: expires_in=${set.expires_in}s`);
+  if (!warned) settingsPort().getState().setSessionWarning(false);
+}
+
+/**
+ * Signs out locally: the three tokens (each tried on its own), the expiry,
+ * the connected flag and the proxy key with its credential entry. Never fails.
+ */
+export async function clearTokens(): Promise<void> {
+  for (const entry of TOKEN_ENTRIES) {
+    try {
+      await deleteCredential(entry);
+    } catch (e) {
+      console.warn(`[auth] delete ${entry} failed:`, e);
+    }
+  }
+  webStorage().removeItem(EXPIRES_AT_KEY);
+  try {
+    const state = settingsPort().getState();
+    state.setConnectedToOrvaco(false);
+    state.setOrvaApiKey('');
+    await persistSecret('ORVA_API_KEY', '');
+  } catch (e) {
+    console.warn('[auth] clear store state failed:', e);
+  }
+}
+
+let refreshInFlight: Promise<void> | null = null;
+
+/**
+ * One refresh-token grant; concurrent callers of this page (the renewal
+ * tick, `getAccessToken`, the chat's 401 recovery) share the request in
+ * flight. Fails with an Error:
+ * - "No refresh token available — login required";
+ * - "Refresh request failed: " and the command's text, or
+ *   "Token endpoint timed out after 30s" when the server does not answer in
+ *   30 s (tokens kept);
+ * - "Refresh rejected (<status>): " and the body's first 300 characters.
+ *   Only 400 and 401 say the refresh token is no good, and only when the
+ *   stored tokens are still those this refresh started from do they sign
+ *   the user out; a 429 or 5xx keeps the tokens.
+ * A rejection after another window rotated the tokens counts as done: that
+ * window's new set is kept and used.
+ */
+export function refreshTokens(): Promise<void> {
+  refreshInFlight ??= runRefresh().finally(() => {
+    refreshInFlight = null;
+  });
+  return refreshInFlight;
+}
+
+async function runRefresh(): Promise<void> {
+  const sent = await getCredential('REFRESH_TOKEN');
+  if (!sent) throw new Error('No refresh token available — login required');
+  const accessBefore = await getCredentialOrEmpty('AUTH_TOKEN');
+  let reply: HttpResult;
+  try {
+    reply = await withinTimeLimit(
+      postToTokenEndpoint([
+        ['grant_type', 'refresh_token'],
+        ['refresh_token', sent],
+        ['client_id', OIDC_CLIENT_ID],
+      ]),
+      TOKEN_ENDPOINT_TIMEOUT_MS,
+      'Token endpoint timed out after 30s',
+    );
+  } catch (e) {
+    throw new Error(`Refresh request failed: ${errorText(e)}`);
+  }
+  if (reply.status !== 200) {
+    if (reply.status === 400 || reply.status === 401) {
+      // Another window may have used this refresh token first (rotation
+      // makes it void) and be storing its new set: it writes the access
+      // token first, so a change of either means the set is that window's.
+      const refreshNow = await getCredentialOrEmpty('REFRESH_TOKEN');
+      const accessNow = await getCredentialOrEmpty('AUTH_TOKEN');
+      if (refreshNow !== sent || (accessNow !== '' && accessNow !== accessBefore)) {
+        console.debug('[auth] refresh rejected after another window renewed the sign-in; keeping its tokens');
+        return;
+      }
+      await clearTokens();
+    }
+    throw new Error(`Refresh rejected (${reply.status}): ${reply.body.slice(0, 300)}`);
+  }
+  await persistTokens(parseTokenResponse(reply, 'refresh_token'));
+}
+
+/** The stored access token, refreshed once (the old one kept) when its expiry is unknown. */
+async function refreshWithoutExpiry(token: string): Promise<string | null> {
+  try {
+    await refreshTokens();
+    return await getCredential('AUTH_TOKEN');
+  } catch (e) {
+    console.warn('[auth] getAccessToken: refresh failed, returning stored token as-is:', e);
+    return token;
+  }
+}
+
+/**
+ * A usable access token, or null (callers treat null as signed out). A token
+ * that expires within a minute is refreshed first. Never fails.
+ */
+export async function getAccessToken(): Promise<string | null> {
+  try {
+    const token = await getCredential('AUTH_TOKEN');
+    if (!token) {
+      console.warn('[auth] getAccessToken: AUTH_TOKEN not found in keychain');
+      return null;
+    }
+    const stored = webStorage().getItem(EXPIRES_AT_KEY);
+    if (stored === null) {
+      console.warn('[auth] getAccessToken: no EXPIRES_AT, attempting one-shot refresh');
+      return await refreshWithoutExpiry(token);
+    }
+    const expiresAt = Number.parseInt(stored, 10);
+    if (Number.isNaN(expiresAt)) {
+      console.warn('[auth] getAccessToken: EXPIRES_AT is NaN, attempting one-shot refresh');
+      return await refreshWithoutExpiry(token);
+    }
+    if (Date.now() >= expiresAt - ACCESS_TOKEN_REFRESH_MARGIN_MS) {
+      console.debug('[auth] getAccessToken: token near expiry, refreshing...');
+      try {
+        await refreshTokens();
+        return await getCredential('AUTH_TOKEN');
+      } catch (e) {
+        console.error('[auth] on-demand refresh failed:', e);
+        return null;
+      }
+    }
+    return token;
+  } catch (e) {
+    console.warn('[auth] getAccessToken: the credential store could not be read:', e);
+    return null;
+  }
+}
+
+/** Whether an `AUTH_TOKEN` exists. */
+export async function isAuthenticated(): Promise<boolean> {
+  return (await getCredentialOrEmpty('AUTH_TOKEN')) !== '';
+}
