@@ -2,45 +2,20 @@
 // reader and the rich reader over the bodies the server may send, their
 // caches (five minutes, thirty seconds), the failures that mean no filter,
 // and that a fetch begun before a drop cannot refill the cache.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Standin, type Answer } from '../../tests/e2e/lib/standin.mjs';
-import { FAKE_CLOCK, signedInCataloguePage, type CataloguePage } from '../test/cataloguePage';
-import { captureConsole, type ConsoleLine } from '../test/consoleLines';
-import { installMemoryStorage } from '../test/memoryStorage';
-import { startTestHost, type TestHost } from '../test/testHost';
+import { describe, expect, it, vi } from 'vitest';
+import { type Answer } from '../../tests/e2e/lib/standin.mjs';
+import { useCatalogueServices, useFakeClock } from '../test/cataloguePage';
 import { ALLOWED_MODELS_TTL_MS } from './allowedModels';
 import { ALLOWED_MODELS_RICH_TTL_MS, groupByProvider, type RichModel } from './providersApi';
 
 const ALLOWED = 'GET account /api/me/allowed-models';
 
-let standin: Standin;
-let host: TestHost;
-let page: CataloguePage;
-let lines: ConsoleLine[];
 
-beforeAll(async () => {
-  standin = await Standin.start();
-});
-afterAll(async () => {
-  await standin?.stop();
-});
-beforeEach(async () => {
-  await standin.reset();
-  host = await startTestHost({ env: standin.env() });
-  installMemoryStorage();
-  page = await signedInCataloguePage(host, standin);
-  lines = captureConsole();
-});
-afterEach(async () => {
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-  await standin.reset();
-  await host.stop();
-});
+const s = useCatalogueServices();
 
-const warnings = () => lines.filter((l) => l.level === 'warn').map((l) => l.text);
-const fetches = async () => (await standin.requests(ALLOWED)).length;
-const serve = (body: unknown) => standin.seed({ catalogue: { allowed_models: body } });
+const warnings = () => s.warnings();
+const fetches = async () => (await s.standin.requests(ALLOWED)).length;
+const serve = (body: unknown) => s.standin.seed({ catalogue: { allowed_models: body } });
 
 describe('fetchAllowedModels', () => {
   const meta = (id: string, availableForUser = true, unavailableReason: string | null = null, isDeprecated = false) => ({
@@ -80,7 +55,7 @@ describe('fetchAllowedModels', () => {
     ],
   ])('%s', async (_, body, result, warning) => {
     await serve(body);
-    expect(await page.allowed.fetchAllowedModels()).toEqual(result);
+    expect(await s.page.allowed.fetchAllowedModels()).toEqual(result);
     expect(warnings()).toEqual(warning ? [warning] : []);
   });
 
@@ -90,49 +65,49 @@ describe('fetchAllowedModels', () => {
     ['a body that is not JSON', { body: 'nope' }, '[allowedModels] parse error, treating as no filter:'],
     ['a dropped connection', { drop: true }, '[allowedModels] fetch error:'],
   ])('is no filter after %s, and an older result stays cached', async (_, answer, warning) => {
-    vi.useFakeTimers({ now: Date.now(), ...FAKE_CLOCK });
-    const good = await page.allowed.fetchAllowedModels();
+    useFakeClock();
+    const good = await s.page.allowed.fetchAllowedModels();
     vi.setSystemTime(Date.now() + ALLOWED_MODELS_TTL_MS);
-    await standin.script(ALLOWED, answer);
-    expect(await page.allowed.fetchAllowedModels()).toBeNull();
-    expect(page.allowed.getCachedAllowedModels()).toEqual(good);
+    await s.standin.script(ALLOWED, answer);
+    expect(await s.page.allowed.fetchAllowedModels()).toBeNull();
+    expect(s.page.allowed.getCachedAllowedModels()).toEqual(good);
     const w = warnings();
     if (warning) expect(w.some((t) => t.startsWith(warning))).toBe(true);
     else expect(w).toEqual([]);
   });
 
   it('sends the app and the bearer token, caches five minutes, and logs the first body’s shape once', async () => {
-    vi.useFakeTimers({ now: Date.now(), ...FAKE_CLOCK });
-    await page.allowed.fetchAllowedModels('ovd lab');
-    const [request] = await standin.requests(ALLOWED);
+    useFakeClock();
+    await s.page.allowed.fetchAllowedModels('ovd lab');
+    const [request] = await s.standin.requests(ALLOWED);
     expect(request?.query).toBe('app=ovd%20lab');
     expect(request?.headers.authorization).toMatch(/^Bearer standin-at-/);
     vi.setSystemTime(Date.now() + ALLOWED_MODELS_TTL_MS - 1);
-    await page.allowed.fetchAllowedModels();
+    await s.page.allowed.fetchAllowedModels();
     expect(await fetches()).toBe(1);
     vi.setSystemTime(Date.now() + 1);
-    await page.allowed.fetchAllowedModels();
+    await s.page.allowed.fetchAllowedModels();
     expect(await fetches()).toBe(2);
-    expect(lines.filter((l) => l.text.startsWith('[allowedModels] VM1 raw shape:'))).toHaveLength(1);
+    expect(s.lines.filter((l) => l.text.startsWith('[allowedModels] VM1 raw shape:'))).toHaveLength(1);
   });
 
   it('asks nothing without a sign-in token', async () => {
-    await page.keyring.delete('AUTH_TOKEN');
-    expect(await page.allowed.fetchAllowedModels()).toBeNull();
-    expect(await page.rich.fetchAllowedModelsRich()).toBeNull();
+    await s.page.keyring.delete('AUTH_TOKEN');
+    expect(await s.page.allowed.fetchAllowedModels()).toBeNull();
+    expect(await s.page.rich.fetchAllowedModelsRich()).toBeNull();
     expect(await fetches()).toBe(0);
   });
 
   it('keeps out an answer begun before a drop; only the newest fetch writes the cache', async () => {
-    await standin.script(ALLOWED, { delay_ms: 400, json: { allowedModelIds: ['old-plan'] } });
-    const slow = page.allowed.fetchAllowedModels();
+    await s.standin.script(ALLOWED, { delay_ms: 400, json: { allowedModelIds: ['old-plan'] } });
+    const slow = s.page.allowed.fetchAllowedModels();
     await new Promise((r) => setTimeout(r, 100));
-    page.allowed.invalidateAllowedModels();
+    s.page.allowed.invalidateAllowedModels();
     await serve({ allowedModelIds: ['new-plan'] });
-    const fresh = await page.allowed.fetchAllowedModels();
+    const fresh = await s.page.allowed.fetchAllowedModels();
     expect(fresh?.allowedModelIds).toEqual(['new-plan']);
     expect((await slow)?.allowedModelIds).toEqual(['old-plan']);
-    expect(page.allowed.getCachedAllowedModels()?.allowedModelIds).toEqual(['new-plan']);
+    expect(s.page.allowed.getCachedAllowedModels()?.allowedModelIds).toEqual(['new-plan']);
   });
 });
 
@@ -151,7 +126,7 @@ describe('fetchAllowedModelsRich', () => {
         'd',
       ],
     });
-    const r = await page.rich.fetchAllowedModelsRich();
+    const r = await s.page.rich.fetchAllowedModelsRich();
     expect(r).toMatchObject({ customer_type: 'api', filtered_by: 'byok', use_proxy: false, app: 'ovd', count: 2, fetched_at: '2026-05-01T10:00:00Z' });
     expect(r?.models).toEqual([
       {
@@ -170,21 +145,21 @@ describe('fetchAllowedModelsRich', () => {
   it('defaults the facts: credit, the proxy on, "ovd", now', async () => {
     await serve({ customer_type: 'enterprise', models: ['a', 'b'] });
     const before = Date.now();
-    const r = await page.rich.fetchAllowedModelsRich();
+    const r = await s.page.rich.fetchAllowedModelsRich();
     expect(r).toMatchObject({ models: [], customer_type: 'credit', use_proxy: true, app: 'ovd', filtered_by: '', count: 0 });
     expect(Date.parse(r!.fetched_at)).toBeGreaterThanOrEqual(before - 1000);
   });
 
   it('caches 30 seconds unless forced, and is null for a failure', async () => {
-    vi.useFakeTimers({ now: Date.now(), ...FAKE_CLOCK });
-    const first = await page.rich.fetchAllowedModelsRich();
-    expect(await page.rich.fetchAllowedModelsRich()).toBe(first);
-    await page.rich.fetchAllowedModelsRich(true);
+    useFakeClock();
+    const first = await s.page.rich.fetchAllowedModelsRich();
+    expect(await s.page.rich.fetchAllowedModelsRich()).toBe(first);
+    await s.page.rich.fetchAllowedModelsRich(true);
     expect(await fetches()).toBe(2);
     vi.setSystemTime(Date.now() + ALLOWED_MODELS_RICH_TTL_MS);
-    await standin.script(ALLOWED, [{ status: 503 }, { body: '{' }]);
-    expect(await page.rich.fetchAllowedModelsRich()).toBeNull();
-    expect(await page.rich.fetchAllowedModelsRich()).toBeNull();
+    await s.standin.script(ALLOWED, [{ status: 503 }, { body: '{' }]);
+    expect(await s.page.rich.fetchAllowedModelsRich()).toBeNull();
+    expect(await s.page.rich.fetchAllowedModelsRich()).toBeNull();
     expect(warnings().filter((w) => w.startsWith('[providersApi] fetchAllowedModelsRich failed:'))).toHaveLength(1);
   });
 });

@@ -2,12 +2,9 @@
 // defaults, and, against the harness and the stand-in, the two addresses,
 // the hour's cache, one shared fetch, forcing, and that only the newest fetch
 // writes the cache.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Standin, type Answer } from '../../tests/e2e/lib/standin.mjs';
-import { FAKE_CLOCK, signedInCataloguePage, type CataloguePage } from '../test/cataloguePage';
-import { captureConsole, type ConsoleLine } from '../test/consoleLines';
-import { installMemoryStorage } from '../test/memoryStorage';
-import { startTestHost, type TestHost } from '../test/testHost';
+import { describe, expect, it, vi } from 'vitest';
+import { type Answer } from '../../tests/e2e/lib/standin.mjs';
+import { useCatalogueServices, useFakeClock } from '../test/cataloguePage';
 import { BILLING_SETTINGS_TTL_MS, DEFAULT_BILLING_SETTINGS, readBillingSettings } from './billingSettings';
 
 const ME = 'GET account /api/me/billing-settings';
@@ -61,38 +58,16 @@ describe('readBillingSettings', () => {
 });
 
 describe('getBillingSettings', () => {
-  let standin: Standin;
-  let host: TestHost;
-  let page: CataloguePage;
-  let lines: ConsoleLine[];
 
-  beforeAll(async () => {
-    standin = await Standin.start();
-  });
-  afterAll(async () => {
-    await standin?.stop();
-  });
-  beforeEach(async () => {
-    await standin.reset();
-    host = await startTestHost({ env: standin.env() });
-    installMemoryStorage();
-    page = await signedInCataloguePage(host, standin);
-    lines = captureConsole();
-  });
-  afterEach(async () => {
-    vi.useRealTimers();
-    vi.restoreAllMocks();
-    await standin.reset();
-    await host.stop();
-  });
+  const s = useCatalogueServices();
 
-  const asked = async () => (await standin.requests()).map((r) => `${r.path} ${r.headers.authorization ? 'bearer' : 'none'}`);
+  const asked = async () => (await s.standin.requests()).map((r) => `${r.path} ${r.headers.authorization ? 'bearer' : 'none'}`);
   const snake = { json: { min_credit_purchase_usd: 7, customer_type: 'api' } } satisfies Answer;
 
   it('gives the defaults without a token, asks nothing and caches nothing', async () => {
-    await page.keyring.delete('AUTH_TOKEN');
-    expect(await page.billing.getBillingSettings()).toEqual(DEFAULT_BILLING_SETTINGS);
-    expect(page.billing.getCurrentBillingSettings()).toEqual(DEFAULT_BILLING_SETTINGS);
+    await s.page.keyring.delete('AUTH_TOKEN');
+    expect(await s.page.billing.getBillingSettings()).toEqual(DEFAULT_BILLING_SETTINGS);
+    expect(s.page.billing.getCurrentBillingSettings()).toEqual(DEFAULT_BILLING_SETTINGS);
     expect(await asked()).toEqual([]);
   });
 
@@ -103,52 +78,52 @@ describe('getBillingSettings', () => {
     ['a dropped call, then the second address', [{ drop: true }], [snake], ['/api/me/billing-settings bearer', '/api/billing/settings bearer'], 7],
     ['neither', [{ status: 500 }], [{ status: 404 }], ['/api/me/billing-settings bearer', '/api/billing/settings bearer'], 5],
   ])('%s', async (_, first, second, requests, minimum) => {
-    await standin.script(ME, first);
-    if (second.length) await standin.script(LEGACY, second);
-    const settings = await page.billing.getBillingSettings();
+    await s.standin.script(ME, first);
+    if (second.length) await s.standin.script(LEGACY, second);
+    const settings = await s.page.billing.getBillingSettings();
     expect(settings.minCreditPurchaseUsd).toBe(minimum);
     expect(settings.fetchedAt > 0).toBe(minimum !== 5);
     expect(await asked()).toEqual(requests);
   });
 
   it('shares one pending fetch, keeps the record an hour, and never caches the defaults', async () => {
-    vi.useFakeTimers({ now: Date.now(), ...FAKE_CLOCK });
-    await standin.script(ME, [{ status: 500 }, { ...snake, delay_ms: 200 }]);
-    await standin.script(LEGACY, { status: 500 });
-    expect((await page.billing.getBillingSettings()).fetchedAt).toBe(0);
-    const [a, b] = await Promise.all([page.billing.getBillingSettings(), page.billing.getBillingSettings()]);
+    useFakeClock();
+    await s.standin.script(ME, [{ status: 500 }, { ...snake, delay_ms: 200 }]);
+    await s.standin.script(LEGACY, { status: 500 });
+    expect((await s.page.billing.getBillingSettings()).fetchedAt).toBe(0);
+    const [a, b] = await Promise.all([s.page.billing.getBillingSettings(), s.page.billing.getBillingSettings()]);
     expect(a).toBe(b);
-    expect(await standin.requests(ME)).toHaveLength(2);
+    expect(await s.standin.requests(ME)).toHaveLength(2);
     vi.setSystemTime(Date.now() + BILLING_SETTINGS_TTL_MS - 1);
-    expect(await page.billing.getBillingSettings()).toBe(a);
-    expect(page.billing.getCurrentBillingSettings()).toBe(a);
+    expect(await s.page.billing.getBillingSettings()).toBe(a);
+    expect(s.page.billing.getCurrentBillingSettings()).toBe(a);
     vi.setSystemTime(Date.now() + 1);
-    await page.billing.getBillingSettings();
-    expect(await standin.requests(ME)).toHaveLength(3);
+    await s.page.billing.getBillingSettings();
+    expect(await s.standin.requests(ME)).toHaveLength(3);
   });
 
   it('forced, forgets the record and the pending fetch; the older fetch answers its caller but writes nothing', async () => {
-    await standin.script(ME, [
+    await s.standin.script(ME, [
       { json: { customer_type: 'credit' }, delay_ms: 400 },
       { json: { customer_type: 'api' } },
     ]);
-    const older = page.billing.getBillingSettings();
+    const older = s.page.billing.getBillingSettings();
     await new Promise((r) => setTimeout(r, 100));
-    const forced = await page.billing.getBillingSettings(true);
+    const forced = await s.page.billing.getBillingSettings(true);
     expect(forced.customerType).toBe('api');
     expect((await older).customerType).toBe('credit');
-    expect(page.billing.getCurrentBillingSettings().customerType).toBe('api');
-    expect(await page.billing.getBillingSettings()).toBe(forced);
+    expect(s.page.billing.getCurrentBillingSettings().customerType).toBe('api');
+    expect(await s.page.billing.getBillingSettings()).toBe(forced);
   });
 
   it('after invalidation asks again and ignores a fetch begun before it', async () => {
-    await standin.script(ME, [{ json: { customer_type: 'credit' }, delay_ms: 300 }, { json: { customer_type: 'api' } }]);
-    const older = page.billing.getBillingSettings();
+    await s.standin.script(ME, [{ json: { customer_type: 'credit' }, delay_ms: 300 }, { json: { customer_type: 'api' } }]);
+    const older = s.page.billing.getBillingSettings();
     await new Promise((r) => setTimeout(r, 100));
-    page.billing.invalidateBillingSettings();
-    expect((await page.billing.getBillingSettings()).customerType).toBe('api');
+    s.page.billing.invalidateBillingSettings();
+    expect((await s.page.billing.getBillingSettings()).customerType).toBe('api');
     await older;
-    expect(page.billing.getCurrentBillingSettings().customerType).toBe('api');
-    expect(lines.filter((l) => l.level === 'warn')).toEqual([]);
+    expect(s.page.billing.getCurrentBillingSettings().customerType).toBe('api');
+    expect(s.lines.filter((l) => l.level === 'warn')).toEqual([]);
   });
 });

@@ -1,43 +1,18 @@
 // The catalogue client against the real host (the harness) and the OrvaCo
 // stand-in: its address, the 15-minute cache revalidated by entity tag, every
 // answer that keeps the good copy, the lookups, and the key matcher.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Standin, type Answer } from '../../tests/e2e/lib/standin.mjs';
-import { cataloguePage, FAKE_CLOCK, type CataloguePage } from '../test/cataloguePage';
-import { captureConsole, type ConsoleLine } from '../test/consoleLines';
-import { installMemoryStorage } from '../test/memoryStorage';
-import { startTestHost, type TestHost } from '../test/testHost';
+import { describe, expect, it, vi } from 'vitest';
+import { type Answer } from '../../tests/e2e/lib/standin.mjs';
+import { useCatalogueServices, useFakeClock } from '../test/cataloguePage';
 import { bootstrapUrl, CATALOG_TTL_MS, matchProviderByKey, type CatalogProvider } from './catalogClient';
 
 const BOOTSTRAP = 'GET account /api/catalog/v1/bootstrap';
 
-let standin: Standin;
-let host: TestHost;
-let page: CataloguePage;
-let lines: ConsoleLine[];
 
-beforeAll(async () => {
-  standin = await Standin.start();
-});
-afterAll(async () => {
-  await standin?.stop();
-});
-beforeEach(async () => {
-  await standin.reset();
-  host = await startTestHost({ env: standin.env() });
-  installMemoryStorage();
-  page = await cataloguePage(host);
-  lines = captureConsole();
-});
-afterEach(async () => {
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-  await standin.reset();
-  await host.stop();
-});
+const s = useCatalogueServices();
 
-const warnings = () => lines.filter((l) => l.level === 'warn').map((l) => l.text);
-const bootstraps = () => standin.requests(BOOTSTRAP);
+const warnings = () => s.warnings();
+const bootstraps = () => s.standin.requests(BOOTSTRAP);
 const advance = (ms: number) => vi.setSystemTime(Date.now() + ms);
 
 describe('the catalogue address', () => {
@@ -51,7 +26,7 @@ describe('the catalogue address', () => {
   });
 
   it('is asked for with Accept and the application id, and without a token', async () => {
-    const doc = await page.catalog.getBootstrap();
+    const doc = await s.page.catalog.getBootstrap();
     expect(doc?.models.length).toBeGreaterThan(0);
     const [request] = await bootstraps();
     expect(request?.query).toBe('app=ovd');
@@ -62,38 +37,38 @@ describe('the catalogue address', () => {
 
 describe('the cache', () => {
   it('answers from memory for 15 minutes, then revalidates: a 304 renews it for 15 more', async () => {
-    vi.useFakeTimers({ now: Date.now(), ...FAKE_CLOCK });
-    const first = await page.catalog.getBootstrap();
-    const { etag } = (await standin.state()).catalogue;
+    useFakeClock();
+    const first = await s.page.catalog.getBootstrap();
+    const { etag } = (await s.standin.state()).catalogue;
     advance(CATALOG_TTL_MS - 1);
-    expect(await page.catalog.getBootstrap()).toBe(first);
+    expect(await s.page.catalog.getBootstrap()).toBe(first);
     expect(await bootstraps()).toHaveLength(1);
 
     advance(1);
-    expect(await page.catalog.getBootstrap()).toBe(first);
+    expect(await s.page.catalog.getBootstrap()).toBe(first);
     const [, revalidation] = await bootstraps();
     expect(revalidation?.headers['if-none-match']).toBe(etag);
     advance(CATALOG_TTL_MS - 1);
-    await page.catalog.getBootstrap();
+    await s.page.catalog.getBootstrap();
     expect(await bootstraps()).toHaveLength(2);
   });
 
   it('takes a changed document and its new tag', async () => {
-    vi.useFakeTimers({ now: Date.now(), ...FAKE_CLOCK });
-    await page.catalog.getBootstrap();
-    await standin.seed({ catalogue: { bootstrap: { providers: [], models: [{ id: 'only' }], defaults: {} } } });
+    useFakeClock();
+    await s.page.catalog.getBootstrap();
+    await s.standin.seed({ catalogue: { bootstrap: { providers: [], models: [{ id: 'only' }], defaults: {} } } });
     advance(CATALOG_TTL_MS);
-    expect((await page.catalog.getModels()).map((m) => m.id)).toEqual(['only']);
+    expect((await s.page.catalog.getModels()).map((m) => m.id)).toEqual(['only']);
     advance(CATALOG_TTL_MS);
-    await page.catalog.getBootstrap();
+    await s.page.catalog.getBootstrap();
     const last = (await bootstraps()).at(-1);
-    expect(last?.headers['if-none-match']).toBe((await standin.state()).catalogue.etag);
+    expect(last?.headers['if-none-match']).toBe((await s.standin.state()).catalogue.etag);
   });
 
   it('yields null for a 304 with no copy', async () => {
-    await standin.script(BOOTSTRAP, { status: 304, times: 2 });
-    expect(await page.catalog.getBootstrap()).toBeNull();
-    expect(await page.catalog.getProviders()).toEqual([]);
+    await s.standin.script(BOOTSTRAP, { status: 304, times: 2 });
+    expect(await s.page.catalog.getBootstrap()).toBeNull();
+    expect(await s.page.catalog.getProviders()).toEqual([]);
   });
 
   const missingDefaults = JSON.stringify({ providers: [], models: [{ id: 'x' }] });
@@ -106,36 +81,36 @@ describe('the cache', () => {
     ['an empty models list', { json: { providers: [], models: [], defaults: {} } }, '[catalog] bootstrap returned empty models array, keeping cache', true],
     ['a dropped connection', { drop: true }, '[catalog] bootstrap network error:', false],
   ])('keeps the good copy after %s, with its warning', async (_, answer, warning, renewed) => {
-    vi.useFakeTimers({ now: Date.now(), ...FAKE_CLOCK });
-    const good = await page.catalog.getBootstrap();
+    useFakeClock();
+    const good = await s.page.catalog.getBootstrap();
     advance(CATALOG_TTL_MS);
-    await standin.script(BOOTSTRAP, answer);
-    expect(await page.catalog.getBootstrap()).toEqual(good);
+    await s.standin.script(BOOTSTRAP, answer);
+    expect(await s.page.catalog.getBootstrap()).toEqual(good);
     expect(warnings().some((w) => w.startsWith(warning))).toBe(true);
     // An empty list renews the copy; the failures leave it stale, so the next lookup asks again.
-    await page.catalog.getBootstrap();
+    await s.page.catalog.getBootstrap();
     expect(await bootstraps()).toHaveLength(renewed ? 2 : 3);
   });
 
   it('accepts a first-ever empty document', async () => {
-    await standin.script(BOOTSTRAP, { json: { providers: [], models: [], defaults: {} } });
-    expect(await page.catalog.getBootstrap()).toEqual({ providers: [], models: [], defaults: {} });
+    await s.standin.script(BOOTSTRAP, { json: { providers: [], models: [], defaults: {} } });
+    expect(await s.page.catalog.getBootstrap()).toEqual({ providers: [], models: [], defaults: {} });
   });
 
   it('refreshes without the entity tag and keeps the copy when the refresh fails or is empty', async () => {
-    const good = await page.catalog.getBootstrap();
-    expect(await page.catalog.refresh()).toEqual(good);
+    const good = await s.page.catalog.getBootstrap();
+    expect(await s.page.catalog.refresh()).toEqual(good);
     expect((await bootstraps())[1]?.headers).not.toHaveProperty('if-none-match');
-    await standin.script(BOOTSTRAP, [{ status: 500 }, { json: { providers: [], models: [], defaults: {} } }]);
-    expect(await page.catalog.refresh()).toEqual(good);
-    expect(await page.catalog.refresh()).toEqual(good);
-    expect(await page.catalog.getProviderApiBaseUrl('openai')).toBe('https://api.openai.com');
+    await s.standin.script(BOOTSTRAP, [{ status: 500 }, { json: { providers: [], models: [], defaults: {} } }]);
+    expect(await s.page.catalog.refresh()).toEqual(good);
+    expect(await s.page.catalog.refresh()).toEqual(good);
+    expect(await s.page.catalog.getProviderApiBaseUrl('openai')).toBe('https://api.openai.com');
   });
 });
 
 describe('the lookups', () => {
   it('answer from the document', async () => {
-    const c = page.catalog;
+    const c = s.page.catalog;
     expect((await c.getProviders()).map((p) => p.id)).toEqual(['orva', 'anthropic', 'openai', 'google', 'mistral']);
     expect((await c.getModel('gpt-4o'))?.display_name).toBe('GPT-4o');
     expect(await c.getModel('nope')).toBeNull();
@@ -147,12 +122,12 @@ describe('the lookups', () => {
   });
 
   it('answer empty values without a document, and an absent categories list as empty', async () => {
-    await standin.script(BOOTSTRAP, { status: 500, times: 6 });
-    const c = page.catalog;
+    await s.standin.script(BOOTSTRAP, { status: 500, times: 6 });
+    const c = s.page.catalog;
     expect([await c.getProviders(), await c.getModels(), await c.getDefaults(), await c.getCategories()]).toEqual([[], [], {}, []]);
     expect([await c.getModel('gpt-4o'), await c.getDefaultModelForProvider('openai')]).toEqual([null, null]);
-    await standin.clearScripts();
-    await standin.seed({ catalogue: { bootstrap: { providers: [null, { id: 'p', display_name: 'P' }], models: [7, { id: 'm' }], defaults: { p: 'm' } } } });
+    await s.standin.clearScripts();
+    await s.standin.seed({ catalogue: { bootstrap: { providers: [null, { id: 'p', display_name: 'P' }], models: [7, { id: 'm' }], defaults: { p: 'm' } } } });
     expect(await c.getCategories()).toEqual([]);
     expect((await c.getProviders()).map((p) => p.id)).toEqual(['p']);
     expect((await c.getModels()).map((m) => m.id)).toEqual(['m']);

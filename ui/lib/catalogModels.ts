@@ -5,22 +5,16 @@
 import type { AllowedModelsResult } from './allowedModels';
 import type { CatalogBootstrap } from './catalogClient';
 import type { ModelPreference } from './modelPreferences';
-import type { ModelRow } from './repositories/models';
+import type { CachedModel, ModelRow } from './repositories/models';
 import type { ApiMode, ProviderKeyEntry } from './settingsTypes';
 
-/** A model in the store. `categories`, `tier` and `contextWindow` are absent for models read from the local cache. */
-export interface StoreModel {
-  id: string;
-  name: string;
-  /** The provider's display name. */
-  provider: string;
-  /** The provider id. */
-  providerKey: string;
-  /** US dollars per 1,000 tokens. */
-  inputPricePer1k: number;
-  outputPricePer1k: number;
-  /** Not deprecated. */
-  available: boolean;
+/**
+ * A model in the store: the local cache's record (provider is the
+ * provider's display name, providerKey its id, prices in US dollars per
+ * 1,000 tokens, available = not deprecated) and, from the catalogue only,
+ * categories, tier and context window.
+ */
+export interface StoreModel extends CachedModel {
   categories?: string[];
   tier?: string;
   contextWindow?: number;
@@ -96,9 +90,29 @@ interface SortKey<M> {
   sortOrder: number | null;
   /** Milliseconds; -Infinity when never used. */
   lastUsed: number;
+  /** The name's place in the collator's order. */
+  nameRank: number;
 }
 
-function sortKey<M extends StoreModel>(model: M, prefs: ReadonlyMap<string, ModelPreference>): SortKey<M> {
+// The names' order under a collator, per list of models: comparing names
+// through the collator is most of the cost of sorting a long list, and the
+// store's list stays the same between the many recomputations of a view.
+const nameRanks = new WeakMap<readonly StoreModel[], { collator: Intl.Collator; ranks: Map<string, number> }>();
+
+function nameRanksOf(models: readonly StoreModel[], collator: Intl.Collator): Map<string, number> {
+  const cached = nameRanks.get(models);
+  if (cached && cached.collator === collator) return cached.ranks;
+  const names = [...new Set(models.map((m) => m.name))].sort(collator.compare);
+  const ranks = new Map(names.map((n, i) => [n, i]));
+  nameRanks.set(models, { collator, ranks });
+  return ranks;
+}
+
+function sortKey<M extends StoreModel>(
+  model: M,
+  prefs: ReadonlyMap<string, ModelPreference>,
+  ranks: ReadonlyMap<string, number>,
+): SortKey<M> {
   const p = prefs.get(model.id);
   const used = p?.lastUsedUtc ? Date.parse(p.lastUsedUtc) : Number.NaN;
   return {
@@ -106,6 +120,7 @@ function sortKey<M extends StoreModel>(model: M, prefs: ReadonlyMap<string, Mode
     favorite: p?.isFavorite === true,
     sortOrder: p?.sortOrder ?? null,
     lastUsed: Number.isNaN(used) ? Number.NEGATIVE_INFINITY : used,
+    nameRank: ranks.get(model.name) ?? 0,
   };
 }
 
@@ -114,28 +129,28 @@ function sortKey<M extends StoreModel>(model: M, prefs: ReadonlyMap<string, Mode
  * one, one with a sort order before one without; then the more recent use
  * (never counts as oldest); then the name in the collator's order.
  */
-function comparePreference<M extends StoreModel>(collator: Intl.Collator) {
-  return (a: SortKey<M>, b: SortKey<M>): number => {
-    if (a.favorite !== b.favorite) return a.favorite ? -1 : 1;
-    if (a.sortOrder !== null && b.sortOrder !== null) {
-      if (a.sortOrder !== b.sortOrder) return a.sortOrder - b.sortOrder;
-    } else if (a.sortOrder !== null) return -1;
-    else if (b.sortOrder !== null) return 1;
-    if (a.lastUsed !== b.lastUsed) return b.lastUsed > a.lastUsed ? 1 : -1;
-    return collator.compare(a.model.name, b.model.name);
-  };
+function comparePreference<M extends StoreModel>(a: SortKey<M>, b: SortKey<M>): number {
+  if (a.favorite !== b.favorite) return a.favorite ? -1 : 1;
+  if (a.sortOrder !== null && b.sortOrder !== null) {
+    if (a.sortOrder !== b.sortOrder) return a.sortOrder - b.sortOrder;
+  } else if (a.sortOrder !== null) return -1;
+  else if (b.sortOrder !== null) return 1;
+  if (a.lastUsed !== b.lastUsed) return b.lastUsed > a.lastUsed ? 1 : -1;
+  return a.nameRank - b.nameRank;
 }
 
-/** The models in the user's order (a new list). */
+/** The models in the user's order (a new list); `source` is the list they were taken from, for the names' order. */
 export function inPreferenceOrder<M extends StoreModel>(
   models: readonly M[],
   preferences: readonly ModelPreference[],
   collator: Intl.Collator,
+  source: readonly StoreModel[] = models,
 ): M[] {
   const prefs = preferencesById(preferences);
+  const ranks = nameRanksOf(source, collator);
   return models
-    .map((m) => sortKey(m, prefs))
-    .sort(comparePreference<M>(collator))
+    .map((m) => sortKey(m, prefs, ranks))
+    .sort(comparePreference)
     .map((k) => k.model);
 }
 
@@ -148,7 +163,7 @@ export function displayModels(
 ): StoreModel[] {
   const prefs = preferencesById(preferences);
   const visible = availableModels(models, payment).filter((m) => prefs.get(m.id)?.isHidden !== true);
-  return inPreferenceOrder(visible, preferences, collator);
+  return inPreferenceOrder(visible, preferences, collator, models);
 }
 
 /** Why a model cannot be used now, by the first rule that applies; the model unchanged when usable. */
@@ -203,14 +218,14 @@ export function displayableModels(
   const prefs = preferencesById(preferences);
   const allowedIds = entitlements ? new Set(entitlements.allowedModelIds) : null;
   const activeKeys = activeProviders(payment.providerKeys);
-  const order = comparePreference<DisplayableModel>(collator);
+  const ranks = nameRanksOf(models, collator);
   return models
     .filter((m) => prefs.get(m.id)?.isHidden !== true)
-    .map((m) => sortKey(withReason(m, entitlements, allowedIds, payment, activeKeys), prefs))
+    .map((m) => sortKey<DisplayableModel>(withReason(m, entitlements, allowedIds, payment, activeKeys), prefs, ranks))
     .sort((a, b) => {
       const aUsable = a.model.disabledReason === undefined;
       if (aUsable !== (b.model.disabledReason === undefined)) return aUsable ? -1 : 1;
-      return order(a, b);
+      return comparePreference(a, b);
     })
     .map((k) => k.model);
 }

@@ -1,10 +1,8 @@
 // Buying credits: the amount rules and money of the dialog, and every result
 // of createCheckout against the harness and the stand-in.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { Standin, type Answer } from '../../tests/e2e/lib/standin.mjs';
-import { signedInCataloguePage, type CataloguePage } from '../test/cataloguePage';
-import { installMemoryStorage } from '../test/memoryStorage';
-import { startTestHost, type TestHost } from '../test/testHost';
+import { describe, expect, it } from 'vitest';
+import { type Answer } from '../../tests/e2e/lib/standin.mjs';
+import { useCatalogueServices } from '../test/cataloguePage';
 import { balanceTone, checkAmount, formatDialogMoney, parseCustomAmount } from './checkout';
 
 describe('the amount', () => {
@@ -62,34 +60,16 @@ describe('the amount', () => {
 
 describe('createCheckout', () => {
   const CHECKOUT = 'POST account /api/checkout/create';
-  let standin: Standin;
-  let host: TestHost;
-  let page: CataloguePage;
 
-  beforeAll(async () => {
-    standin = await Standin.start();
-  });
-  afterAll(async () => {
-    await standin?.stop();
-  });
-  beforeEach(async () => {
-    await standin.reset();
-    host = await startTestHost({ env: standin.env() });
-    installMemoryStorage();
-    page = await signedInCataloguePage(host, standin);
-  });
-  afterEach(async () => {
-    await standin.reset();
-    await host.stop();
-  });
+  const s = useCatalogueServices();
 
   it('posts the amount with the token and answers the checkout address', async () => {
-    const result = await page.checkout.createCheckout(12.5);
-    const [post] = await standin.requests(CHECKOUT);
+    const result = await s.page.checkout.createCheckout(12.5);
+    const [post] = await s.standin.requests(CHECKOUT);
     expect(post?.json).toEqual({ amount_usd: 12.5 });
     expect(post?.headers).toMatchObject({ 'content-type': 'application/json', accept: 'application/json' });
     expect(post?.headers.authorization).toMatch(/^Bearer /);
-    expect(result).toEqual({ ok: true, url: (await standin.state()).catalogue.checkouts[0]?.url });
+    expect(result).toEqual({ ok: true, url: (await s.standin.state()).catalogue.checkouts[0]?.url });
   });
 
   it.each<[string, Answer, unknown]>([
@@ -103,19 +83,19 @@ describe('createCheckout', () => {
     ['a 500', { status: 500, body: 'boom' }, { ok: false, code: 'server', message: 'HTTP 500' }],
     ['a 302', { status: 302, headers: { Location: '/x' } }, { ok: false, code: 'server', message: 'HTTP 302' }],
   ])('%s', async (_, answer, result) => {
-    await standin.script(CHECKOUT, answer);
-    expect(await page.checkout.createCheckout(10)).toEqual(result);
+    await s.standin.script(CHECKOUT, answer);
+    expect(await s.page.checkout.createCheckout(10)).toEqual(result);
   });
 
   it('is network for a 2xx that is not JSON and for a dropped call, with the error’s text', async () => {
-    await standin.script(CHECKOUT, [{ body: 'ok' }, { drop: true }]);
-    expect(await page.checkout.createCheckout(10)).toMatchObject({ ok: false, code: 'network', message: expect.stringContaining('JSON') });
-    expect(await page.checkout.createCheckout(10)).toMatchObject({ ok: false, code: 'network', message: expect.any(String) });
+    await s.standin.script(CHECKOUT, [{ body: 'ok' }, { drop: true }]);
+    expect(await s.page.checkout.createCheckout(10)).toMatchObject({ ok: false, code: 'network', message: expect.stringContaining('JSON') });
+    expect(await s.page.checkout.createCheckout(10)).toMatchObject({ ok: false, code: 'network', message: expect.any(String) });
   });
 
   it('is unauthenticated without a token, and asks nothing', async () => {
-    await page.keyring.delete('AUTH_TOKEN');
-    expect(await page.checkout.createCheckout(10)).toEqual({ ok: false, code: 'unauthenticated' });
-    expect(await standin.requests(CHECKOUT)).toEqual([]);
+    await s.page.keyring.delete('AUTH_TOKEN');
+    expect(await s.page.checkout.createCheckout(10)).toEqual({ ok: false, code: 'unauthenticated' });
+    expect(await s.standin.requests(CHECKOUT)).toEqual([]);
   });
 });

@@ -1,46 +1,22 @@
 // The user's model preferences on the stand-in's account server: reading
 // either spelling, the write that sends only what is set (never the last
 // use), the warnings, and a touch that sets the last use.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Standin, type Answer } from '../../tests/e2e/lib/standin.mjs';
-import { signedInCataloguePage, type CataloguePage } from '../test/cataloguePage';
-import { captureConsole, type ConsoleLine } from '../test/consoleLines';
-import { installMemoryStorage } from '../test/memoryStorage';
-import { startTestHost, type TestHost } from '../test/testHost';
+import { describe, expect, it } from 'vitest';
+import { type Answer } from '../../tests/e2e/lib/standin.mjs';
+import { useCatalogueServices } from '../test/cataloguePage';
 
 const PREFS = 'GET account /api/me/model-preferences';
 const PUT = 'PUT account /api/me/model-preferences';
 const TOUCH = 'POST account /api/me/model-preferences/touch';
 
-let standin: Standin;
-let host: TestHost;
-let page: CataloguePage;
-let lines: ConsoleLine[];
 
-beforeAll(async () => {
-  standin = await Standin.start();
-});
-afterAll(async () => {
-  await standin?.stop();
-});
-beforeEach(async () => {
-  await standin.reset();
-  host = await startTestHost({ env: standin.env() });
-  installMemoryStorage();
-  page = await signedInCataloguePage(host, standin);
-  lines = captureConsole();
-});
-afterEach(async () => {
-  vi.restoreAllMocks();
-  await standin.reset();
-  await host.stop();
-});
+const s = useCatalogueServices();
 
-const warnings = () => lines.filter((l) => l.level === 'warn').map((l) => l.text);
+const warnings = () => s.warnings();
 
 describe('loadModelPreferences', () => {
   it('reads snake_case and camelCase entries, exact booleans, and drops entries without an id', async () => {
-    await standin.script(PREFS, {
+    await s.standin.script(PREFS, {
       json: {
         preferences: [
           { model_id: 'a', is_hidden: true, is_favorite: 'yes', sort_order: 3, last_used_utc: '2026-05-01T10:00:00Z' },
@@ -51,11 +27,11 @@ describe('loadModelPreferences', () => {
         ],
       },
     });
-    expect(await page.prefs.loadModelPreferences()).toEqual([
+    expect(await s.page.prefs.loadModelPreferences()).toEqual([
       { modelId: 'a', isHidden: true, isFavorite: false, sortOrder: 3, lastUsedUtc: '2026-05-01T10:00:00Z' },
       { modelId: 'b', isHidden: false, isFavorite: true, sortOrder: null, lastUsedUtc: null },
     ]);
-    const [request] = await standin.requests(PREFS);
+    const [request] = await s.standin.requests(PREFS);
     expect(request?.query).toBe('app=ovd');
     expect(request?.headers.authorization).toMatch(/^Bearer /);
   });
@@ -67,8 +43,8 @@ describe('loadModelPreferences', () => {
     ['a body that is not JSON', { body: 'x' }, null],
     ['a body without a list', { json: { preferences: {} } }, null],
   ])('is an empty list after %s', async (_, answer, warning) => {
-    await standin.script(PREFS, answer);
-    expect(await page.prefs.loadModelPreferences()).toEqual([]);
+    await s.standin.script(PREFS, answer);
+    expect(await s.page.prefs.loadModelPreferences()).toEqual([]);
     const w = warnings();
     if (warning) expect(w.some((t) => t.startsWith(warning))).toBe(true);
     else expect(w).toEqual([]);
@@ -77,12 +53,12 @@ describe('loadModelPreferences', () => {
 
 describe('saveModelPreferences', () => {
   it('sends only the members that are set, never the last use, for entries with an id', async () => {
-    await page.prefs.saveModelPreferences([
+    await s.page.prefs.saveModelPreferences([
       { modelId: 'a', isHidden: true, isFavorite: false, sortOrder: null, lastUsedUtc: '2026-05-01T10:00:00Z' },
       { modelId: 'b', isHidden: false, isFavorite: true, sortOrder: 2, lastUsedUtc: null },
       { modelId: '', isHidden: true, isFavorite: true, sortOrder: 1, lastUsedUtc: null },
     ]);
-    const [put] = await standin.requests(PUT);
+    const [put] = await s.standin.requests(PUT);
     expect(put?.headers['content-type']).toBe('application/json');
     expect(put?.json).toEqual({
       app: 'ovd',
@@ -91,7 +67,7 @@ describe('saveModelPreferences', () => {
         { model_id: 'b', is_hidden: false, is_favorite: true, sort_order: 2 },
       ],
     });
-    expect((await standin.state()).catalogue.preferences.map((p) => [p.model_id, p.last_used_utc])).toEqual([
+    expect((await s.standin.state()).catalogue.preferences.map((p) => [p.model_id, p.last_used_utc])).toEqual([
       ['a', null],
       ['b', null],
     ]);
@@ -102,19 +78,19 @@ describe('saveModelPreferences', () => {
     [{ status: 422 }, '[modelPreferences] PUT returned 422'],
     [{ drop: true }, '[modelPreferences] PUT failed:'],
   ])('warns once for %j and does not retry', async (answer, warning) => {
-    await standin.script(PUT, answer);
-    await page.prefs.saveModelPreferences([{ modelId: 'a', isHidden: true, isFavorite: false, sortOrder: null, lastUsedUtc: null }]);
+    await s.standin.script(PUT, answer);
+    await s.page.prefs.saveModelPreferences([{ modelId: 'a', isHidden: true, isFavorite: false, sortOrder: null, lastUsedUtc: null }]);
     expect(warnings().filter((w) => w.startsWith(warning))).toHaveLength(1);
-    expect(await standin.requests(PUT)).toHaveLength(1);
+    expect(await s.standin.requests(PUT)).toHaveLength(1);
   });
 });
 
 describe('touchModel', () => {
   it('records a use that the next load reads back', async () => {
-    await page.prefs.touchModel('gpt-4o');
-    const [touch] = await standin.requests(TOUCH);
+    await s.page.prefs.touchModel('gpt-4o');
+    const [touch] = await s.standin.requests(TOUCH);
     expect(touch?.json).toEqual({ app: 'ovd', model_id: 'gpt-4o' });
-    const [loaded] = await page.prefs.loadModelPreferences();
+    const [loaded] = await s.page.prefs.loadModelPreferences();
     expect(loaded?.modelId).toBe('gpt-4o');
     expect(Date.now() - Date.parse(loaded!.lastUsedUtc!)).toBeLessThan(60_000);
   });
@@ -124,8 +100,8 @@ describe('touchModel', () => {
     [{ drop: true }, []],
     [{ status: 500 }, ['[modelPreferences] touch returned 500']],
   ])('after %j warns %j', async (answer, expected) => {
-    await standin.script(TOUCH, answer);
-    await page.prefs.touchModel('gpt-4o');
+    await s.standin.script(TOUCH, answer);
+    await s.page.prefs.touchModel('gpt-4o');
     expect(warnings()).toEqual(expected);
   });
 });

@@ -3,49 +3,25 @@
 // here at once and sent as one entry; the displayable list over real
 // entitlement answers and the settings store's payment state.
 import { setTimeout as realSleep } from 'node:timers/promises';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Standin } from '../../tests/e2e/lib/standin.mjs';
-import { signedInCataloguePage, type CataloguePage } from '../test/cataloguePage';
-import { captureConsole } from '../test/consoleLines';
-import { installMemoryStorage } from '../test/memoryStorage';
-import { startTestHost, type TestHost } from '../test/testHost';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { useCatalogueServices } from '../test/cataloguePage';
 
 const BOOTSTRAP = 'GET account /api/catalog/v1/bootstrap';
 
-let standin: Standin;
-let host: TestHost;
-let page: CataloguePage;
 
-beforeAll(async () => {
-  standin = await Standin.start();
-});
-afterAll(async () => {
-  await standin?.stop();
-});
-beforeEach(async () => {
-  await standin.reset();
-  host = await startTestHost({ env: standin.env() });
-  installMemoryStorage();
-  page = await signedInCataloguePage(host, standin);
-  page.store.setState({ creditBalance: 10 });
-  captureConsole();
-});
-afterEach(async () => {
-  vi.restoreAllMocks();
-  await standin.reset();
-  await host.stop();
-});
+const s = useCatalogueServices();
+beforeEach(() => s.page.store.setState({ creditBalance: 10 }));
 
-const store = () => page.models.useModelStore.getState();
+const store = () => s.page.models.useModelStore.getState();
 
 /** The cache write is not awaited by loadModels: wait for it in real time. */
 async function cachedRows(n: number) {
   for (let i = 0; i < 100; i++) {
-    const rows = await page.persistence.loadModels();
+    const rows = await s.page.persistence.loadModels();
     if (rows.length >= n) return rows;
     await realSleep(20);
   }
-  return page.persistence.loadModels();
+  return s.page.persistence.loadModels();
 }
 
 describe('loadModels', () => {
@@ -63,24 +39,24 @@ describe('loadModels', () => {
   });
 
   it('falls back to the local cache when the catalogue cannot be had, and to an empty list without one', async () => {
-    await standin.script(BOOTSTRAP, { status: 500, forever: true });
+    await s.standin.script(BOOTSTRAP, { status: 500, forever: true });
     await store().loadModels();
     expect(store()).toMatchObject({ isLoaded: true, models: [] });
 
-    await page.persistence.saveModels([
+    await s.page.persistence.saveModels([
       { id: 'cached', name: 'Cached', provider: 'OpenAI', providerKey: 'openai', inputPricePer1k: 1, outputPricePer1k: 2, available: false },
     ]);
     await store().loadModels();
     expect(store().models).toEqual([
       { id: 'cached', name: 'Cached', provider: 'OpenAI', providerKey: 'openai', inputPricePer1k: 1, outputPricePer1k: 2, available: false },
     ]);
-    expect(store().lastFetched).toBe(await page.persistence.getModelsLastUpdated());
+    expect(store().lastFetched).toBe(await s.page.persistence.getModelsLastUpdated());
   });
 });
 
 describe('preferences', () => {
   it('loads them, and setPreference merges or creates one at once and sends that one entry', async () => {
-    await standin.seed({ catalogue: { preferences: [{ model_id: 'gpt-4o', is_favorite: true, sort_order: 4 }] } });
+    await s.standin.seed({ catalogue: { preferences: [{ model_id: 'gpt-4o', is_favorite: true, sort_order: 4 }] } });
     await store().loadPreferences();
     store().setPreference('gpt-4o', { isHidden: true });
     store().setPreference('o3-mini', { isFavorite: true });
@@ -88,8 +64,8 @@ describe('preferences', () => {
       { modelId: 'gpt-4o', isHidden: true, isFavorite: true, sortOrder: 4, lastUsedUtc: null },
       { modelId: 'o3-mini', isHidden: false, isFavorite: true, sortOrder: null, lastUsedUtc: null },
     ]);
-    await vi.waitFor(async () => expect(await standin.requests('PUT account /api/me/model-preferences')).toHaveLength(2));
-    const bodies = (await standin.requests('PUT account /api/me/model-preferences')).map((r) => r.json);
+    await vi.waitFor(async () => expect(await s.standin.requests('PUT account /api/me/model-preferences')).toHaveLength(2));
+    const bodies = (await s.standin.requests('PUT account /api/me/model-preferences')).map((r) => r.json);
     expect(bodies).toEqual([
       { app: 'ovd', preferences: [{ model_id: 'gpt-4o', is_hidden: true, is_favorite: true, sort_order: 4 }] },
       { app: 'ovd', preferences: [{ model_id: 'o3-mini', is_hidden: false, is_favorite: true }] },
@@ -101,12 +77,12 @@ describe('the displayable list', () => {
   const reasons = () => Object.fromEntries(store().getDisplayableModels().map((m) => [m.id, m.disabledReason ?? 'usable']));
 
   it('marks what the entitlements rule out, with the provider that lacks a key', async () => {
-    await standin.seed({
+    await s.standin.seed({
       catalogue: { allowed_models: { models: [{ id: 'gpt-4o', available_for_user: false, unavailable_reason: 'no_provider_key' }, { id: 'o3-mini' }] } },
     });
     await store().loadModels();
     await store().loadAllowedModels();
-    expect(page.allowed.getCachedAllowedModels()?.allowedModelIds).toEqual(['o3-mini']);
+    expect(s.page.allowed.getCachedAllowedModels()?.allowedModelIds).toEqual(['o3-mini']);
     const shown = store().getDisplayableModels();
     expect(shown[0]?.id).toBe('o3-mini');
     expect(shown.find((m) => m.id === 'gpt-4o')).toMatchObject({ disabledReason: 'no-provider-key', missingProvider: 'OpenAI' });
@@ -115,19 +91,19 @@ describe('the displayable list', () => {
 
   it('is all low-balance with credits and a balance of 0, and needs an active key per provider in own-key mode', async () => {
     await store().loadModels();
-    page.store.setState({ creditBalance: 0 });
+    s.page.store.setState({ creditBalance: 0 });
     expect(new Set(Object.values(reasons()))).toEqual(new Set(['low-balance', 'deprecated']));
-    page.store.setState({ apiMode: 'own-key', providerKeys: [{ provider: 'openai', key: 'sk-1', active: false }, { provider: 'anthropic', key: 'sk-ant-1', active: true }] });
+    s.page.store.setState({ apiMode: 'own-key', providerKeys: [{ provider: 'openai', key: 'sk-1', active: false }, { provider: 'anthropic', key: 'sk-ant-1', active: true }] });
     expect(reasons()).toMatchObject({ 'gpt-4o': 'no-provider-key', 'claude-sonnet-4': 'usable' });
     expect(store().getAvailableModels().map((m) => m.providerKey)).toEqual(['anthropic', 'anthropic']);
     expect(store().getDisplayModels().map((m) => m.id)).toEqual(['claude-3-5-haiku', 'claude-sonnet-4']);
   });
 
   it('moves lastFetched whatever the entitlement answer', async () => {
-    await standin.script('GET account /api/me/allowed-models', { status: 500 });
+    await s.standin.script('GET account /api/me/allowed-models', { status: 500 });
     expect(store().lastFetched).toBeNull();
     await store().loadAllowedModels();
     expect(store().lastFetched).not.toBeNull();
-    expect(page.allowed.getCachedAllowedModels()).toBeNull();
+    expect(s.page.allowed.getCachedAllowedModels()).toBeNull();
   });
 });

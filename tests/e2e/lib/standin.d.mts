@@ -134,8 +134,8 @@ export interface StatePatch {
   expires_in?: number;
   rotation?: boolean;
   authorize?: { mode?: AuthorizeMode; error?: string; error_description?: string };
-  /** Replaces the registry; a key is kept only as its prefix. */
-  provider_keys?: ({ provider: string; key: string } | { provider: string; keyPrefix: string })[];
+  /** Replaces the registry; a key is kept only as its prefix, further members (active, lastTestStatus…) as given. */
+  provider_keys?: (({ provider: string; key: string } | { provider: string; keyPrefix: string }) & Record<string, unknown>)[];
   /** Accepted as issued from now on. */
   tokens?: { access_token: string; refresh_token?: string; expires_in?: number }[];
   /** The catalogue's members to replace; preferences replace the stored list. */
