@@ -35,11 +35,27 @@ function entryDocumentConfig(): Plugin {
   };
 }
 
+// The test build's entry document also loads the page's test seam
+// (ui/testSeam.ts, window.__ovdTest); the release build's never does. Added
+// before Vite reads the document, so the module is bundled like the page's.
+function testSeamEntry(): Plugin {
+  return {
+    name: 'ovd-test-seam',
+    transformIndexHtml: {
+      order: 'pre',
+      handler: () =>
+        config.OVD_PAGE_TEST_HOOKS === 'true'
+          ? [{ tag: 'script', attrs: { type: 'module', src: '../ui/testSeam.ts' }, injectTo: 'head' }]
+          : [],
+    },
+  };
+}
+
 export default defineConfig({
   root: resolve(here, '../assets'),
   base: '/',
   publicDir: false,
-  plugins: [react(), entryDocumentConfig()],
+  plugins: [react(), entryDocumentConfig(), testSeamEntry()],
   define: { __OVD_BUILD_CONFIG__: JSON.stringify(config) },
   build: {
     outDir: resolve(here, 'dist'),
