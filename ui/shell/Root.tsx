@@ -3,9 +3,12 @@
 // its texts come from the translation table.
 import { Minus, Square, X } from 'lucide-react';
 import { useEffect, useState } from 'react';
+import { BrowserRouter } from 'react-router-dom';
 import { getCurrentWindow, getVersion } from '../lib/host/window';
 import { useTranslation } from '../i18n/useTranslation';
 import { type Language, useSettingsStore } from '../store/settingsStore';
+import { BuyCreditsModal } from '../views/billing/BuyCreditsModal';
+import { CatalogueRoutes } from '../views/models/CatalogueRoutes';
 import { startMainPage, startQuickChatPage } from './startup';
 
 /** The language switch's short labels, which are the same in both languages. */
@@ -61,7 +64,9 @@ function MainFrame() {
         <p data-testid="version">{version ?? ''}</p>
         {db.kind === 'ready' && <span data-testid="db-ready" hidden />}
         {db.kind === 'failed' && <p data-testid="db-error">{db.error}</p>}
+        <CatalogueRoutes />
       </main>
+      <BuyCreditsModal />
     </>
   );
 }
@@ -84,5 +89,11 @@ function QuickChatFrame() {
 
 export function Root() {
   const isQuickChat = window.location.pathname.replace(/\/+$/, '') === '/quickchat';
-  return isQuickChat ? <QuickChatFrame /> : <MainFrame />;
+  return isQuickChat ? (
+    <QuickChatFrame />
+  ) : (
+    <BrowserRouter>
+      <MainFrame />
+    </BrowserRouter>
+  );
 }

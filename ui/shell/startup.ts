@@ -3,7 +3,9 @@
 // services and to the other window explicitly: importing a store does
 // nothing by itself.
 import { announceLanguageToQuickChat, followLanguageOfMainWindow, type LanguageSource } from '../lib/languageSharing';
+import { startCatalogVersionPolling } from '../lib/catalogVersionPoller';
 import { openDatabase } from '../lib/startup/openDatabase';
+import { reloadModelsForAccountChange, useModelStore } from '../store/modelStore';
 import { connectSettingsServices, followSettingsFromOtherWindows, useSettingsStore } from '../store/settingsStore';
 
 const storeLanguage: LanguageSource = {
@@ -23,6 +25,14 @@ function followDocumentLanguage(): void {
   storeLanguage.onChange(apply);
 }
 
+/** The model catalogue, then the user's preferences and entitlements, in that order. */
+async function loadModelLists(): Promise<void> {
+  const models = useModelStore.getState();
+  await models.loadModels();
+  await models.loadPreferences();
+  await models.loadAllowedModels();
+}
+
 let mainStart: Promise<void> | null = null;
 let quickChatStarted = false;
 
@@ -31,6 +41,8 @@ export function startMainPage(): Promise<void> {
   mainStart ??= (async () => {
     connectSettingsServices();
     followDocumentLanguage();
+    loadModelLists().catch((e: unknown) => console.warn('[App] modelStore bootstrap failed:', e));
+    startCatalogVersionPolling(reloadModelsForAccountChange);
     announceLanguageToQuickChat(storeLanguage).catch((e: unknown) =>
       console.warn('[startup] sharing the language with the quick-chat window failed:', e),
     );
