@@ -181,6 +181,17 @@ export class Session {
     );
   }
 
+  /** Stores a credential through the host, as the page does; throws with the host's text. */
+  async storeCredential(key, value) {
+    const r = await this.invoke('store_credential', { key, value });
+    if (!r.ok) throw new Error(`store_credential ${key}: ${r.error}`);
+  }
+
+  /** Sets an item of the page's web storage. */
+  setItem(key, value) {
+    return this.execute('localStorage.setItem(arguments[0], arguments[1])', [key, value]);
+  }
+
   /**
    * Starts a host command from the page without waiting for its answer;
    * settled(id) later gives {ok, value} or {ok: false, error}.
@@ -263,6 +274,26 @@ export class Session {
 
   handles() {
     return this.cmd('GET', '/window/handles');
+  }
+
+  /**
+   * The current window's page as PNG bytes. WebKit takes the picture at the
+   * page's next rendering update, which a page that is standing still never
+   * has: a tiny animated element keeps the updates coming meanwhile.
+   */
+  async screenshot() {
+    await this.execute(`
+      const tick = document.createElement('div');
+      tick.id = '__e2e-repaint';
+      tick.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none;z-index:2147483647';
+      document.body.append(tick);
+      const step = () => { if (!tick.isConnected) return; tick.style.transform = 'translateX(' + (performance.now() % 2) + 'px)'; requestAnimationFrame(step); };
+      requestAnimationFrame(step);`);
+    try {
+      return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64');
+    } finally {
+      await this.execute("document.getElementById('__e2e-repaint')?.remove()");
+    }
   }
 
   switchTo(handle) {
