@@ -3,7 +3,7 @@
 // signed in afresh before each test, with the preset dialog answers and the
 // fake browser's log of the addresses the views open.
 import '@testing-library/jest-dom/vitest';
-import { cleanup, render, type RenderResult } from '@testing-library/react';
+import { cleanup, configure, render, type RenderResult } from '@testing-library/react';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -20,6 +20,10 @@ import { invalidateAllowedModelsRich } from '../lib/providersApi';
 import { useModelStore } from '../store/modelStore';
 import { connectSettingsServices, settingsDefaults, useSettingsStore, type SettingsData } from '../store/settingsStore';
 import { startTestHost, type TestHost } from './testHost';
+
+// Each view's answers come from the real host and the stand-in, which take
+// longer than Testing Library's one second when every suite runs at once.
+configure({ asyncUtilTimeout: 5000 });
 
 export interface CatalogueViewHost {
   readonly standin: Standin;
