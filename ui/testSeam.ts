@@ -10,6 +10,7 @@ import * as accountServer from './lib/accountServer';
 import * as api from './lib/api';
 import * as sync from './lib/apiSettingsSync';
 import * as auth from './lib/authService';
+import * as chatClient from './lib/chatClient';
 import * as credentials from './lib/credentials';
 import * as outbox from './lib/outbox';
 import * as persistence from './lib/persistence';
@@ -22,6 +23,7 @@ const seam = {
   accountServer,
   api,
   auth,
+  chatClient,
   credentials,
   outbox,
   persistence,

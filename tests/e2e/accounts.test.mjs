@@ -2,9 +2,10 @@
 // test seam (window.__ovdTest) against the OrvaCo stand-in: the browser
 // sign-in (a fake browser walks the authorize page to the loopback listener
 // through "localhost"), the tokens in the real keyring, the profile and the
-// proxy key, the identity sync, a push and a focus pull, and an outbox row
-// that outlives a hard kill and is delivered after the restart with its
-// idempotency key. No console line may hold a token or the proxy key.
+// proxy key, one non-streamed chat question to the proxy, the identity
+// sync, a push and a focus pull, and an outbox row that outlives a hard kill
+// and is delivered after the restart with its idempotency key. No console
+// line may hold a token or the proxy key.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { rmSync } from 'node:fs';
@@ -103,6 +104,21 @@ describe('account services in the program', () => {
     assert.equal(profile.creditBalance, 25);
     assert.equal(profile.totalAvailableUsd, 30);
     assert.equal(await call('accountProfile.fetchOrvaKey'), (await standin.state()).orva_key);
+  });
+
+  it('asks the proxy one chat question with the proxy key, the sign-in token and the client id', async () => {
+    const { orva_key: orvaKey, access_tokens: tokens } = await standin.state();
+    const endpoint = await session.execute('return window.__ovdTest.settings.getState().orvaEndpoint');
+    const messages = [{ role: 'user', content: 'hello there' }];
+    const result = await call('chatClient.chatCompletion', endpoint, orvaKey, messages, 'gpt-4o-mini');
+    assert.equal(result.status, 200);
+    assert.equal(result.data.choices[0].message.content, 'hello there');
+    assert.equal(result.headers['x-orva-tokens-saved'], '40');
+    const [sent] = await standin.requests('POST proxy /v1/chat/completions');
+    assert.equal(sent.headers['x-orva-key'], orvaKey);
+    assert.equal(sent.headers['x-client-id'], 'ovd');
+    assert.ok(tokens.some((t) => sent.headers.authorization === `Bearer ${t.token}`), 'the bearer is the sign-in token');
+    assert.deepEqual(sent.json, { model: 'gpt-4o-mini', messages });
   });
 
   it('makes the signed-in subject the local user, moving the rows of the same person', async () => {

@@ -2,51 +2,27 @@
 // and its throttle, what it applies, the pushes through the outbox, and
 // queued offline changes that neither the pull nor a later write may undo.
 import { setTimeout as realSleep } from 'node:timers/promises';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Standin } from '../../tests/e2e/lib/standin.mjs';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { useAccountStandin } from '../test/accountFixture';
 import { accountPage, type AccountPage } from '../test/accountPage';
-import { captureConsole, linesHolding, type ConsoleLine } from '../test/consoleLines';
-import { installMemoryStorage } from '../test/memoryStorage';
-import { startTestHost, type TestHost } from '../test/testHost';
 import { cultureToLanguage, currencyToServer, languageToCulture, normalizeCurrencyPreference } from './accountPreferences';
 
-let standin: Standin;
-let host: TestHost;
-let lines: ConsoleLine[];
+const fx = useAccountStandin();
 let win: EventTarget;
 
-beforeAll(async () => {
-  standin = await Standin.start();
-});
-afterAll(async () => {
-  await standin?.stop();
-});
-beforeEach(async () => {
-  await standin.reset();
-  host = await startTestHost({ env: standin.env() });
-  installMemoryStorage();
+beforeEach(() => {
   win = new EventTarget();
   vi.stubGlobal('window', win);
-  lines = captureConsole();
-});
-afterEach(async () => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  const account = await standin.state();
-  vi.restoreAllMocks();
-  expect(linesHolding(lines, account.access_tokens.map((t) => t.token))).toEqual([]);
-  await standin.reset();
-  await host.stop();
 });
 
 async function signedInPage(): Promise<AccountPage> {
-  const page = await accountPage(host);
-  await standin.signIn(page.signInTarget);
+  const page = await accountPage(fx.host);
+  await fx.standin.signIn(page.signInTarget);
   return page;
 }
 
-const pulls = () => standin.requests('GET account /api/me');
-const puts = async () => (await standin.requests({ method: 'PUT' })).map((r) => [r.path, r.json]);
+const pulls = () => fx.standin.requests('GET account /api/me');
+const puts = async () => (await fx.standin.requests({ method: 'PUT' })).map((r) => [r.path, r.json]);
 /** The echo pushes run in the background: waits until n PUTs have arrived (and a moment for any more). */
 async function untilPuts(n: number) {
   await vi.waitFor(async () => expect((await puts()).length).toBeGreaterThanOrEqual(n));
@@ -101,19 +77,19 @@ describe('bootstrapApiSettings', () => {
 
   it('does not start the throttle after a transport failure, but does after a 500', async () => {
     const page = await signedInPage();
-    await standin.script('GET account /api/me', [{ drop: true }, { status: 500 }]);
+    await fx.standin.script('GET account /api/me', [{ drop: true }, { status: 500 }]);
     await page.sync.bootstrapApiSettings();
-    expect(lines.some((l) => l.text.startsWith('[apiSettingsSync] /api/me network error: Request failed: '))).toBe(true);
+    expect(fx.lines.some((l) => l.text.startsWith('[apiSettingsSync] /api/me network error: Request failed: '))).toBe(true);
     await page.sync.bootstrapApiSettings();
-    expect(lines.map((l) => l.text)).toContain('[apiSettingsSync] /api/me returned 500');
+    expect(fx.lines.map((l) => l.text)).toContain('[apiSettingsSync] /api/me returned 500');
     await page.sync.bootstrapApiSettings();
     expect(await pulls()).toHaveLength(2);
   });
 
   it('sends nothing signed out', async () => {
-    const page = await accountPage(host);
+    const page = await accountPage(fx.host);
     await page.sync.bootstrapApiSettings(true);
-    expect(await standin.requests()).toEqual([]);
+    expect(await fx.standin.requests()).toEqual([]);
   });
 
   it('switches the payment mode, reloads the model lists and pushes the server’s own value back once', async () => {
@@ -136,13 +112,13 @@ describe('bootstrapApiSettings', () => {
     page.sync.setModelCacheReload(async () => Promise.reject(new Error('catalogue down')));
     await page.sync.bootstrapApiSettings(true);
     await vi.waitFor(() =>
-      expect(lines.map((l) => l.text)).toContain('[apiSettingsSync] model-cache reload after apiMode change failed: catalogue down'),
+      expect(fx.lines.map((l) => l.text)).toContain('[apiSettingsSync] model-cache reload after apiMode change failed: catalogue down'),
     );
     expect(page.store.getState().apiMode).toBe('orva-credits');
   });
 
   it('applies the document’s preferences, agent status, credits, discount, e-mail and name', async () => {
-    await standin.seed({
+    await fx.standin.seed({
       profile: {
         useProxy: false,
         preferredTheme: 'light',
@@ -187,7 +163,7 @@ describe('bootstrapApiSettings', () => {
     [3, 'usd', 'usd'],
     [null, 'nok', 'auto'],
   ])('reads the currency %j over %j as %j', async (currency, before, after) => {
-    await standin.seed({ profile: { preferredCurrency: currency } });
+    await fx.standin.seed({ profile: { preferredCurrency: currency } });
     const page = await signedInPage();
     page.store.getState().setCurrency(before as 'usd' | 'nok');
     await page.sync.bootstrapApiSettings(true);
@@ -195,7 +171,7 @@ describe('bootstrapApiSettings', () => {
   });
 
   it('leaves the language alone for a culture it does not know', async () => {
-    await standin.seed({ profile: { preferredCulture: 'de-DE' } });
+    await fx.standin.seed({ profile: { preferredCulture: 'de-DE' } });
     const page = await signedInPage();
     page.store.getState().setLanguage('nb');
     await page.sync.bootstrapApiSettings(true);
@@ -203,10 +179,10 @@ describe('bootstrapApiSettings', () => {
   });
 
   it('does not overwrite a preference whose change is still queued, and keeps its write', async () => {
-    await standin.seed({ profile: { preferredTheme: 'dark', preferredCulture: 'en-US' } });
+    await fx.standin.seed({ profile: { preferredTheme: 'dark', preferredCulture: 'en-US' } });
     const page = await signedInPage();
-    await standin.script('PUT account /api/me/theme', { drop: true });
-    await standin.script('PUT account /api/me/culture', { drop: true });
+    await fx.standin.script('PUT account /api/me/theme', { drop: true });
+    await fx.standin.script('PUT account /api/me/culture', { drop: true });
     page.store.setState({ theme: 'light' });
     page.store.getState().setLanguage('nb');
     await page.sync.pushTheme('light');
@@ -214,18 +190,18 @@ describe('bootstrapApiSettings', () => {
     await page.sync.bootstrapApiSettings(true);
     expect(page.store.getState()).toMatchObject({ theme: 'light', language: 'nb' });
     await page.outbox.drainOutbox();
-    expect((await standin.state()).profile).toMatchObject({ preferredTheme: 'light', preferredCulture: 'nb-NO' });
+    expect((await fx.standin.state()).profile).toMatchObject({ preferredTheme: 'light', preferredCulture: 'nb-NO' });
   });
 });
 
 describe('the pushes', () => {
   it('send nothing and queue nothing signed out', async () => {
-    const page = await accountPage(host);
+    const page = await accountPage(fx.host);
     await page.sync.pushTheme('light');
     await page.sync.pushLanguage('nb');
     await page.sync.pushCurrency('nok');
     await page.sync.pushApiSettings({ apiMode: 'own-key' });
-    expect(await standin.requests()).toEqual([]);
+    expect(await fx.standin.requests()).toEqual([]);
     expect(await page.outbox.listOutbox()).toEqual([]);
   });
 
@@ -241,12 +217,12 @@ describe('the pushes', () => {
       ['/api/me/currency', { currency: 'AUTO' }],
       ['/api/me/api-settings', { useProxy: false }],
     ]);
-    expect((await standin.state()).profile).toMatchObject({ preferredTheme: 'light', preferredCulture: 'nb-NO', preferredCurrency: 'AUTO', useProxy: false });
+    expect((await fx.standin.state()).profile).toMatchObject({ preferredTheme: 'light', preferredCulture: 'nb-NO', preferredCurrency: 'AUTO', useProxy: false });
   });
 
   it('with the server away, light then dark leaves exactly one queued theme write, {theme: "dark"}', async () => {
     const page = await signedInPage();
-    await standin.script('PUT account /api/me/theme', { drop: true, forever: true });
+    await fx.standin.script('PUT account /api/me/theme', { drop: true, forever: true });
     await page.sync.pushTheme('light');
     await page.sync.pushTheme('dark');
     expect((await page.outbox.listOutbox()).map((r) => [r.kind, r.body])).toEqual([['theme', '{"theme":"dark"}']]);
@@ -254,18 +230,18 @@ describe('the pushes', () => {
 
   it('merge a payment-mode and a proxy change made offline into one queued write, and send both', async () => {
     const page = await signedInPage();
-    await standin.script('PUT account /api/me/api-settings', { status: 503, times: 2 });
+    await fx.standin.script('PUT account /api/me/api-settings', { status: 503, times: 2 });
     page.sync.changeApiMode('own-key');
     page.sync.changeUseProxy(false);
     await vi.waitFor(async () =>
       expect((await page.outbox.listOutbox()).map((r) => JSON.parse(r.body!))).toEqual([{ apiMode: 'own-key', useProxy: false }]),
     );
-    expect((await standin.requests('PUT account /api/me/api-settings')).map((r) => r.json)).toEqual([
+    expect((await fx.standin.requests('PUT account /api/me/api-settings')).map((r) => r.json)).toEqual([
       { apiMode: 'own-key' },
       { apiMode: 'own-key', useProxy: false },
     ]);
     await page.outbox.drainOutbox();
-    expect((await standin.state()).profile).toMatchObject({ apiMode: 'own-key', useProxy: false });
+    expect((await fx.standin.state()).profile).toMatchObject({ apiMode: 'own-key', useProxy: false });
     expect(page.store.getState()).toMatchObject({ apiMode: 'own-key', useProxy: false });
   });
 });

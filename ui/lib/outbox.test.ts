@@ -3,56 +3,30 @@
 // classes, the retry schedule and dead rows, the pass order, damaged rows
 // and the worker's triggers.
 import { setTimeout as realSleep } from 'node:timers/promises';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Standin, type Answer } from '../../tests/e2e/lib/standin.mjs';
+import { describe, expect, it, vi } from 'vitest';
+import { type Answer } from '../../tests/e2e/lib/standin.mjs';
+import { useAccountStandin } from '../test/accountFixture';
 import { accountPage, type AccountPage } from '../test/accountPage';
-import { captureConsole, linesHolding, type ConsoleLine } from '../test/consoleLines';
-import { installMemoryStorage } from '../test/memoryStorage';
-import { startTestHost, type TestHost } from '../test/testHost';
 
-let standin: Standin;
-let host: TestHost;
-let lines: ConsoleLine[];
-
-beforeAll(async () => {
-  standin = await Standin.start();
-});
-afterAll(async () => {
-  await standin?.stop();
-});
-beforeEach(async () => {
-  await standin.reset();
-  host = await startTestHost({ env: standin.env() });
-  installMemoryStorage();
-  lines = captureConsole();
-});
-afterEach(async () => {
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-  const account = await standin.state();
-  vi.restoreAllMocks();
-  expect(linesHolding(lines, account.access_tokens.map((t) => t.token))).toEqual([]);
-  await standin.reset();
-  await host.stop();
-});
+const fx = useAccountStandin();
 
 const MINUTE = 60_000;
 const useFakeClock = () =>
   vi.useFakeTimers({ now: Date.parse('2026-03-01T12:00:00.000Z'), toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
 
 async function signedInPage(): Promise<AccountPage> {
-  const page = await accountPage(host);
-  await standin.signIn(page.signInTarget);
+  const page = await accountPage(fx.host);
+  await fx.standin.signIn(page.signInTarget);
   return page;
 }
 
 const themeWrite = (theme: string) => ({ endpoint: '/api/me/theme', method: 'PUT', body: { theme }, kind: 'theme', dedupeKey: 'theme' });
-const themePuts = () => standin.requests('PUT account /api/me/theme');
+const themePuts = () => fx.standin.requests('PUT account /api/me/theme');
 
 describe('enqueueOutbox', () => {
   it('stores a row due now; a second write of the same kind and key replaces the first', async () => {
     useFakeClock();
-    const page = await accountPage(host);
+    const page = await accountPage(fx.host);
     const first = await page.outbox.enqueueOutbox(themeWrite('light'));
     const second = await page.outbox.enqueueOutbox(themeWrite('dark'));
     const other = await page.outbox.enqueueOutbox({ endpoint: 'https://x.example/y', method: 'PUT', body: 'plain text', kind: 'autotopup' });
@@ -69,7 +43,7 @@ describe('enqueueOutbox', () => {
   });
 
   it('never stores a credential header, and names each one it drops', async () => {
-    const page = await accountPage(host);
+    const page = await accountPage(fx.host);
     await page.outbox.enqueueOutbox({
       ...themeWrite('dark'),
       headers: { Authorization: 'Bearer at-1', 'x-orva-key': 'orva_sk_1', 'X-API-Key': 'k', Cookie: 'c=1', 'Proxy-Authorization': 'p', 'X-Trace': 't' },
@@ -77,7 +51,7 @@ describe('enqueueOutbox', () => {
     const raw = await page.raw();
     expect(await raw.select('SELECT headers FROM outbox', [])).toEqual([{ headers: '{"X-Trace":"t"}' }]);
     for (const name of ['Authorization', 'x-orva-key', 'X-API-Key', 'Cookie', 'Proxy-Authorization']) {
-      expect(lines.some((l) => l.level === 'warn' && l.text.includes(`secret header ${name} `))).toBe(true);
+      expect(fx.lines.some((l) => l.level === 'warn' && l.text.includes(`secret header ${name} `))).toBe(true);
     }
   });
 });
@@ -91,7 +65,7 @@ describe('sendOrEnqueue', () => {
     ['a dropped connection', false, 1, { drop: true }],
   ])('answered %s: landed %s, rows queued %i', async (_what, landed, queued, answer) => {
     const page = await signedInPage();
-    await standin.script('PUT account /api/me/theme', answer);
+    await fx.standin.script('PUT account /api/me/theme', answer);
     expect(await page.outbox.sendOrEnqueue(themeWrite('dark'))).toBe(landed);
     expect(await page.outbox.countPendingOutbox()).toBe(queued);
     const [put] = await themePuts();
@@ -102,10 +76,10 @@ describe('sendOrEnqueue', () => {
 
   it('logs why it queues or refuses', async () => {
     const page = await signedInPage();
-    await standin.script('PUT account /api/me/theme', [{ status: 400 }, { drop: true }]);
+    await fx.standin.script('PUT account /api/me/theme', [{ status: 400 }, { drop: true }]);
     await page.outbox.sendOrEnqueue(themeWrite('dark'));
     await page.outbox.sendOrEnqueue(themeWrite('dark'));
-    const warnings = lines.filter((l) => l.level === 'warn').map((l) => l.text);
+    const warnings = fx.lines.filter((l) => l.level === 'warn').map((l) => l.text);
     expect(warnings[0]).toBe('[outbox] theme PUT answered 400: NOT enqueuing (non-retryable)');
     expect(warnings[1]).toMatch(/^\[outbox\] theme: direct attempt threw, falling back to queue: Request failed: /);
   });
@@ -141,7 +115,7 @@ describe('delivery of queued rows', () => {
     const page = await signedInPage();
     await page.outbox.enqueueOutbox({ endpoint: `https://${new URL(page.store.getState().orvaEndpoint).host}/v1/hook`, method: 'PUT', body: { x: 1 }, kind: 'x' });
     await page.outbox.drainOutbox();
-    const [elsewhere] = await standin.requests({ path: '/v1/hook' });
+    const [elsewhere] = await fx.standin.requests({ path: '/v1/hook' });
     expect(elsewhere!.headers).not.toHaveProperty('authorization');
     expect(elsewhere!.headers['idempotency-key']).toBeTruthy();
 
@@ -170,7 +144,7 @@ describe('delivery of queued rows', () => {
     useFakeClock();
     const page = await signedInPage();
     await page.outbox.enqueueOutbox(themeWrite('dark'));
-    await standin.script('PUT account /api/me/theme', answer);
+    await fx.standin.script('PUT account /api/me/theme', answer);
     await page.outbox.drainOutbox();
     if (outcome === 'deleted') {
       expect(await page.outbox.listOutbox()).toEqual([]);
@@ -186,7 +160,7 @@ describe('delivery of queued rows', () => {
     useFakeClock();
     const page = await signedInPage();
     await page.outbox.enqueueOutbox(themeWrite('dark'));
-    await standin.script('PUT account /api/me/theme', { status: 503, body: `busy ${'.'.repeat(300)}`, forever: true });
+    await fx.standin.script('PUT account /api/me/theme', { status: 503, body: `busy ${'.'.repeat(300)}`, forever: true });
     const waits = [1, 5, 15, 60, 240];
     for (const [i, wait] of waits.entries()) {
       await page.outbox.drainOutbox();
@@ -204,7 +178,7 @@ describe('delivery of queued rows', () => {
       { attempts: 6, nextRetryAt: lastRetry, lastError: `HTTP 503: ${`busy ${'.'.repeat(300)}`.slice(0, 200)}` },
     ]);
     expect([await page.outbox.countPendingOutbox(), await page.outbox.countDeadOutbox()]).toEqual([0, 1]);
-    expect(lines.some((l) => l.text.startsWith('[outbox] theme: gave up after 6 attempts: HTTP 503: busy'))).toBe(true);
+    expect(fx.lines.some((l) => l.text.startsWith('[outbox] theme: gave up after 6 attempts: HTTP 503: busy'))).toBe(true);
     vi.setSystemTime(Date.now() + 10_000 * MINUTE);
     await page.outbox.drainOutbox();
     expect(await themePuts()).toHaveLength(6);
@@ -214,14 +188,14 @@ describe('delivery of queued rows', () => {
     useFakeClock();
     const page = await signedInPage();
     await page.outbox.enqueueOutbox(themeWrite('dark'));
-    await standin.script('PUT account /api/me/theme', { status: 429, times: 5 });
+    await fx.standin.script('PUT account /api/me/theme', { status: 429, times: 5 });
     for (let i = 0; i < 6; i++) {
       await page.outbox.drainOutbox();
       vi.setSystemTime(Date.now() + 240 * MINUTE);
     }
     expect(await themePuts()).toHaveLength(6);
     expect(await page.outbox.listOutbox()).toEqual([]);
-    expect((await standin.state()).profile.preferredTheme).toBe('dark');
+    expect((await fx.standin.state()).profile.preferredTheme).toBe('dark');
   });
 
   it('ends the pass at a row that must wait; the row after it waits for the next pass', async () => {
@@ -230,11 +204,11 @@ describe('delivery of queued rows', () => {
     await page.outbox.enqueueOutbox(themeWrite('dark'));
     vi.setSystemTime(Date.now() + 1);
     await page.outbox.enqueueOutbox({ endpoint: '/api/me/culture', method: 'PUT', body: { culture: 'nb-NO' }, kind: 'language', dedupeKey: 'language' });
-    await standin.script('PUT account /api/me/theme', { status: 503 });
+    await fx.standin.script('PUT account /api/me/theme', { status: 503 });
     await page.outbox.drainOutbox();
-    expect(await standin.requests('PUT account /api/me/culture')).toEqual([]);
+    expect(await fx.standin.requests('PUT account /api/me/culture')).toEqual([]);
     await page.outbox.drainOutbox();
-    expect(await standin.requests('PUT account /api/me/culture')).toHaveLength(1);
+    expect(await fx.standin.requests('PUT account /api/me/culture')).toHaveLength(1);
     expect((await page.outbox.listOutbox()).map((r) => r.kind)).toEqual(['theme']);
   });
 
@@ -247,14 +221,14 @@ describe('delivery of queued rows', () => {
     await page.outbox.drainOutbox();
     expect(await page.outbox.listOutbox()).toEqual([]);
     expect(await themePuts()).toEqual([]);
-    expect(await standin.requests('PUT account /api/me/culture')).toHaveLength(1);
-    expect(lines.some((l) => l.text.startsWith(`[outbox] parseRow: corrupt headers for ${bad}, dropping row: `))).toBe(true);
+    expect(await fx.standin.requests('PUT account /api/me/culture')).toHaveLength(1);
+    expect(fx.lines.some((l) => l.text.startsWith(`[outbox] parseRow: corrupt headers for ${bad}, dropping row: `))).toBe(true);
   });
 
   it('runs one pass at a time in a page', async () => {
     const page = await signedInPage();
     await page.outbox.enqueueOutbox(themeWrite('dark'));
-    await standin.script('PUT account /api/me/theme', { pass: true, delay_ms: 200 });
+    await fx.standin.script('PUT account /api/me/theme', { pass: true, delay_ms: 200 });
     await Promise.all([page.outbox.drainOutbox(), page.outbox.drainOutbox()]);
     expect(await themePuts()).toHaveLength(1);
   });

@@ -1,50 +1,28 @@
 // The provider-key registry on the stand-in's account server, and how its
 // records are read.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Standin, type Answer } from '../../tests/e2e/lib/standin.mjs';
+import { describe, expect, it } from 'vitest';
+import { type Answer } from '../../tests/e2e/lib/standin.mjs';
+import { useAccountStandin } from '../test/accountFixture';
 import { accountPage, type AccountPage } from '../test/accountPage';
-import { captureConsole, linesHolding, type ConsoleLine } from '../test/consoleLines';
-import { installMemoryStorage } from '../test/memoryStorage';
-import { startTestHost, type TestHost } from '../test/testHost';
 import { readRemoteProviderKey } from './providerKeyRegistry';
 
-let standin: Standin;
-let host: TestHost;
-let lines: ConsoleLine[];
-
-beforeAll(async () => {
-  standin = await Standin.start();
-});
-afterAll(async () => {
-  await standin?.stop();
-});
-beforeEach(async () => {
-  await standin.reset();
-  host = await startTestHost({ env: standin.env() });
-  installMemoryStorage();
-  lines = captureConsole();
-});
-afterEach(async () => {
-  vi.restoreAllMocks();
-  expect(linesHolding(lines, ['sk-ant-api03-secret-key-1', 'sk-openai-secret-2'])).toEqual([]);
-  await host.stop();
-});
+const fx = useAccountStandin({ secrets: ['sk-ant-api03-secret-key-1', 'sk-openai-secret-2'] });
 
 async function signedInPage(): Promise<AccountPage> {
-  const page = await accountPage(host);
-  await standin.signIn(page.signInTarget);
+  const page = await accountPage(fx.host);
+  await fx.standin.signIn(page.signInTarget);
   return page;
 }
 
 describe('the registry operations', () => {
   it('send nothing and answer null (false for a delete) without a sign-in token', async () => {
-    const { registry } = await accountPage(host);
+    const { registry } = await accountPage(fx.host);
     expect(await registry.listRemoteProviderKeys()).toBeNull();
     expect(await registry.createRemoteProviderKey('anthropic', 'sk-ant-api03-secret-key-1')).toBeNull();
     expect(await registry.updateRemoteProviderKey('anthropic', { active: false })).toBeNull();
     expect(await registry.deleteRemoteProviderKey('anthropic')).toBe(false);
     expect(await registry.testRemoteProviderKey('anthropic')).toBeNull();
-    expect(await standin.requests()).toEqual([]);
+    expect(await fx.standin.requests()).toEqual([]);
   });
 
   it('create, list, update, test and delete a key, which the server keeps as a prefix only', async () => {
@@ -62,7 +40,7 @@ describe('the registry operations', () => {
     expect(await registry.deleteRemoteProviderKey('anthropic')).toBe(false);
     expect(await registry.listRemoteProviderKeys()).toEqual([]);
 
-    const log = await standin.requests();
+    const log = await fx.standin.requests();
     const sent = (i: number) => [log[i]!.method, log[i]!.path, log[i]!.body, log[i]!.headers['content-type'] ?? null];
     expect(sent(0)).toEqual(['POST', '/api/me/provider-keys', '{"provider":"anthropic","key":"sk-ant-api03-secret-key-1"}', 'application/json']);
     expect(sent(1)).toEqual(['GET', '/api/me/provider-keys', '', null]);
@@ -75,7 +53,7 @@ describe('the registry operations', () => {
   it('percent-encodes the provider in the path', async () => {
     const { registry } = await signedInPage();
     await registry.deleteRemoteProviderKey('my provider/x');
-    const [request] = await standin.requests();
+    const [request] = await fx.standin.requests();
     expect(request!.path).toBe('/api/me/provider-keys/my%20provider%2Fx');
   });
 
@@ -87,7 +65,7 @@ describe('the registry operations', () => {
     ['a body that is not JSON', { body: 'keys' }, null],
   ])('list reads %s', async (_what, answer, expected) => {
     const { registry } = await signedInPage();
-    await standin.script('GET account /api/me/provider-keys', answer);
+    await fx.standin.script('GET account /api/me/provider-keys', answer);
     expect(await registry.listRemoteProviderKeys()).toEqual(expected);
   });
 
@@ -99,7 +77,7 @@ describe('the registry operations', () => {
     ['a dropped connection', { drop: true }, null],
   ])('test reads %s', async (_what, answer, expected) => {
     const { registry } = await signedInPage();
-    await standin.script('POST account /api/me/provider-keys/openai/test', answer);
+    await fx.standin.script('POST account /api/me/provider-keys/openai/test', answer);
     expect(await registry.testRemoteProviderKey('openai')).toEqual(expected);
   });
 });

@@ -11,10 +11,11 @@ export async function accountPage(transport: Transport) {
   const page = await freshPage(transport);
   const settings = await import('../store/settingsStore');
   settings.connectSettingsServices();
-  const [auth, accountServer, api, profile, registry, urls, outbox, sync] = await Promise.all([
+  const [auth, accountServer, api, chatClient, profile, registry, urls, outbox, sync] = await Promise.all([
     import('../lib/authService'),
     import('../lib/accountServer'),
     import('../lib/api'),
+    import('../lib/chatClient'),
     import('../lib/accountProfile'),
     import('../lib/providerKeyRegistry'),
     import('../lib/urls'),
@@ -32,6 +33,7 @@ export async function accountPage(transport: Transport) {
     auth,
     accountServer,
     api,
+    chatClient,
     profile,
     registry,
     urls,
