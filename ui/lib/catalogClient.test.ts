@@ -3,7 +3,7 @@
 // answer that keeps the good copy, the lookups, and the key matcher.
 import { describe, expect, it, vi } from 'vitest';
 import { type Answer } from '../../tests/e2e/lib/standin.mjs';
-import { useCatalogueServices, useFakeClock } from '../test/cataloguePage';
+import { cataloguePage, useCatalogueServices, useFakeClock } from '../test/cataloguePage';
 import { bootstrapUrl, CATALOG_TTL_MS, matchProviderByKey, type CatalogProvider } from './catalogClient';
 
 const BOOTSTRAP = 'GET account /api/catalog/v1/bootstrap';
@@ -131,6 +131,23 @@ describe('the lookups', () => {
     expect(await c.getCategories()).toEqual([]);
     expect((await c.getProviders()).map((p) => p.id)).toEqual(['p']);
     expect((await c.getModels()).map((m) => m.id)).toEqual(['m']);
+  });
+});
+
+describe('the chat client’s lookups', () => {
+  it('are this module as it is, bound as the start-up binds it: values of the document, null without one, never a rejection', async () => {
+    const { catalog, chatClient } = s.page;
+    chatClient.bindProviderCatalog(catalog);
+    expect(await chatClient.detectProvider('sk-ant-api03-bound')).toBe('anthropic');
+    const base = (await catalog.getProviders()).find((p) => p.id === 'openai')?.api_base_url;
+    expect(base).toBeTruthy();
+    expect(await chatClient.getProviderBaseURL('openai')).toBe(base);
+
+    await s.standin.script(BOOTSTRAP, { status: 500, times: 6 });
+    const fresh = await cataloguePage(s.host);
+    fresh.chatClient.bindProviderCatalog(fresh.catalog);
+    expect(await fresh.chatClient.detectProvider('sk-ant-api03-unbound')).toBeNull();
+    expect(await fresh.chatClient.getProviderBaseURL('openai')).toBeNull();
   });
 });
 

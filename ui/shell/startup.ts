@@ -5,7 +5,9 @@
 import { applyProfile } from '../hooks/applyProfile';
 import { fetchOrvaKey, fetchProfile, syncUserIdFromIdToken } from '../lib/accountProfile';
 import { isAuthenticated, startSilentRenewTimer, stopSilentRenewTimer } from '../lib/authService';
+import * as catalogClient from '../lib/catalogClient';
 import { startCatalogVersionPolling, stopCatalogVersionPolling } from '../lib/catalogVersionPoller';
+import { bindProviderCatalog } from '../lib/chatClient';
 import { bootstrapDesignTokens, installDesignTokensFocusSync } from '../lib/designTokens';
 import { fetchExchangeRates } from '../lib/exchangeRates';
 import { announceLanguageToQuickChat, followLanguageOfMainWindow, type LanguageSource } from '../lib/languageSharing';
@@ -158,6 +160,7 @@ export function startPage(windowLabel: string): Promise<StartupOutcome> {
     connectSettingsServices();
     shareLanguage(windowLabel);
     void bootstrapDesignTokens().then(() => removers.push(installDesignTokensFocusSync()));
+    bindProviderCatalog(catalogClient);
     void loadModelStore();
     startCatalogVersionPolling(reloadModelsForAccountChange);
     return runMainSequence();
