@@ -6,7 +6,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "ovd/build_config.hpp"
+#include "lib/build_config.hpp"
 #include "standin.hpp"
 
 namespace ovd::standin {

@@ -126,4 +126,13 @@ describe('getBillingSettings', () => {
     expect(s.page.billing.getCurrentBillingSettings().customerType).toBe('api');
     expect(s.lines.filter((l) => l.level === 'warn')).toEqual([]);
   });
+
+  it('is getBillingSettings, bound as the start-up binds it: the account’s customer type from the cached record', async () => {
+    const { bindBillingSettingsReader, readBillingSettings: readForTurn } = await import('./chat/turnServices');
+    bindBillingSettingsReader(() => s.page.billing.getBillingSettings());
+    const record = await s.page.billing.getBillingSettings();
+    await expect(readForTurn()).resolves.toMatchObject({ customerType: record.customerType });
+    expect(await s.standin.requests(ME)).toHaveLength(1);
+    bindBillingSettingsReader(null);
+  });
 });

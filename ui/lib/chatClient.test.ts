@@ -9,39 +9,11 @@ import { type Answer } from '../../tests/e2e/lib/standin.mjs';
 import { useAccountStandin } from '../test/accountFixture';
 import { accountPage, type AccountPage } from '../test/accountPage';
 import type { ChatMessage } from './chat/chatRequest';
-import type { ProviderCatalog } from './chatClient';
+import { catalogOf, TEST_CATALOG as CATALOG, type TestCatalog } from '../test/providerCatalog';
 
 const fx = useAccountStandin({ secrets: ['sk-ant-api03-key', 'sk-proj-openai-key'] });
 
 const proxy = `https://${buildConfig.OVD_PROXY_HOST}`;
-
-interface TestCatalog {
-  bases: Record<string, string>;
-  defaults: Record<string, string>;
-  maxOutput: Record<string, number>;
-}
-
-const CATALOG: TestCatalog = {
-  bases: {
-    orva: proxy,
-    anthropic: `https://${buildConfig.OVD_ANTHROPIC_HOST}`,
-    openai: `https://${buildConfig.OVD_OPENAI_HOST}`,
-  },
-  defaults: { openai: 'gpt-4o-mini', anthropic: 'claude-3-5-haiku' },
-  maxOutput: { 'claude-3-5-haiku': 8192, 'claude-sonnet-4': 64000, 'gpt-4o': 16384 },
-};
-
-/** The catalogue's answers for a small document; keys by their start, as its prefixes would. */
-function catalogOf(doc: TestCatalog = CATALOG): ProviderCatalog {
-  return {
-    detectProviderFromKey: vi.fn(async (key: string) =>
-      key.startsWith('sk-ant-') ? 'anthropic' : key.startsWith('sk-') ? 'openai' : key.startsWith('orva_') ? 'orva' : null,
-    ),
-    getDefaultModelForProvider: async (id) => doc.defaults[id] ?? null,
-    getProviderApiBaseUrl: async (id) => (id in doc.bases ? doc.bases[id]! : null),
-    getModel: async (id) => (id in doc.maxOutput ? { max_output_tokens: doc.maxOutput[id] } : null),
-  };
-}
 
 /** A page with the catalogue bound, as the page's start-up binds it. */
 async function pageWithCatalog(doc?: TestCatalog): Promise<AccountPage> {

@@ -5,8 +5,10 @@
 import { applyProfile } from '../hooks/applyProfile';
 import { fetchOrvaKey, fetchProfile, syncUserIdFromIdToken } from '../lib/accountProfile';
 import { isAuthenticated, startSilentRenewTimer, stopSilentRenewTimer } from '../lib/authService';
+import { getBillingSettings } from '../lib/billingSettings';
 import * as catalogClient from '../lib/catalogClient';
 import { startCatalogVersionPolling, stopCatalogVersionPolling } from '../lib/catalogVersionPoller';
+import { bindBillingSettingsReader } from '../lib/chat/turnServices';
 import { bindProviderCatalog } from '../lib/chatClient';
 import { bootstrapDesignTokens, installDesignTokensFocusSync } from '../lib/designTokens';
 import { fetchExchangeRates } from '../lib/exchangeRates';
@@ -161,6 +163,7 @@ export function startPage(windowLabel: string): Promise<StartupOutcome> {
     shareLanguage(windowLabel);
     void bootstrapDesignTokens().then(() => removers.push(installDesignTokensFocusSync()));
     bindProviderCatalog(catalogClient);
+    bindBillingSettingsReader(() => getBillingSettings());
     void loadModelStore();
     startCatalogVersionPolling(reloadModelsForAccountChange);
     return runMainSequence();

@@ -125,10 +125,14 @@ describe('the non-streamed turn', () => {
     expect(await turnAgainst(answer)).toEqual([expected]);
   });
 
-  it('a failed request: the API-error text and the failure', async () => {
-    vi.mocked(host.services.chatCompletion).mockRejectedValue(new Error('Unable to detect provider from API key'));
+  it('a request the client refuses: the API-error text and the reason', async () => {
+    // A key of no provider the catalogue knows: no address, and the client cannot tell where to send it.
+    useSettingsStore.setState({ apiMode: 'own-key', useProxy: false, providerKeys: [{ provider: 'openai', key: 'xyz-unknown', active: true }] });
     await sendChatTurn({ text: 'Hello' });
-    expect((await storedReplies()).map((r) => r.content)).toEqual([en.chat.apiError + ': Unable to detect provider from API key']);
+    expect((await storedReplies()).map((r) => r.content)).toEqual([
+      en.chat.apiError + ': Unable to detect provider from API key — set provider manually in Settings → Providers.',
+    ]);
+    expect(await host.standin.requests()).toEqual([]);
   });
 
   it('in direct mode only the text and the first-turn flag are taken', async () => {

@@ -179,7 +179,7 @@ describe('the first turn of a new conversation', () => {
     await useKnowledgeStore.setState({
       documents: [{ id: 'k1', filename: 'plan.md', content: 'The plan.', pinned: true, createdAt: '2026-01-01T00:00:00.000Z' }],
     });
-    vi.mocked(host.services.getBillingSettings).mockResolvedValue({ customerType: 'api' });
+    host.billingSettings.mockResolvedValue({ customerType: 'api' });
     useSettingsStore.setState({ language: 'nb' });
     await sendChatTurn({ text: 'Hei' });
 
@@ -194,7 +194,7 @@ describe('the first turn of a new conversation', () => {
   });
 
   it('goes on without the payment header when the billing settings cannot be read', async () => {
-    vi.mocked(host.services.getBillingSettings).mockRejectedValue(new Error('offline'));
+    host.billingSettings.mockRejectedValue(new Error('offline'));
     await sendChatTurn({ text: 'Hello' });
     const [request] = await proxyRequests();
     expect(request!.headers).not.toHaveProperty('x-payment-method');

@@ -120,9 +120,10 @@ describe('401', () => {
 describe('a failure of the page itself', () => {
   it('before the placeholder: the reply says what failed and the input is free', async () => {
     captureConsole();
-    vi.mocked(host.services.buildOrvaProxyHeaders).mockRejectedValue(new Error('the keyring is locked'));
+    useSettingsStore.setState({ apiMode: 'own-key', useProxy: false, providerKeys: [{ provider: 'openai', key: 'sk-own', active: true }] });
+    vi.mocked(host.catalog.detectProviderFromKey).mockRejectedValue(new Error('the catalogue is unreadable'));
     await sendChatTurn({ text: 'Hello' });
-    expect(await storedReply()).toBe(en.chat.apiError + ': the keyring is locked');
+    expect(await storedReply()).toBe(en.chat.apiError + ': the catalogue is unreadable');
     expect(chat().messages.map((m) => m.role)).toEqual(['user', 'assistant']);
     expect(chat().isLoading).toBe(false);
     expect(await host.standin.requests()).toEqual([]);

@@ -94,13 +94,16 @@ describe('stop', () => {
   it('before the stream starts: "[Stopped]" is stored and nothing is sent', async () => {
     let release!: () => void;
     const held = new Promise<void>((r) => (release = r));
-    const build = host.services.buildOrvaProxyHeaders;
-    vi.mocked(build).mockImplementation(async (key) => {
-      await held;
-      return { 'X-Orva-Key': key };
-    });
+    // The sign-in token, read for the proxy's headers, is held.
+    let tokenRead = false;
+    host.intercept = async (cmd, args) => {
+      if (cmd === 'get_credential' && args.key === 'AUTH_TOKEN') {
+        tokenRead = true;
+        await held;
+      }
+    };
     const turn = sendChatTurn({ text: 'Hello' });
-    await vi.waitFor(() => expect(build).toHaveBeenCalled());
+    await vi.waitFor(() => expect(tokenRead).toBe(true));
     await stopChatTurn();
     release();
     await turn;
@@ -175,7 +178,7 @@ describe('the limit', () => {
 
   it('billing settings that never answer hold the turn 3 s, then it goes on without the payment header', async () => {
     fakeTimers();
-    vi.mocked(host.services.getBillingSettings).mockReturnValue(new Promise(() => undefined));
+    host.billingSettings.mockReturnValue(new Promise(() => undefined));
     const turn = sendChatTurn({ text: 'Hello' });
     await pass(100);
     await vi.advanceTimersByTimeAsync(2800);

@@ -5,10 +5,11 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, beforeEach, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, vi, type Mock } from 'vitest';
 import { Standin } from '../../tests/e2e/lib/standin.mjs';
 import type { TurnModel } from '../lib/chat/chatPort';
-import { bindChatTurnServices, type ChatTurnServices } from '../lib/chat/turnServices';
+import { bindBillingSettingsReader, type BillingSettingsReader } from '../lib/chat/turnServices';
+import { bindProviderCatalog, type ProviderCatalog } from '../lib/chatClient';
 import { storeCredential } from '../lib/credentials';
 import { getDb, sql } from '../lib/db';
 import { setTransport, type Transport } from '../lib/host/channel';
@@ -19,9 +20,11 @@ import { chatDefaults, connectChatServices, useChatStore } from '../store/chatSt
 import { useKnowledgeStore } from '../store/knowledgeStore';
 import { connectSettingsServices, settingsDefaults, useSettingsStore } from '../store/settingsStore';
 import { installMemoryStorage } from './memoryStorage';
-import { chatTestServices } from './chatServices';
+import { catalogOf } from './providerCatalog';
 
 export const PROXY_ENDPOINT = 'https://proxy.orvaco.test';
+
+const billingSpy = () => vi.fn<BillingSettingsReader>(async () => ({ customerType: 'credit' }));
 export const USER_ID = 'user-chat';
 
 /** The models the picker offers in these tests. */
@@ -45,8 +48,10 @@ export interface ChatHost {
   readonly accessToken: string;
   /** The models the page's model store offers; change it in a test. */
   models: TurnModel[];
-  /** The services the turns call (spies over the real wire); reset before each test. */
-  services: ChatTurnServices;
+  /** The billing settings' reader the turns call (a spy answering "credit"); reset before each test. */
+  billingSettings: Mock<BillingSettingsReader>;
+  /** The catalogue lookups the chat client asks (keys by their start, the stand-in's hosts); reset before each test. */
+  catalog: ProviderCatalog;
   /** Answers of the next dialog calls, as the preset file holds them. */
   presetDialogs(answers: { confirm?: boolean[]; save?: (string | null)[] }): void;
   /** The dialog calls made so far. */
@@ -93,7 +98,8 @@ export function useChatHost(): ChatHost {
       return accessToken;
     },
     models: TEST_MODELS,
-    services: chatTestServices(),
+    billingSettings: billingSpy(),
+    catalog: catalogOf(),
     intercept: null,
     presetDialogs(answers) {
       writeFileSync(presetsFile(), JSON.stringify({ calls: host.dialogCalls(), ...answers }));
@@ -131,12 +137,12 @@ export function useChatHost(): ChatHost {
     installMemoryStorage();
     connectSettingsServices();
     connectChatServices(() => host.models);
-    bindChatTurnServices({
-      buildOrvaProxyHeaders: (key) => host.services.buildOrvaProxyHeaders(key),
-      detectProvider: (key) => host.services.detectProvider(key),
-      getProviderBaseURL: (provider) => host.services.getProviderBaseURL(provider),
-      getBillingSettings: () => host.services.getBillingSettings(),
-      chatCompletion: (...args) => host.services.chatCompletion(...args),
+    bindBillingSettingsReader(() => host.billingSettings());
+    bindProviderCatalog({
+      detectProviderFromKey: (key) => host.catalog.detectProviderFromKey(key),
+      getDefaultModelForProvider: (id) => host.catalog.getDefaultModelForProvider(id),
+      getProviderApiBaseUrl: (id) => host.catalog.getProviderApiBaseUrl(id),
+      getModel: (id) => host.catalog.getModel(id),
     });
     const db = await getDb();
     await db.execute(sql`INSERT OR REPLACE INTO settings (key, value) VALUES ('USER_ID', ${USER_ID})`);
@@ -156,7 +162,8 @@ export function useChatHost(): ChatHost {
     await raw.execute('DELETE FROM messages');
     await raw.execute('DELETE FROM conversations');
     host.models = TEST_MODELS;
-    host.services = chatTestServices();
+    host.billingSettings = billingSpy();
+    host.catalog = catalogOf();
     useSettingsStore.setState({
       ...settingsDefaults(),
       apiMode: 'orva-credits',
@@ -175,6 +182,8 @@ export function useChatHost(): ChatHost {
 
   afterAll(async () => {
     setTransport(null);
+    bindBillingSettingsReader(null);
+    bindProviderCatalog(null);
     await harness?.stop();
     await standin?.stop();
     if (dir) rmSync(dir, { recursive: true, force: true });

@@ -3,13 +3,13 @@
 // last turns. Titles always go through the compression proxy with the proxy
 // key, whatever the payment mode; without a proxy key none is made.
 import { buildConfig } from '../../buildConfig';
+import { chatCompletion } from '../chatClient';
 import type { Message } from '../chatTypes';
 import { getCredential } from '../credentials';
 import { settingsPort } from '../settingsPort';
 import { AUTO_TITLE_MODEL, cleanGeneratedTitle, isAutoTitleDue, titleRequestMessages } from './autoTitle';
 import { chatPort } from './chatPort';
 import { firstChoiceContent } from './completion';
-import { chatTurnServices } from './turnServices';
 
 async function proxyKey(): Promise<string | null> {
   const key = settingsPort().getState().orvaApiKey;
@@ -28,7 +28,7 @@ export async function generateConversationTitle(messages: readonly Message[]): P
     const endpoint = settingsPort().getState().orvaEndpoint || buildConfig.OVD_DEFAULT_PROXY_URL;
     const key = await proxyKey();
     if (!key) return null;
-    const result = await chatTurnServices().chatCompletion(endpoint, key, titleRequestMessages(messages), AUTO_TITLE_MODEL);
+    const result = await chatCompletion(endpoint, key, titleRequestMessages(messages), AUTO_TITLE_MODEL);
     if (result.status < 200 || result.status > 299) return null;
     return cleanGeneratedTitle(firstChoiceContent(result.data) ?? '');
   } catch {

@@ -1,6 +1,7 @@
 // The non-streamed turn: when the host's stream channels cannot be loaded,
 // the turn is one chat request answered in one piece. Every outcome is a
 // new reply, stored whether its conversation is still open or not.
+import { chatCompletion } from '../chatClient';
 import type { Message } from '../chatTypes';
 import { isJsonObject } from '../json';
 import { parseOrvaHeaders } from '../orvaHeaders';
@@ -15,7 +16,6 @@ import { fallbackUsageFields } from './replyUsage';
 import { saveReplyToRequestedPath } from './saveReply';
 import { replacePlaceholder } from './text';
 import { recoverOrvaKey, renewSessionAfter401 } from './turnErrors';
-import { chatTurnServices } from './turnServices';
 
 export interface FallbackTurnInput {
   endpoint: string;
@@ -60,7 +60,7 @@ export async function runFallbackTurn(input: FallbackTurnInput): Promise<void> {
   };
   let result;
   try {
-    result = await chatTurnServices().chatCompletion(input.endpoint, input.apiKey, input.messages, input.model, {
+    result = await chatCompletion(input.endpoint, input.apiKey, input.messages, input.model, {
       ...input.headers,
     });
   } catch (e) {

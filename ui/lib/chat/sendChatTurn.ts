@@ -4,6 +4,7 @@
 // the proxy's usage record, and the end of the turn in a fixed order (drain,
 // save request, listeners removed, reply stored over its placeholder,
 // automatic title). One turn per window at a time.
+import { buildOrvaProxyHeaders, detectProvider, getProviderBaseURL } from '../chatClient';
 import type { Message } from '../chatTypes';
 import type { HostEvents, UnlistenFn } from '../host/events';
 import { parseOrvaHeaders } from '../orvaHeaders';
@@ -32,7 +33,7 @@ import { loadStreamChannels, type StreamChannels, type StreamEventName } from '.
 import { buildOvdSystemPrompt } from './systemPrompt';
 import { stripTrelmTags } from './text';
 import { handleStreamError, type ErroredTurn } from './turnErrors';
-import { chatTurnServices } from './turnServices';
+import { readBillingSettings } from './turnServices';
 
 /** How long the billing settings may take before a turn goes on without them (no "X-Payment-Method"). */
 export const BILLING_SETTINGS_WAIT_MS = 3000;
@@ -201,9 +202,8 @@ async function chooseCredential(settings: SettingsPortState, modelProvider: stri
   const usable = settings.providerKeys.filter((e) => e.active && e.key !== '');
   const key = (usable.find((e) => e.provider === modelProvider) ?? usable[0])?.key ?? '';
   if (key === '') return { proxyMode, key, endpoint: '' };
-  const services = chatTurnServices();
-  const provider = await services.detectProvider(key);
-  const endpoint = provider ? ((await services.getProviderBaseURL(provider)) ?? '') : '';
+  const provider = await detectProvider(key);
+  const endpoint = provider ? ((await getProviderBaseURL(provider)) ?? '') : '';
   return { proxyMode, key, endpoint };
 }
 
@@ -310,12 +310,11 @@ async function answerTurn({ convId, history, userContent, firstTurn, preparation
   }
 
   chat.getState().setLoading(true);
-  const services = chatTurnServices();
   const [auth, billing] = await Promise.all([
     credential.proxyMode
-      ? services.buildOrvaProxyHeaders(credential.key)
+      ? buildOrvaProxyHeaders(credential.key)
       : Promise.resolve({ Authorization: 'Bearer ' + credential.key }),
-    within(services.getBillingSettings(), BILLING_SETTINGS_WAIT_MS, null),
+    within(readBillingSettings(), BILLING_SETTINGS_WAIT_MS, null),
   ]);
   const own = buildChatRequestHeaders({
     budgetLevel: chat.getState().budgetLevel,

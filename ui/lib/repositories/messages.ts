@@ -75,6 +75,11 @@ export function parseStoredRecallSources(text: string | null | undefined): Recal
   } catch {
     return undefined;
   }
+  return recallSourcesOf(parsed);
+}
+
+/** The recall sources of a parsed JSON value: a list whose elements without a snippet are dropped. */
+export function recallSourcesOf(parsed: unknown): RecallSource[] | undefined {
   if (!Array.isArray(parsed)) return undefined;
   const out: RecallSource[] = [];
   for (const item of parsed) {
