@@ -64,6 +64,9 @@ struct Exchange {
   Json body_json() const;
 };
 
+// True when the request's If-None-Match names the tag (weak or strong) or "*".
+bool if_none_match(const httplib::Request& req, const std::string& etag);
+
 // A default handler: method, role, path pattern (segments "{name}" match
 // one segment), handler. Handlers run under the stand-in's lock, so they
 // must not block: a stream they set up plays after they return.

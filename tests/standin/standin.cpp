@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "catalogue.hpp"
 #include "chat.hpp"
 #include "shell.hpp"
 
@@ -52,19 +53,6 @@ std::string strip_weak(std::string tag) {
   while (!tag.empty() && tag.front() == ' ') tag.erase(0, 1);
   while (!tag.empty() && tag.back() == ' ') tag.pop_back();
   return tag.rfind("W/", 0) == 0 ? tag.substr(2) : tag;
-}
-
-bool if_none_match(const httplib::Request& req, const std::string& etag) {
-  if (!req.has_header("If-None-Match")) return false;
-  const auto value = req.get_header_value("If-None-Match");
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    const auto end = std::min(value.find(',', start), value.size());
-    const auto tag = strip_weak(value.substr(start, end - start));
-    if (tag == "*" || tag == strip_weak(etag)) return true;
-    start = end + 1;
-  }
-  return false;
 }
 
 // The answer's headers, last: the first mention of a name replaces what
@@ -113,10 +101,24 @@ Json control_body(const httplib::Request& req) {
 
 }  // namespace
 
+bool if_none_match(const httplib::Request& req, const std::string& etag) {
+  if (!req.has_header("If-None-Match")) return false;
+  const auto value = req.get_header_value("If-None-Match");
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    const auto end = std::min(value.find(',', start), value.size());
+    const auto tag = strip_weak(value.substr(start, end - start));
+    if (tag == "*" || tag == strip_weak(etag)) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 Standin::Standin(Ports ports)
-    : state_{Scripts{}, Account(random_tag())}, https_(ports.https, testing::RequestLog::kByHandlers) {
+    : state_{Scripts{}, Account(random_tag()), Catalogue{}}, https_(ports.https, testing::RequestLog::kByHandlers) {
   routes_ = account_routes();
   for (auto& r : chat_routes()) routes_.push_back(std::move(r));
+  for (auto& r : catalogue_routes()) routes_.push_back(std::move(r));
   for (auto& r : shell_routes()) routes_.push_back(std::move(r));
   auto& s = https_.server();
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
@@ -224,6 +226,7 @@ void Standin::reset() {
   Account fresh(state_.account.run_tag);
   fresh.issued = state_.account.issued;
   state_.account = std::move(fresh);
+  state_.catalogue = Catalogue{};
   https_.clear_requests();
 }
 
@@ -271,15 +274,28 @@ Json Standin::issue_tokens(const httplib::Request& req) {
 }
 
 Json Standin::seed_state(const httplib::Request& req) {
-  const Json patch = control_body(req);
+  Json patch = control_body(req);
   std::lock_guard lock(mutex_);
+  // The catalogue's member is checked on a copy first, so a bad patch changes nothing.
+  Catalogue catalogue = state_.catalogue;
+  if (patch.is_object() && patch.contains("catalogue")) {
+    catalogue.seed(patch["catalogue"]);
+    patch.erase("catalogue");
+  }
   state_.account.seed(patch);
-  return state_.account.snapshot();
+  state_.catalogue = std::move(catalogue);
+  return read_state_locked();
 }
 
 Json Standin::read_state(const httplib::Request&) {
   std::lock_guard lock(mutex_);
-  return state_.account.snapshot();
+  return read_state_locked();
+}
+
+Json Standin::read_state_locked() const {
+  Json state = state_.account.snapshot();
+  state["catalogue"] = state_.catalogue.snapshot();
+  return state;
 }
 
 Json Standin::read_scripts(const httplib::Request&) {

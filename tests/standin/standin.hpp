@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "account.hpp"
+#include "catalogue.hpp"
 #include "https_standin.hpp"
 #include "routes.hpp"
 #include "script.hpp"
@@ -28,6 +29,7 @@ namespace ovd::standin {
 struct State {
   Scripts scripts;
   Account account;
+  Catalogue catalogue;
 };
 
 class Standin {
@@ -59,6 +61,7 @@ class Standin {
   Json clear_requests(const httplib::Request& req);
   Json reset_all(const httplib::Request& req);
   Json read_state(const httplib::Request& req);
+  Json read_state_locked() const;  // under the lock
   Json seed_state(const httplib::Request& req);
   Json issue_tokens(const httplib::Request& req);
 

@@ -2,6 +2,7 @@
 // sidebar (the chat has its own) beside the view, and the status footer,
 // with the dialogs and toasts above them.
 import { Outlet, useLocation } from 'react-router-dom';
+import { BuyCreditsModal } from '../views/billing/BuyCreditsModal';
 import { AccountStatusBanner } from './banners/AccountStatusBanner';
 import { RateLimitBanner } from './banners/RateLimitBanner';
 import { SessionWarningBanner } from './banners/SessionWarningBanner';
@@ -31,6 +32,7 @@ export function AppLayout() {
       </div>
       <Footer />
       <LogoutConfirmDialog />
+      <BuyCreditsModal />
       <WelcomeBackToast />
     </div>
   );

@@ -8,7 +8,12 @@ import { Navigate, Route, Routes } from 'react-router-dom';
 import { useSettingsStore } from '../store/settingsStore';
 import { GetStartedView } from '../views/onboarding/GetStartedView';
 import { OnboardingView } from '../views/onboarding/OnboardingView';
+import { ChatPlaceholder } from '../views/models/ChatPlaceholder';
+import { SettingsPlaceholder } from '../views/models/SettingsPlaceholder';
 import { PendingView } from '../views/placeholder/PendingView';
+import { MyApiKeysView } from '../views/providers/MyApiKeysView';
+import { ProviderDetailView } from '../views/providers/ProviderDetailView';
+import { ProvidersView } from '../views/providers/ProvidersView';
 import { QuickChatPending } from '../views/placeholder/QuickChatPending';
 import { AppLayout } from './AppLayout';
 
@@ -19,15 +24,15 @@ interface FrameRoute {
 
 /** The views inside the frame, in the order of the table. */
 export const FRAME_ROUTES: readonly FrameRoute[] = [
-  { path: '/chat', element: <PendingView titleKey="nav.chat" /> },
+  { path: '/chat', element: <ChatPlaceholder /> },
   { path: '/dashboard', element: <PendingView titleKey="dashboard.title" /> },
   { path: '/lab', element: <PendingView titleKey="lab.title" /> },
   { path: '/analytics', element: <PendingView titleKey="analytics.title" /> },
   { path: '/savings', element: <Navigate to="/dashboard" replace /> },
-  { path: '/settings', element: <PendingView titleKey="settings.title" /> },
-  { path: '/settings/providers', element: <PendingView titleKey="providers.title" /> },
-  { path: '/settings/providers/:slug', element: <PendingView titleKey="providers.title" /> },
-  { path: '/my-api-keys', element: <PendingView titleKey="myApiKeys.title" /> },
+  { path: '/settings', element: <SettingsPlaceholder /> },
+  { path: '/settings/providers', element: <ProvidersView /> },
+  { path: '/settings/providers/:slug', element: <ProviderDetailView /> },
+  { path: '/my-api-keys', element: <MyApiKeysView /> },
   { path: '/profile', element: <PendingView titleKey="profile.title" /> },
   { path: '/credit-balance', element: <PendingView titleKey="creditBalancePage.title" /> },
   { path: '/green-ai', element: <PendingView titleKey="greenAi.title" /> },

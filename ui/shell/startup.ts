@@ -5,7 +5,12 @@
 import { applyProfile } from '../hooks/applyProfile';
 import { fetchOrvaKey, fetchProfile, syncUserIdFromIdToken } from '../lib/accountProfile';
 import { isAuthenticated, startSilentRenewTimer, stopSilentRenewTimer } from '../lib/authService';
+import { getBillingSettings } from '../lib/billingSettings';
+import * as catalogClient from '../lib/catalogClient';
+import { bindBillingSettingsReader } from '../lib/chat/turnServices';
+import { bindProviderCatalog } from '../lib/chatClient';
 import { bootstrapDesignTokens, installDesignTokensFocusSync } from '../lib/designTokens';
+import { setModelCacheReload } from '../lib/apiSettingsSync';
 import { announceLanguageToQuickChat, followLanguageOfMainWindow, type LanguageSource } from '../lib/languageSharing';
 import { loadSetting } from '../lib/persistence';
 import { syncProviderKeysFromVM1 } from '../lib/providerKeys';
@@ -19,6 +24,7 @@ import {
   useSettingsStore,
   type SettingsState,
 } from '../store/settingsStore';
+import { reloadModelsForAccountChange } from '../store/modelStore';
 
 /** The limit of each account-server call of the start-up that has none of its own. */
 export const STARTUP_CALL_LIMIT_MS = 10_000;
@@ -157,6 +163,9 @@ export function startPage(windowLabel: string): Promise<StartupOutcome> {
     void services.startOutboxWorker().catch((e: unknown) => console.warn('[App] outbox worker failed to start:', e));
     removers.push(services.installApiSettingsFocusSync());
     void bootstrapDesignTokens().then(() => removers.push(installDesignTokensFocusSync()));
+    bindProviderCatalog(catalogClient);
+    bindBillingSettingsReader(() => getBillingSettings());
+    setModelCacheReload(reloadModelsForAccountChange);
     services.startCatalogVersionPolling();
     return runMainSequence();
   })();

@@ -3,8 +3,7 @@
 // sync and its pushes, the catalogue's version poll and the chat store. The
 // start-up (startup.ts, App.tsx) decides when each runs, how long it may take
 // and what its failure logs; this object is the one place that says what
-// each call does. Until a service is part of the page its entry does nothing
-// and succeeds. Tests replace entries with spies.
+// each call does. Tests replace entries with spies.
 import {
   bootstrapApiSettings,
   installApiSettingsFocusSync,
@@ -12,8 +11,12 @@ import {
   pushLanguage,
   pushTheme,
 } from '../lib/apiSettingsSync';
+import { startCatalogVersionPolling, stopCatalogVersionPolling } from '../lib/catalogVersionPoller';
+import { fetchExchangeRates } from '../lib/exchangeRates';
 import { startOutboxWorker } from '../lib/outbox';
 import type { CurrencySetting, Language, Theme } from '../lib/settingsTypes';
+import { useChatStore } from '../store/chatStore';
+import { reloadModelsForAccountChange, useModelStore } from '../store/modelStore';
 
 export interface StartupServices {
   /** The model store's `loadModels`, `loadPreferences` and `loadAllowedModels`, in order, each awaited. */
@@ -35,19 +38,24 @@ export interface StartupServices {
   openConversation(convId: string): void;
 }
 
-const none = async (): Promise<void> => undefined;
-
 export const startupServices: StartupServices = {
-  loadModelStore: none,
+  async loadModelStore() {
+    const models = useModelStore.getState();
+    await models.loadModels();
+    await models.loadPreferences();
+    await models.loadAllowedModels();
+  },
   startOutboxWorker: async () => startOutboxWorker(),
-  fetchExchangeRates: none,
+  fetchExchangeRates: async () => {
+    await fetchExchangeRates();
+  },
   bootstrapApiSettings,
   installApiSettingsFocusSync,
-  startCatalogVersionPolling: () => undefined,
-  stopCatalogVersionPolling: () => undefined,
+  startCatalogVersionPolling: () => startCatalogVersionPolling(reloadModelsForAccountChange),
+  stopCatalogVersionPolling,
   pushTheme,
   pushLanguage,
   pushCurrency,
-  loadConversations: none,
-  openConversation: () => undefined,
+  loadConversations: () => useChatStore.getState().loadFromDb(),
+  openConversation: (convId) => useChatStore.getState().setActiveConversation(convId, { skipLoad: false }),
 };
