@@ -35,6 +35,10 @@ struct Target {
 };
 Target split_target(std::string_view target);
 
+// True when the request's If-None-Match names the entity tag (weak or
+// strong alike) or is "*".
+bool if_none_match(const httplib::Request& req, const std::string& etag);
+
 // "METHOD role /path": the unit that scripts queue answers for. The role "*"
 // in a script's key stands for every role.
 struct EndpointKey {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "chat.hpp"
+#include "usage.hpp"
 
 namespace ovd::standin {
 namespace {
@@ -45,25 +46,6 @@ bool match_pattern(std::string_view pattern, std::string_view path, std::vector<
 std::string model_of(const httplib::Request& req) {
   const Json body = Json::parse(req.body, nullptr, false);
   return body.is_object() && body.value("model", Json()).is_string() ? body["model"].get<std::string>() : "";
-}
-
-std::string strip_weak(std::string tag) {
-  while (!tag.empty() && tag.front() == ' ') tag.erase(0, 1);
-  while (!tag.empty() && tag.back() == ' ') tag.pop_back();
-  return tag.rfind("W/", 0) == 0 ? tag.substr(2) : tag;
-}
-
-bool if_none_match(const httplib::Request& req, const std::string& etag) {
-  if (!req.has_header("If-None-Match")) return false;
-  const auto value = req.get_header_value("If-None-Match");
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    const auto end = std::min(value.find(',', start), value.size());
-    const auto tag = strip_weak(value.substr(start, end - start));
-    if (tag == "*" || tag == strip_weak(etag)) return true;
-    start = end + 1;
-  }
-  return false;
 }
 
 // The answer's headers, last: the first mention of a name replaces what
@@ -113,9 +95,10 @@ Json control_body(const httplib::Request& req) {
 }  // namespace
 
 Standin::Standin(Ports ports)
-    : state_{Scripts{}, Account(random_tag())}, https_(ports.https, testing::RequestLog::kByHandlers) {
+    : state_{Scripts{}, Account(random_tag()), Usage{}}, https_(ports.https, testing::RequestLog::kByHandlers) {
   routes_ = account_routes();
   for (auto& r : chat_routes()) routes_.push_back(std::move(r));
+  for (auto& r : usage_routes()) routes_.push_back(std::move(r));
   auto& s = https_.server();
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   s.Get(".*", handler);
@@ -222,6 +205,7 @@ void Standin::reset() {
   Account fresh(state_.account.run_tag);
   fresh.issued = state_.account.issued;
   state_.account = std::move(fresh);
+  state_.usage = Usage{};
   https_.clear_requests();
 }
 
@@ -273,6 +257,18 @@ Json Standin::seed_state(const httplib::Request& req) {
   std::lock_guard lock(mutex_);
   state_.account.seed(patch);
   return state_.account.snapshot();
+}
+
+Json Standin::seed_usage(const httplib::Request& req) {
+  const Json patch = control_body(req);
+  std::lock_guard lock(mutex_);
+  state_.usage.seed(patch);
+  return state_.usage.snapshot();
+}
+
+Json Standin::read_usage(const httplib::Request&) {
+  std::lock_guard lock(mutex_);
+  return state_.usage.snapshot();
 }
 
 Json Standin::read_state(const httplib::Request&) {
@@ -328,6 +324,8 @@ void Standin::register_control() {
   control_.Get("/state", route(&Standin::read_state));
   control_.Post("/state", route(&Standin::seed_state));
   control_.Post("/tokens", route(&Standin::issue_tokens));
+  control_.Get("/usage", route(&Standin::read_usage));
+  control_.Post("/usage", route(&Standin::seed_usage));
 }
 
 }  // namespace ovd::standin

@@ -20,6 +20,7 @@
 #include "https_standin.hpp"
 #include "routes.hpp"
 #include "script.hpp"
+#include "usage.hpp"
 
 namespace ovd::standin {
 
@@ -28,6 +29,7 @@ namespace ovd::standin {
 struct State {
   Scripts scripts;
   Account account;
+  Usage usage;
 };
 
 class Standin {
@@ -61,6 +63,8 @@ class Standin {
   Json read_state(const httplib::Request& req);
   Json seed_state(const httplib::Request& req);
   Json issue_tokens(const httplib::Request& req);
+  Json read_usage(const httplib::Request& req);
+  Json seed_usage(const httplib::Request& req);
 
   std::vector<Route> routes_;
   std::mutex mutex_;
