@@ -118,6 +118,16 @@ export function pickNonEmptyText(record: unknown, camelName: string): string | u
   return pickText(record, camelName, (s) => s !== '');
 }
 
+/** The value of the first spelling present, whatever it holds. */
+export function pickMember(record: unknown, camelName: string): unknown {
+  return pick(record, camelName, (v): v is unknown => v !== undefined);
+}
+
+/** The first spelling holding a JSON object. */
+export function pickObject(record: unknown, camelName: string): Record<string, unknown> | undefined {
+  return pick(record, camelName, isJsonObject);
+}
+
 /** The first spelling holding a boolean. */
 export function pickBool(record: unknown, camelName: string): boolean | undefined {
   return pick(record, camelName, (v): v is boolean => typeof v === 'boolean');

@@ -288,3 +288,114 @@ describe('two windows', () => {
     expect([main.store.getState().isConnectedToOrvaco, stored.orvaKey]).toEqual([true, (await standin.state()).orva_key]);
   });
 });
+
+/** Waits in real time until a console line that begins with this text has been logged; that line. */
+async function untilLogged(start: string): Promise<string> {
+  for (let i = 0; i < 200; i++) {
+    const found = lines.find((l) => l.text.startsWith(start));
+    if (found) return found.text;
+    await realSleep(25);
+  }
+  throw new Error(`nothing logged beginning with ${start}`);
+}
+
+describe('silent renewal', () => {
+  it('renews on the tick that finds the token within 2 minutes of its expiry, and not before', async () => {
+    useFakeClock();
+    const { page, set } = await signedInPage();
+    page.auth.startSilentRenewTimer();
+    page.auth.startSilentRenewTimer();
+    expect(vi.getTimerCount()).toBe(1);
+    const start = Date.now();
+    // Ticks at 1, 2, … minutes; the 58th is 2 minutes before the hour ends.
+    await vi.advanceTimersByTimeAsync(57 * 60_000);
+    expect(await tokenPosts()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(Date.now() - start).toBe(58 * 60_000);
+    await untilLogged('[auth] silent renew OK');
+    expect(await tokenPosts()).toHaveLength(1);
+    expect(await page.keyring.get('AUTH_TOKEN')).not.toBe(set.access_token);
+    page.auth.stopSilentRenewTimer();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('does nothing on a tick without a readable expiry', async () => {
+    useFakeClock();
+    const { page } = await signedInPage();
+    storage.setItem('ovd_auth_expires_at', 'later');
+    page.auth.startSilentRenewTimer();
+    await vi.advanceTimersByTimeAsync(3 * 60_000);
+    storage.removeItem('ovd_auth_expires_at');
+    await vi.advanceTimersByTimeAsync(3 * 60_000);
+    expect(await tokenPosts()).toEqual([]);
+    page.auth.stopSilentRenewTimer();
+  });
+
+  it('backs off after failures, skipping 1 − 1/2^K of the ticks, and gives up after five with sessionWarning', async () => {
+    useFakeClock();
+    const { page, set } = await signedInPage();
+    vi.setSystemTime(Date.now() + 3_600_000);
+    await standin.script('POST account /connect/token', { drop: true, forever: true });
+    const random = vi.spyOn(Math, 'random');
+    page.auth.startSilentRenewTimer();
+    const tick = async (draw: number) => {
+      random.mockReturnValue(draw);
+      await vi.advanceTimersByTimeAsync(60_000);
+    };
+    await tick(0);
+    expect(await untilLogged('[auth] silent renew failed (attempt 1):')).toMatch(
+      /^\[auth\] silent renew failed \(attempt 1\): Refresh request failed: Request failed: .+\(url: https:\/\/orvaco\.test\/connect\/token, method: POST\)$/,
+    );
+    // After K failures a draw below 1 − 1/2^K skips the tick; one at it tries.
+    for (const [k, threshold] of [[1, 0.5], [2, 0.75], [3, 0.875], [4, 0.9375]] as const) {
+      await tick(threshold - 0.001);
+      await realSleep(150); // time enough for a refresh that should not have started
+      expect(await tokenPosts(), `skipped after ${k} failures`).toHaveLength(k);
+      await tick(threshold);
+      await untilLogged(`[auth] silent renew failed (attempt ${k + 1}):`);
+    }
+    await untilLogged('[auth] silent renew giving up — user must re-authenticate');
+    expect(page.store.getState().sessionWarning).toBe(true);
+    expect(vi.getTimerCount()).toBe(0);
+    expect(await tokenPosts()).toHaveLength(5);
+    expect(await page.keyring.get('AUTH_TOKEN')).toBe(set.access_token);
+    expect(await page.auth.signInState()).toBe('session-lost');
+  });
+});
+
+describe('logout, the ID token and the sign-in states', () => {
+  it('logout stops renewal and clears the tokens and the proxy key, sending nothing', async () => {
+    useFakeClock();
+    const { page } = await signedInPage();
+    page.auth.startSilentRenewTimer();
+    const before = (await standin.requests()).length;
+    expect(await page.auth.signInState()).toBe('signed-in');
+    await page.auth.logout();
+    expect(vi.getTimerCount()).toBe(0);
+    expect(await storedSignIn(page)).toEqual({ access: null, refresh: null, id: null, orvaKey: null, expiresAt: null, connected: false });
+    expect(await standin.requests()).toHaveLength(before);
+    expect(await page.auth.signInState()).toBe('signed-out');
+  });
+
+  it('reports renewing while a refresh is in flight', async () => {
+    const { page } = await signedInPage();
+    await standin.script('POST account /connect/token', { pass: true, delay_ms: 200 });
+    const refresh = page.auth.refreshTokens();
+    expect(await page.auth.signInState()).toBe('renewing');
+    await refresh;
+    expect(await page.auth.signInState()).toBe('signed-in');
+  });
+
+  it('decodes the stored ID token without verifying it, UTF-8 claims included', async () => {
+    const { page, set } = await signedInPage();
+    expect(await page.auth.getIdTokenClaims()).toMatchObject({ sub: 'standin-user-1', aud: 'ovd-desktop' });
+    const b64url = (o: unknown) => Buffer.from(JSON.stringify(o)).toString('base64url');
+    expect(page.auth.decodeJwtPayload(`x.${b64url({ name: 'Åse Ødegård' })}.`)).toEqual({ name: 'Åse Ødegård' });
+    for (const bad of ['a.b', 'a.b.c.d', 'x.!!!.y', `x.${b64url([1, 2])}.y`, `x.${Buffer.from('{"a":').toString('base64url')}.y`]) {
+      expect(page.auth.decodeJwtPayload(bad), bad).toBeNull();
+    }
+    await page.keyring.set('ID_TOKEN', set.id_token.split('.').slice(0, 2).join('.'));
+    expect(await page.auth.getIdTokenClaims()).toBeNull();
+    expect(lines.at(-1)!.text).toMatch(/^\[auth\] Failed to parse id_token:/);
+  });
+});

@@ -7,7 +7,7 @@
 import { getAuthBaseUrl } from './accountServer';
 import { deleteCredential, getCredential, getCredentialOrEmpty, storeCredential } from './credentials';
 import { invoke, type HttpResult } from './host/commands';
-import { isJsonObject } from './json';
+import { isJsonObject, parseJsonOrUndefined } from './json';
 import { persistSecret } from './secrets';
 import { settingsPort } from './settingsPort';
 import { withinTimeLimit } from './timeLimit';
@@ -28,6 +28,8 @@ export const RENEW_BACKOFF_MAX_EXPONENT = 5;
 export const TOKEN_ENDPOINT_TIMEOUT_MS = 30_000;
 
 const TOKEN_ENTRIES = ['AUTH_TOKEN', 'REFRESH_TOKEN', 'ID_TOKEN'] as const;
+/** How long `login` waits for the browser to come back to the loopback listener. */
+const CALLBACK_TIMEOUT_SECS = 300;
 
 /** The token endpoint's reply; other members are ignored. */
 export interface TokenSet {
@@ -60,6 +62,155 @@ function postToTokenEndpoint(members: [string, string][]): Promise<HttpResult> {
 }
 
 const errorText = (e: unknown): string => (e instanceof Error ? e.message : String(e));
+
+/** A host command's rejection (its one error text) as an Error with that text unchanged. */
+const asError = (e: unknown): Error => (e instanceof Error ? e : new Error(String(e)));
+
+function base64url(bytes: Uint8Array): string {
+  let s = '';
+  for (const b of bytes) s += String.fromCharCode(b);
+  return btoa(s).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+
+function randomHex(byteCount: number): string {
+  return Array.from(crypto.getRandomValues(new Uint8Array(byteCount)), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+export interface PkcePair {
+  /** 32 random bytes in base64url without padding: 43 characters. */
+  verifier: string;
+  /** base64url (no padding) of the SHA-256 of the verifier's ASCII bytes. */
+  challenge: string;
+}
+
+export async function makePkcePair(): Promise<PkcePair> {
+  const verifier = base64url(crypto.getRandomValues(new Uint8Array(32)));
+  const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(verifier));
+  return { verifier, challenge: base64url(new Uint8Array(digest)) };
+}
+
+/** The authorize address: the authority, "connect/authorize?" and the query in its fixed order. */
+export function authorizationAddress(state: string, nonce: string, challenge: string): string {
+  const query = new URLSearchParams([
+    ['client_id', OIDC_CLIENT_ID],
+    ['redirect_uri', OIDC_REDIRECT_URI],
+    ['response_type', 'code'],
+    ['scope', OIDC_SCOPES],
+    ['state', state],
+    ['nonce', nonce],
+    ['code_challenge', challenge],
+    ['code_challenge_method', 'S256'],
+  ]);
+  return `${getAuthBaseUrl()}connect/authorize?${query.toString()}`;
+}
+
+/**
+ * The authorization code of the loopback callback address, checked in this
+ * order: an `error` parameter, a missing `code`, a missing `state`, a
+ * `state` other than the one sent.
+ */
+export function codeFromCallback(callbackUrl: string, expectedState: string): string {
+  const params = new URL(callbackUrl).searchParams;
+  const error = params.get('error');
+  if (error) {
+    const description = params.get('error_description');
+    throw new Error(`OIDC authorization error: ${error}${description ? ` — ${description}` : ''}`);
+  }
+  const code = params.get('code');
+  if (!code) throw new Error('OIDC callback missing "code" parameter');
+  const state = params.get('state');
+  if (!state) throw new Error('OIDC callback missing "state" parameter');
+  if (state !== expectedState) throw new Error('OIDC state mismatch — possible CSRF, aborting');
+  return code;
+}
+
+/** The code for a token set through the host, raced against 30 s (the request itself goes on). */
+export async function exchangeAuthorizationCode(code: string, verifier: string): Promise<TokenSet> {
+  let reply: HttpResult;
+  try {
+    reply = await withinTimeLimit(
+      postToTokenEndpoint([
+        ['grant_type', 'authorization_code'],
+        ['code', code],
+        ['redirect_uri', OIDC_REDIRECT_URI],
+        ['client_id', OIDC_CLIENT_ID],
+        ['code_verifier', verifier],
+      ]),
+      TOKEN_ENDPOINT_TIMEOUT_MS,
+      'Token endpoint timed out after 30s',
+    );
+  } catch (e) {
+    throw asError(e);
+  }
+  return parseTokenResponse(reply, 'authorization_code');
+}
+
+/**
+ * The whole browser sign-in: PKCE pair, state and nonce (in memory for this
+ * call only), the browser on the authorize address, the loopback callback
+ * (300 s), its checks, the code exchange, the ID token's nonce, and only
+ * then the tokens stored. Fails with an Error; a sign-in that fails leaves
+ * no tokens behind, also when storing them fails part-way.
+ */
+export async function login(): Promise<void> {
+  const { verifier, challenge } = await makePkcePair();
+  const state = randomHex(32);
+  const nonce = randomHex(32);
+  let callbackUrl: string;
+  try {
+    await invoke('oidc_open_browser', { url: authorizationAddress(state, nonce, challenge) });
+    ({ url: callbackUrl } = await invoke('oidc_await_callback', { timeoutSecs: CALLBACK_TIMEOUT_SECS }));
+  } catch (e) {
+    throw asError(e);
+  }
+  const code = codeFromCallback(callbackUrl, state);
+  const set = await exchangeAuthorizationCode(code, verifier);
+  // The ID token comes straight from the token endpoint over the host's TLS
+  // connection; its nonce proves it answers this sign-in. Its signature is
+  // not checked.
+  if (set.id_token !== undefined && decodeJwtPayload(set.id_token)?.nonce !== nonce) {
+    throw new Error('OIDC nonce mismatch — possible id_token replay, aborting');
+  }
+  try {
+    await persistTokens(set);
+  } catch (e) {
+    await clearTokens();
+    throw asError(e);
+  }
+}
+
+/**
+ * The payload of a JWT as an object, or null (not three parts, not base64url,
+ * not a JSON object). Nothing is verified: the claims serve display and the
+ * account identity only.
+ */
+export function decodeJwtPayload(jwt: string): Record<string, unknown> | null {
+  const parts = jwt.split('.');
+  if (parts.length !== 3) return null;
+  try {
+    let b64 = parts[1]!.replace(/-/g, '+').replace(/_/g, '/');
+    while (b64.length % 4 !== 0) b64 += '=';
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const payload = parseJsonOrUndefined(new TextDecoder('utf-8', { fatal: true }).decode(bytes));
+    return isJsonObject(payload) ? payload : null;
+  } catch {
+    return null;
+  }
+}
+
+/** The stored ID token's claims, unverified; null when there is none or it does not decode. */
+export async function getIdTokenClaims(): Promise<Record<string, unknown> | null> {
+  try {
+    const idToken = await getCredential('ID_TOKEN');
+    if (!idToken) return null;
+    const claims = decodeJwtPayload(idToken);
+    if (!claims) throw new Error('not a JWT with a JSON payload');
+    return claims;
+  } catch (e) {
+    console.warn('[auth] Failed to parse id_token:', e);
+    return null;
+  }
+}
 
 /**
  * The token set of a token-endpoint reply, or an Error naming what is wrong:
@@ -261,4 +412,71 @@ export async function getAccessToken(): Promise<string | null> {
 /** Whether an `AUTH_TOKEN` exists. */
 export async function isAuthenticated(): Promise<boolean> {
   return (await getCredentialOrEmpty('AUTH_TOKEN')) !== '';
+}
+
+let silentRenewTimer: ReturnType<typeof setInterval> | null = null;
+/** Consecutive failed renewals of this page. */
+let renewFailureCount = 0;
+
+/** Starts renewing every minute (resetting the failure count); a no-op when it runs already. */
+export function startSilentRenewTimer(): void {
+  if (silentRenewTimer !== null) return;
+  renewFailureCount = 0;
+  silentRenewTimer = setInterval(() => void renewTick(), SILENT_RENEW_INTERVAL_MS);
+}
+
+export function stopSilentRenewTimer(): void {
+  if (silentRenewTimer === null) return;
+  clearInterval(silentRenewTimer);
+  silentRenewTimer = null;
+}
+
+/**
+ * One renewal tick. After K consecutive failures a tick is skipped with
+ * probability 1 − 1/2^min(K, 5); the fifth failure stops renewal and raises
+ * `sessionWarning` (the tokens stay, and callers go on refreshing on demand).
+ */
+async function renewTick(): Promise<void> {
+  const stored = webStorage().getItem(EXPIRES_AT_KEY);
+  const expiresAt = stored === null ? Number.NaN : Number.parseInt(stored, 10);
+  if (Number.isNaN(expiresAt)) return;
+  const k = renewFailureCount;
+  if (k > 0 && Math.random() < 1 - 1 / 2 ** Math.min(k, RENEW_BACKOFF_MAX_EXPONENT)) return;
+  if (Date.now() < expiresAt - SILENT_RENEW_MARGIN_MS) return;
+  try {
+    await refreshTokens();
+    console.debug('[auth] silent renew OK');
+    renewFailureCount = 0;
+  } catch (e) {
+    renewFailureCount += 1;
+    console.error(`[auth] silent renew failed (attempt ${renewFailureCount}):`, e);
+    if (renewFailureCount >= RENEW_BACKOFF_MAX_EXPONENT) {
+      console.error('[auth] silent renew giving up — user must re-authenticate');
+      stopSilentRenewTimer();
+      try {
+        settingsPort().getState().setSessionWarning(true);
+      } catch (raiseFailure) {
+        console.error('[auth] surface sessionWarning failed:', raiseFailure);
+      }
+    }
+  }
+}
+
+/** Stops renewal and signs out locally; nothing is sent to the server (no revocation). */
+export async function logout(): Promise<void> {
+  stopSilentRenewTimer();
+  await clearTokens();
+}
+
+/**
+ * signed-out: no access token; renewing: a refresh of this page is in
+ * flight; session-lost: the sign-in can no longer be renewed
+ * (`sessionWarning`), though the tokens stay and requests go on; else signed-in.
+ */
+export type SignInState = 'signed-out' | 'signed-in' | 'renewing' | 'session-lost';
+
+export async function signInState(): Promise<SignInState> {
+  if (!(await isAuthenticated())) return 'signed-out';
+  if (refreshInFlight) return 'renewing';
+  return settingsPort().getState().sessionWarning ? 'session-lost' : 'signed-in';
 }

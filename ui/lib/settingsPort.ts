@@ -34,6 +34,7 @@ export interface SettingsPortState {
   readonly isAgent: boolean;
   readonly ownAgentCode: string | null;
   readonly agentApplicationStatus: AgentApplicationStatus;
+  readonly sessionWarning: boolean;
   setOrvaApiKey(key: string): void;
   setApiMode(mode: ApiMode): void;
   setUseProxy(flag: boolean): void;

@@ -24,3 +24,9 @@ export interface ProviderKeyEntry {
 
 /** The display form of a key: its first 8 characters followed by "…". */
 export const keyPrefixOf = (key: string): string => `${key.slice(0, 8)}…`;
+
+/**
+ * The display form of any secret text: `keyPrefixOf`, except that a text of
+ * 8 characters or fewer shows none of itself, so no secret is shown whole.
+ */
+export const secretDisplayForm = (secret: string): string => (secret.length > 8 ? keyPrefixOf(secret) : '…');

@@ -5,6 +5,7 @@
 export { getCurrentUserId } from '../db/currentUser';
 export * from './analytics';
 export * from './conversations';
+export * from './identity';
 export * from './knowledge';
 export * from './labResults';
 export * from './messages';
