@@ -71,29 +71,6 @@ void Exchange::text(int status, const std::string& body, const std::string& cont
   res.set_content(body, content_type);
 }
 
-namespace {
-
-std::string strip_weak(std::string tag) {
-  while (!tag.empty() && tag.front() == ' ') tag.erase(0, 1);
-  while (!tag.empty() && tag.back() == ' ') tag.pop_back();
-  return tag.rfind("W/", 0) == 0 ? tag.substr(2) : tag;
-}
-
-}  // namespace
-
-bool if_none_match(const httplib::Request& req, const std::string& etag) {
-  if (!req.has_header("If-None-Match")) return false;
-  const auto value = req.get_header_value("If-None-Match");
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    const auto end = std::min(value.find(',', start), value.size());
-    const auto tag = strip_weak(value.substr(start, end - start));
-    if (tag == "*" || tag == strip_weak(etag)) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 Json Exchange::body_json() const { return Json::parse(req.body, nullptr, false); }
 
 }  // namespace ovd::standin

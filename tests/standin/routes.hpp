@@ -35,10 +35,6 @@ struct Target {
 };
 Target split_target(std::string_view target);
 
-// True when the request's If-None-Match names the entity tag (weak or
-// strong alike) or is "*".
-bool if_none_match(const httplib::Request& req, const std::string& etag);
-
 // "METHOD role /path": the unit that scripts queue answers for. The role "*"
 // in a script's key stands for every role.
 struct EndpointKey {
@@ -67,6 +63,9 @@ struct Exchange {
   // The request body as JSON; discarded (is_discarded()) when it is none.
   Json body_json() const;
 };
+
+// True when the request's If-None-Match names the tag (weak or strong) or "*".
+bool if_none_match(const httplib::Request& req, const std::string& etag);
 
 // A default handler: method, role, path pattern (segments "{name}" match
 // one segment), handler. Handlers run under the stand-in's lock, so they

@@ -48,6 +48,12 @@ std::string model_of(const httplib::Request& req) {
   return body.is_object() && body.value("model", Json()).is_string() ? body["model"].get<std::string>() : "";
 }
 
+std::string strip_weak(std::string tag) {
+  while (!tag.empty() && tag.front() == ' ') tag.erase(0, 1);
+  while (!tag.empty() && tag.back() == ' ') tag.pop_back();
+  return tag.rfind("W/", 0) == 0 ? tag.substr(2) : tag;
+}
+
 // The answer's headers, last: the first mention of a name replaces what
 // the stand-in set under it, later mentions add values, null removes.
 void apply_headers(httplib::Response& res, const Answer& a) {
@@ -93,6 +99,19 @@ Json control_body(const httplib::Request& req) {
 }
 
 }  // namespace
+
+bool if_none_match(const httplib::Request& req, const std::string& etag) {
+  if (!req.has_header("If-None-Match")) return false;
+  const auto value = req.get_header_value("If-None-Match");
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    const auto end = std::min(value.find(',', start), value.size());
+    const auto tag = strip_weak(value.substr(start, end - start));
+    if (tag == "*" || tag == strip_weak(etag)) return true;
+    start = end + 1;
+  }
+  return false;
+}
 
 Standin::Standin(Ports ports)
     : state_{Scripts{}, Account(random_tag()), Usage{}}, https_(ports.https, testing::RequestLog::kByHandlers) {
