@@ -9,6 +9,7 @@
 
 #include "chat.hpp"
 #include "usage.hpp"
+#include "shell.hpp"
 
 namespace ovd::standin {
 namespace {
@@ -118,6 +119,7 @@ Standin::Standin(Ports ports)
   routes_ = account_routes();
   for (auto& r : chat_routes()) routes_.push_back(std::move(r));
   for (auto& r : usage_routes()) routes_.push_back(std::move(r));
+  for (auto& r : shell_routes()) routes_.push_back(std::move(r));
   auto& s = https_.server();
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   s.Get(".*", handler);

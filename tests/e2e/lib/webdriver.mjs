@@ -245,6 +245,26 @@ export class Session {
     return this.cmd('GET', '/window/handles');
   }
 
+  /**
+   * The current window's page as PNG bytes. WebKit takes the picture at the
+   * page's next rendering update, which a page that is standing still never
+   * has: a tiny animated element keeps the updates coming meanwhile.
+   */
+  async screenshot() {
+    await this.execute(`
+      const tick = document.createElement('div');
+      tick.id = '__e2e-repaint';
+      tick.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none;z-index:2147483647';
+      document.body.append(tick);
+      const step = () => { if (!tick.isConnected) return; tick.style.transform = 'translateX(' + (performance.now() % 2) + 'px)'; requestAnimationFrame(step); };
+      requestAnimationFrame(step);`);
+    try {
+      return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64');
+    } finally {
+      await this.execute("document.getElementById('__e2e-repaint')?.remove()");
+    }
+  }
+
   switchTo(handle) {
     return this.cmd('POST', '/window', { handle });
   }
