@@ -50,6 +50,21 @@
 //        /api/me/culture {culture}, /api/me/currency {currency}: stored in
 //        the profile (apiMode, useProxy, preferredTheme, preferredCulture,
 //        preferredCurrency); 400 for a bad value.
+//   GET  /api/catalog/v1/bootstrap          the catalogue document, with an
+//        ETag that changes with it; a matching If-None-Match gets 304.
+//   GET  /api/catalog/v1/version            {"version"} (no token needed)
+//   GET  /api/me/allowed-models             one body for both readers: the
+//        document's models (the proxy's left out) with the rich fields plus
+//        available_for_user, unavailable_reason ("deprecated"; in own-key
+//        mode "no_provider_key" without an active registry key) and
+//        is_deprecated; customer_type ("api" when the profile's apiMode is
+//        "own-key"), use_proxy, filtered_by, app, count, fetched_at.
+//   GET|PUT /api/me/model-preferences       {app, preferences}; a PUT
+//        upserts each entry's given members (400 for an unknown one).
+//   POST /api/me/model-preferences/touch    {app, model_id}: last_used_utc
+//        becomes now.
+//   POST /api/checkout/create {amount_usd}  {"url","session_id"} on the site
+//        host; below 5 or above 10,000 a plain-text 400.
 //   POST /v1/chat/completions (proxy, openai, mistral, google, anthropic):
 //        the last message's words, one chunk each then [DONE] (stream true),
 //        or one chat.completion. The proxy wants X-Orva-Key equal to the
@@ -93,13 +108,18 @@
 //                    streaming answers are cut
 //   GET    /state    the account: claims, expires_in, rotation, authorize,
 //                    profile, orva_key, provider_keys, codes, access_tokens,
-//                    refresh_tokens
+//                    refresh_tokens, and catalogue (bootstrap, etag,
+//                    version, allowed_models, customer_type, preferences,
+//                    checkouts)
 //   POST   /state    seeds it: claims and profile (JSON merge patches),
 //                    balance, orva_key (text or null), expires_in, rotation,
 //                    authorize {mode, error, error_description},
 //                    provider_keys [{provider, key | keyPrefix, …}] (replaces
 //                    the registry), tokens [{access_token, refresh_token?,
-//                    expires_in?}] (accepted from now on)
+//                    expires_in?}] (accepted from now on), catalogue
+//                    {bootstrap, version, allowed_models (the whole body;
+//                    null: built), customer_type ("api", "credit" or null:
+//                    by apiMode), preferences [wire records] (replaced)}
 //   POST   /tokens   {claims?, scope?, expires_in?, access_token?,
 //                    refresh_token?}: a token set as /connect/token gives
 //                    it, plus expires_at_ms (a sign-in without a browser)

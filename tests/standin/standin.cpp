@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "catalogue.hpp"
 #include "chat.hpp"
 #include "usage.hpp"
 #include "shell.hpp"
@@ -115,11 +116,12 @@ bool if_none_match(const httplib::Request& req, const std::string& etag) {
 }
 
 Standin::Standin(Ports ports)
-    : state_{Scripts{}, Account(random_tag()), Usage{}}, https_(ports.https, testing::RequestLog::kByHandlers) {
+    : state_{Scripts{}, Account(random_tag()), Usage{}, Catalogue{}}, https_(ports.https, testing::RequestLog::kByHandlers) {
   routes_ = account_routes();
   for (auto& r : chat_routes()) routes_.push_back(std::move(r));
   for (auto& r : usage_routes()) routes_.push_back(std::move(r));
   for (auto& r : shell_routes()) routes_.push_back(std::move(r));
+  for (auto& r : catalogue_routes()) routes_.push_back(std::move(r));
   auto& s = https_.server();
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   s.Get(".*", handler);
@@ -227,6 +229,7 @@ void Standin::reset() {
   fresh.issued = state_.account.issued;
   state_.account = std::move(fresh);
   state_.usage = Usage{};
+  state_.catalogue = Catalogue{};
   https_.clear_requests();
 }
 
@@ -274,10 +277,17 @@ Json Standin::issue_tokens(const httplib::Request& req) {
 }
 
 Json Standin::seed_state(const httplib::Request& req) {
-  const Json patch = control_body(req);
+  Json patch = control_body(req);
   std::lock_guard lock(mutex_);
+  // The catalogue's member is checked on a copy first, so a bad patch changes nothing.
+  Catalogue catalogue = state_.catalogue;
+  if (patch.is_object() && patch.contains("catalogue")) {
+    catalogue.seed(patch["catalogue"]);
+    patch.erase("catalogue");
+  }
   state_.account.seed(patch);
-  return state_.account.snapshot();
+  state_.catalogue = std::move(catalogue);
+  return read_state_locked();
 }
 
 Json Standin::seed_usage(const httplib::Request& req) {
@@ -294,7 +304,13 @@ Json Standin::read_usage(const httplib::Request&) {
 
 Json Standin::read_state(const httplib::Request&) {
   std::lock_guard lock(mutex_);
-  return state_.account.snapshot();
+  return read_state_locked();
+}
+
+Json Standin::read_state_locked() const {
+  Json state = state_.account.snapshot();
+  state["catalogue"] = state_.catalogue.snapshot();
+  return state;
 }
 
 Json Standin::read_scripts(const httplib::Request&) {

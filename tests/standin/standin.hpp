@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "account.hpp"
+#include "catalogue.hpp"
 #include "https_standin.hpp"
 #include "routes.hpp"
 #include "script.hpp"
@@ -30,6 +31,7 @@ struct State {
   Scripts scripts;
   Account account;
   Usage usage;
+  Catalogue catalogue;
 };
 
 class Standin {
@@ -61,6 +63,7 @@ class Standin {
   Json clear_requests(const httplib::Request& req);
   Json reset_all(const httplib::Request& req);
   Json read_state(const httplib::Request& req);
+  Json read_state_locked() const;  // under the lock
   Json seed_state(const httplib::Request& req);
   Json issue_tokens(const httplib::Request& req);
   Json read_usage(const httplib::Request& req);

@@ -411,6 +411,83 @@ TEST_F(StandinTest, account_status_and_customer_type_answer_the_signed_in_accoun
   EXPECT_EQ(Json::parse(call("GET", kSite, "/api/me", bearer(t))->body)["customerType"], "api");
 }
 
+TEST_F(StandinTest, catalogue_revalidates_by_its_entity_tag_and_changes_it_with_a_seed) {
+  const std::string path = "/api/catalog/v1/bootstrap?app=ovd";
+  auto first = call("GET", kSite, path);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->status, 200);
+  const auto tag = first->get_header_value("ETag");
+  EXPECT_FALSE(tag.empty());
+  EXPECT_GE(Json::parse(first->body)["models"].size(), 8u);
+  EXPECT_EQ(call("GET", kSite, path, {{"If-None-Match", tag}})->status, 304);
+  EXPECT_EQ(Json::parse(call("GET", kSite, "/api/catalog/v1/version")->body)["version"], "1");
+  ASSERT_EQ(control("POST", "/state", {{"catalogue", {{"version", "2"}}}})["_status"], 200);
+  EXPECT_EQ(Json::parse(call("GET", kSite, "/api/catalog/v1/version")->body)["version"], "2");
+  auto changed = call("GET", kSite, path, {{"If-None-Match", tag}});
+  EXPECT_EQ(changed->status, 200);
+  EXPECT_NE(changed->get_header_value("ETag"), tag);
+  // A bad catalogue member changes nothing, the account included.
+  auto refused = control("POST", "/state", {{"balance", 3}, {"catalogue", {{"version", 2}}}});
+  EXPECT_EQ(refused["_status"], 400);
+  EXPECT_EQ(control("GET", "/state")["profile"]["credits"]["balance"], 25.0);
+}
+
+TEST_F(StandinTest, allowed_models_serve_both_readers_and_follow_the_registry_in_own_key_mode) {
+  const auto t = control("POST", "/tokens")["access_token"].get<std::string>();
+  const std::string path = "/api/me/allowed-models?app=ovd";
+  EXPECT_EQ(call("GET", kSite, path)->status, 401);
+  Json credit = Json::parse(call("GET", kSite, path, bearer(t))->body);
+  EXPECT_EQ(credit["customer_type"], "credit");
+  const auto find = [](const Json& body, const std::string& id) {
+    for (const auto& m : body["models"])
+      if (m["id"] == id) return m;
+    return Json();
+  };
+  EXPECT_EQ(find(credit, "gpt-4o")["available_for_user"], true);
+  EXPECT_EQ(find(credit, "gpt-4o")["provider_name"], "OpenAI");
+  EXPECT_EQ(find(credit, "gpt-3.5-turbo")["unavailable_reason"], "deprecated");
+  ASSERT_EQ(control("POST", "/state",
+                    {{"profile", {{"apiMode", "own-key"}}},
+                     {"provider_keys", {{{"provider", "openai"}, {"key", "sk-proj-1234567890"}}}}})["_status"],
+            200);
+  Json api = Json::parse(call("GET", kSite, path, bearer(t))->body);
+  EXPECT_EQ(api["customer_type"], "api");
+  EXPECT_EQ(find(api, "gpt-4o")["available_for_user"], true);
+  EXPECT_EQ(find(api, "claude-sonnet-4")["unavailable_reason"], "no_provider_key");
+}
+
+TEST_F(StandinTest, model_preferences_upsert_and_a_touch_sets_the_last_use) {
+  const auto t = control("POST", "/tokens")["access_token"].get<std::string>();
+  const std::string path = "/api/me/model-preferences";
+  auto put = [&](const Json& prefs) {
+    return call("PUT", kSite, path, bearer(t), Json{{"app", "ovd"}, {"preferences", prefs}}.dump());
+  };
+  EXPECT_EQ(put({{{"model_id", "gpt-4o"}, {"is_favorite", true}, {"sort_order", 2}}})->status, 200);
+  EXPECT_EQ(put({{{"model_id", "gpt-4o"}, {"is_hidden", true}}})->status, 200);
+  EXPECT_EQ(put({{{"model_id", "gpt-4o"}, {"colour", "red"}}})->status, 400);
+  ASSERT_EQ(call("POST", kSite, path + "/touch", bearer(t), R"({"app":"ovd","model_id":"gpt-4o"})")->status, 200);
+  const Json got = Json::parse(call("GET", kSite, path + "?app=ovd", bearer(t))->body);
+  ASSERT_EQ(got["preferences"].size(), 1u);
+  const Json& p = got["preferences"][0];
+  EXPECT_EQ(p["is_favorite"], true);
+  EXPECT_EQ(p["is_hidden"], true);
+  EXPECT_EQ(p["sort_order"], 2);
+  EXPECT_TRUE(p["last_used_utc"].is_string());
+}
+
+TEST_F(StandinTest, checkout_answers_an_address_within_the_limits_and_plain_text_outside) {
+  const auto t = control("POST", "/tokens")["access_token"].get<std::string>();
+  const std::string path = "/api/checkout/create";
+  auto ok = call("POST", kSite, path, bearer(t), R"({"amount_usd":12.5})");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
+  EXPECT_EQ(Json::parse(ok->body)["url"].get<std::string>().rfind(std::string(build::kSiteOrigin), 0), 0u);
+  auto low = call("POST", kSite, path, bearer(t), R"({"amount_usd":4.99})");
+  EXPECT_EQ(low->status, 400);
+  EXPECT_EQ(low->body, "The minimum purchase is $5.00.");
+  EXPECT_EQ(control("GET", "/state")["catalogue"]["checkouts"][0]["amount_usd"], 12.5);
+}
+
 TEST_F(StandinTest, streams_end_as_scripted_and_a_reset_cuts_held_answers) {
   script("GET proxy /s", {{{"stream", {{"pieces", {"a", {{"data", "{\"x\":1}"}}, {{"raw", ": note\n\n"}}}}}}},
                           {{"stream", {{"pieces", {"a"}}, {"end", "close"}}}},

@@ -3,6 +3,7 @@
 // configuration (the same values as the content security policy and the host
 // allowlist); the example values shown in inputs are fixed here.
 import { buildConfig } from '../buildConfig';
+import { KEY_PREFIXES } from '../lib/keyPrefixes';
 
 export const TEXT_CONFIG = {
   siteHost: buildConfig.OVD_SITE_HOST,
@@ -16,9 +17,9 @@ export const TEXT_CONFIG = {
   /** Example address in the endpoint inputs of the settings. */
   exampleEndpoint: 'https://' + buildConfig.OVD_PROXY_HOST + '/v1',
   /** Expected starts of keys, shown in the key inputs. */
-  keyPrefixOrva: 'orva_',
-  keyPrefixOpenai: 'sk-',
-  keyPrefixAnthropic: 'sk-ant-',
-  keyPrefixGoogle: 'AIza',
-  keyPrefixXai: 'xai-',
+  keyPrefixOrva: KEY_PREFIXES.orva,
+  keyPrefixOpenai: KEY_PREFIXES.openai,
+  keyPrefixAnthropic: KEY_PREFIXES.anthropic,
+  keyPrefixGoogle: KEY_PREFIXES.google,
+  keyPrefixXai: KEY_PREFIXES.xai,
 } as const;

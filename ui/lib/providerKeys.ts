@@ -18,11 +18,20 @@ function background(task: () => Promise<unknown>): void {
   void task().catch(() => undefined);
 }
 
-/** Replaces the provider's entry with the key, active; creates it remotely (or updates it there when that fails). */
-export function addProviderKey(provider: string, key: string): void {
+/**
+ * Replaces the provider's entry with the key, active (created when missing),
+ * and writes its credential entry; no registry call. For a key the caller
+ * has just stored in the registry itself, so one save makes one write there.
+ */
+export function adoptRegisteredProviderKey(provider: string, key: string): void {
   settingsPort().getState().addProviderKey(provider, key);
   const entry = providerKeychainKey(provider);
   if (entry) void persistSecret(entry, encodeProviderKeySecret(key, true));
+}
+
+/** Replaces the provider's entry with the key, active; creates it remotely (or updates it there when that fails). */
+export function addProviderKey(provider: string, key: string): void {
+  adoptRegisteredProviderKey(provider, key);
   background(async () => {
     const created = await createRemoteProviderKey(provider, key);
     if (!created) await updateRemoteProviderKey(provider, { key, active: true });

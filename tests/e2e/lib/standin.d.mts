@@ -95,6 +95,30 @@ export interface AccountState {
   codes: { code: string; used: boolean; redirect_uri: string; code_challenge: string; nonce: string; scope: string }[];
   access_tokens: { token: string; expires_at: string }[];
   refresh_tokens: { token: string; active: boolean }[];
+  catalogue: CatalogueState;
+}
+
+/** A model preference as the account server keeps it. */
+export interface WirePreference {
+  model_id: string;
+  is_hidden?: boolean;
+  is_favorite?: boolean;
+  sort_order?: number | null;
+  last_used_utc?: string | null;
+}
+
+export interface CatalogueState {
+  /** The catalogue document the bootstrap answers. */
+  bootstrap: unknown;
+  /** Its current entity tag. */
+  etag: string;
+  version: string;
+  /** The whole /api/me/allowed-models body, or null when it is built from the document. */
+  allowed_models: unknown;
+  /** null: "api" when the profile's apiMode is "own-key", else "credit". */
+  customer_type: 'api' | 'credit' | null;
+  preferences: Required<WirePreference>[];
+  checkouts: { amount_usd: number; url: string }[];
 }
 
 export type AuthorizeMode = 'ok' | 'error' | 'wrong_state' | 'no_code' | 'no_state';
@@ -110,10 +134,14 @@ export interface StatePatch {
   expires_in?: number;
   rotation?: boolean;
   authorize?: { mode?: AuthorizeMode; error?: string; error_description?: string };
-  /** Replaces the registry; a key is kept only as its prefix. */
-  provider_keys?: ({ provider: string; key: string } | { provider: string; keyPrefix: string })[];
+  /** Replaces the registry; a key is kept only as its prefix, further members (active, lastTestStatus…) as given. */
+  provider_keys?: (({ provider: string; key: string } | { provider: string; keyPrefix: string }) & Record<string, unknown>)[];
   /** Accepted as issued from now on. */
   tokens?: { access_token: string; refresh_token?: string; expires_in?: number }[];
+  /** The catalogue's members to replace; preferences replace the stored list. */
+  catalogue?: Partial<Pick<CatalogueState, 'bootstrap' | 'version' | 'allowed_models' | 'customer_type'>> & {
+    preferences?: WirePreference[];
+  };
 }
 
 /** One request as the usage history reports it; other members are sent back as given. */
