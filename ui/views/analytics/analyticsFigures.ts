@@ -4,14 +4,8 @@
 // active conversations.
 import { utcDateDaysAgo } from '../../lib/dashboardService';
 import type { BillingHistory } from '../../lib/dashboardTypes';
-import type { Conversation, Message } from '../../lib/chatTypes';
-
-// PENDING-MERGE: the chat store's record, until chatTypes carries it.
-export interface MemoryPoint {
-  turn: number;
-  memory: number;
-  compressionRatio?: number;
-}
+import type { Conversation, MemoryPoint, Message } from '../../lib/chatTypes';
+import type { ApiMode, ProviderKeyEntry } from '../../lib/settingsTypes';
 
 export type AnalyticsPeriod = '7d' | '30d' | 'all';
 
@@ -153,4 +147,20 @@ export function topConversations(conversations: readonly Conversation[], message
     .map((c) => ({ id: c.id, label: conversationLabel(c.title), title: c.title, messages: counts.get(c.id) ?? 0 }))
     .sort((a, b) => b.messages - a.messages)
     .slice(0, 5);
+}
+
+/** What keeps a new user from sending the first message. */
+export type WelcomeBlocker = 'noOrvaConnection' | 'zeroBalance' | 'noProviderKey';
+
+export function welcomeBlocker(input: {
+  apiMode: ApiMode;
+  isConnectedToOrvaco: boolean;
+  creditBalance: number;
+  providerKeys: readonly ProviderKeyEntry[];
+}): WelcomeBlocker | null {
+  if (input.apiMode === 'orva-credits') {
+    if (!input.isConnectedToOrvaco) return 'noOrvaConnection';
+    return input.creditBalance <= 0 ? 'zeroBalance' : null;
+  }
+  return input.providerKeys.some((k) => k.active) ? null : 'noProviderKey';
 }

@@ -1,7 +1,7 @@
 // The scaling proof's series: the context size of each message of the
 // conversation against the straight line it would follow without
 // compression, where the context levels off, and how much smaller it ends.
-import type { MemoryPoint } from './analyticsFigures';
+import type { MemoryPoint } from '../../lib/chatTypes';
 
 export interface ScalingPoint {
   /** From 1, whatever the stored turn numbers. */

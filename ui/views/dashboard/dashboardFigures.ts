@@ -73,6 +73,21 @@ export function usageChartPoints(daily30: readonly DailyUsagePoint[]): UsageChar
 /** The vertical axis of the usage chart: exponential notation without decimals ("5e-3"). */
 export const usageAxisTick = (v: number): string => (v === 0 ? '0' : v.toExponential(0));
 
+/**
+ * The usage chart's ticks: whole multiples of the highest amount's power of
+ * ten (every second one above five), so that no two read alike once written
+ * without decimals (0.015 would read "2e-2" beside 0.02).
+ */
+export function usageAxisTicks(maxUsd: number): number[] {
+  if (!(maxUsd > 0) || !Number.isFinite(maxUsd)) return [0];
+  const unit = 10 ** Math.floor(Math.log10(maxUsd));
+  const units = Math.max(1, Math.ceil(maxUsd / unit - 1e-9));
+  const step = units <= 5 ? 1 : 2;
+  const ticks: number[] = [];
+  for (let m = 0; m < units + step; m += step) ticks.push(Number((m * unit).toPrecision(12)));
+  return ticks;
+}
+
 /** The usage chart's tooltip value: dollars with eight decimals. */
 export const usageTooltipValue = (v: number): string => `$${v.toFixed(8)}`;
 
@@ -90,6 +105,8 @@ export function compressionPct(entry: UsageEntry): number {
   const denominator = entry.tokens_input_sent + entry.tokens_input_saved;
   return denominator === 0 ? 0 : Math.round((entry.tokens_input_saved / denominator) * 100);
 }
+
+export const compressionText = (entry: UsageEntry): string => `${compressionPct(entry)}%`;
 
 /** The tokens of a transaction: sent and received, compact. */
 export const transactionTokens = (entry: UsageEntry): string =>
