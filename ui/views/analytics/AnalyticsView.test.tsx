@@ -142,7 +142,12 @@ describe('the charts', () => {
     expect(proof.querySelector('.recharts-line path[stroke-dasharray="5 4"]')).not.toBeNull();
 
     const compression = screen.getByTestId('compression-chart');
-    expect(compression.querySelectorAll('.recharts-line-dot, .recharts-dot').length).toBeGreaterThan(0);
+    // The line without dots (an answer each: hundreds of them), over a turn axis from 1 to 2.
+    expect(compression.querySelector('.recharts-line-curve')?.getAttribute('d')).toMatch(/^M/);
+    expect(compression.querySelector('.recharts-line-dot, .recharts-dot')).toBeNull();
+    const turns = [...compression.querySelectorAll('.recharts-xAxis-tick-labels .recharts-cartesian-axis-tick-value')].map((t) => t.textContent);
+    expect(turns[0]).toBe('1');
+    expect(turns.at(-1)).toBe('2');
     const top = screen.getByTestId('top-conversations-chart');
     const names = [...top.querySelectorAll('.recharts-xAxis-tick-labels .recharts-cartesian-axis-tick-value')].map((t) => t.textContent);
     expect(names).toEqual(['A conversation w…', 'Short one']);

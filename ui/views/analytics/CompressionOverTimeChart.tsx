@@ -3,7 +3,6 @@ import { CartesianGrid, Line, LineChart, Tooltip, XAxis, YAxis } from 'recharts'
 import { useElementWidth } from '../../hooks/useElementWidth';
 import type { CompressionPoint } from './analyticsFigures';
 
-
 /** The axis labels, the same in every language. */
 const TURN_AXIS = 'Turn';
 const PERCENT_AXIS = '%';
@@ -19,6 +18,9 @@ export function CompressionOverTimeChart({ points }: { points: readonly Compress
         <CartesianGrid strokeDasharray="3 3" stroke="currentColor" strokeOpacity={0.15} />
         <XAxis
           dataKey="n"
+          type="number"
+          domain={['dataMin', 'dataMax']}
+          allowDecimals={false}
           tick={{ fontSize: 11, fill: 'currentColor' }}
           label={{ value: TURN_AXIS, position: 'insideBottom', offset: -8, fontSize: 11, fill: 'currentColor' }}
         />
@@ -29,7 +31,7 @@ export function CompressionOverTimeChart({ points }: { points: readonly Compress
           label={{ value: PERCENT_AXIS, angle: -90, position: 'insideLeft', fontSize: 11, fill: 'currentColor' }}
         />
         <Tooltip contentStyle={{ fontSize: 12 }} />
-        <Line type="monotone" dataKey="ratio" name={PERCENT_AXIS} stroke="var(--color-orva-accent)" strokeWidth={2} isAnimationActive={false} />
+        <Line type="monotone" dataKey="ratio" name={PERCENT_AXIS} stroke="var(--color-orva-accent)" strokeWidth={2} dot={false} isAnimationActive={false} />
       </LineChart>
     </div>
   );

@@ -52,6 +52,9 @@ export function ScalingProofChart() {
             <CartesianGrid strokeDasharray="3 3" stroke="currentColor" strokeOpacity={0.15} />
             <XAxis
               dataKey="turn"
+              type="number"
+              domain={['dataMin', 'dataMax']}
+              allowDecimals={false}
               tick={{ fontSize: 11, fill: 'currentColor' }}
               label={{ value: turnAxis, position: 'insideBottom', offset: -8, fontSize: 11, fill: 'currentColor' }}
             />
