@@ -84,8 +84,10 @@ describe('the totals', () => {
       'Customer + OrvaCo shares do not sum to total — backend aggregation drift detected. · Savings were recorded without a count',
     );
     expect(card('Total Tokens Saved')).toHaveTextContent('500');
-    const lines = warn.mock.calls.map((c) => String(c[0])).filter((l) => l.startsWith('[analytics]'));
-    expect(lines).toEqual([
+    // Logged by an effect after the drawing.
+    const lines = () => warn.mock.calls.map((c) => String(c[0])).filter((l) => l.startsWith('[analytics]'));
+    await waitFor(() => expect(lines()).toHaveLength(4));
+    expect(lines()).toEqual([
       '[analytics] the server reports 0 tokens saved; showing the local sum of 500',
       '[analytics] the server reports a sum-invariant violation: sum_drift_usd=0.3',
       '[analytics] the server reports a token-invariant violation: savings above 0 but no tokens saved',
