@@ -15,35 +15,14 @@
 //     2,000-message conversation, the totals over 112,000 messages), bundled
 //     with the page's own modules and run in the test build's page. The same
 //     measures through the headless harness are ui/bench/persistence.bench.ts.
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { binary, Driver } from './lib/webdriver.mjs';
+import { buildPageScript } from './lib/pageScript.mjs';
+import { Driver } from './lib/webdriver.mjs';
 
 const calls = Math.max(1000, Number(process.env.OVD_BENCH_CALLS ?? 2000));
 const selects = Math.max(1, Number(process.env.OVD_BENCH_SELECTS ?? 20));
 const batch = 100;
 
-/** The repository measures as one script, built with the test build's configuration. */
-function repositoryBenchScript() {
-  const ui = resolve(dirname(fileURLToPath(import.meta.url)), '../../ui');
-  const out = mkdtempSync(join(tmpdir(), 'ovd-repository-bench-'));
-  try {
-    const built = spawnSync('npx', ['vite', 'build', '-c', 'bench/channel/vite.config.ts', '--outDir', out], {
-      cwd: ui,
-      env: { ...process.env, OVD_BUILD_CONFIG: join(dirname(binary), 'generated/build-config.json') },
-      encoding: 'utf8',
-    });
-    if (built.status !== 0) throw new Error(`building the repository bench failed:\n${built.stdout}${built.stderr}`);
-    return readFileSync(join(out, 'repository-bench.js'), 'utf8');
-  } finally {
-    rmSync(out, { recursive: true, force: true });
-  }
-}
-
-const repositoryScript = repositoryBenchScript();
+const repositoryScript = buildPageScript('bench/channel/vite.config.ts', 'repository-bench.js');
 const repositoryOptions = JSON.parse(process.env.OVD_BENCH_REPOSITORY ?? '{}');
 const driver = await Driver.start();
 try {

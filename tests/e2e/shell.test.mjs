@@ -4,13 +4,8 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
-import { saveScreen, screens, useTheme } from './lib/screens.mjs';
+import { click, pathOf, rootClass, saveScreen, screens, useTheme } from './lib/screens.mjs';
 import { Driver, waitFor } from './lib/webdriver.mjs';
-
-const click = (session, selector) =>
-  session.execute('const el = document.querySelector(arguments[0]); if (!el) throw new Error("no " + arguments[0]); el.click();', [selector]);
-const pathOf = async (session) => new URL(await session.url()).pathname + new URL(await session.url()).search;
-const rootClass = (session) => session.execute('return document.documentElement.className');
 
 describe('a first start on a fresh profile', () => {
   let driver;

@@ -77,6 +77,21 @@
 //        "standin-reset" two chunks then drops the connection.
 //   POST /v1/messages (anthropic)           Anthropic's reply shape; needs
 //        x-api-key and anthropic-version.
+//   GET  /api/usage/history (bearer)        the seeded usage entries (POST
+//        /usage) between from and to (YYYY-MM-DD, inclusive; a timestamp's
+//        UTC date; tz is not applied): {entries: the newest `limit` (100),
+//        newest first; periods: per day or per month (period=day|month),
+//        oldest first, {date, customer_charge_usd, gross_savings_usd,
+//        customer_savings_usd, orvaco_profit_usd, request_count,
+//        tokens_used}; summary: {total_spent_usd, total_savings_usd,
+//        total_customer_savings_usd, total_orvaco_profit_usd,
+//        total_tokens_saved, total_tokens_used, total_requests}}; 400 for a
+//        bad period, date or limit.
+//   GET  /api/me/plan, /api/me/employees, /api/me/api-keys-summary (bearer)
+//        the seeded bodies; null answers 404 (the key summary's default).
+//   GET  /api/green-ai/formulas (no auth)   {"formulas": {…the nine
+//        defaults}} with ETag "formulas-v1" (seedable); a matching
+//        If-None-Match gets 304.
 //
 // The control port (plain HTTP on 127.0.0.1; JSON in and out; a bad request
 // is 400 {"error": text} and changes nothing):
@@ -108,6 +123,13 @@
 //   POST   /tokens   {claims?, scope?, expires_in?, access_token?,
 //                    refresh_token?}: a token set as /connect/token gives
 //                    it, plus expires_at_ms (a sign-in without a browser)
+//   GET    /usage    the usage record: entries, plan, employees,
+//                    key_summary, formulas, formulas_etag
+//   POST   /usage    seeds it: entries [{timestamp, …}] (replaces the list),
+//                    plan, employees ({employees: […]}) and key_summary
+//                    (the bodies, or null for 404), formulas (an object
+//                    in place of the nine), formulas_etag (text); a reset
+//                    restores them
 //
 // An answer (every member optional):
 //   status (200), headers {name: text | [texts] | null (removes one the

@@ -9,6 +9,7 @@
 
 #include "catalogue.hpp"
 #include "chat.hpp"
+#include "usage.hpp"
 #include "shell.hpp"
 
 namespace ovd::standin {
@@ -115,11 +116,12 @@ bool if_none_match(const httplib::Request& req, const std::string& etag) {
 }
 
 Standin::Standin(Ports ports)
-    : state_{Scripts{}, Account(random_tag()), Catalogue{}}, https_(ports.https, testing::RequestLog::kByHandlers) {
+    : state_{Scripts{}, Account(random_tag()), Usage{}, Catalogue{}}, https_(ports.https, testing::RequestLog::kByHandlers) {
   routes_ = account_routes();
   for (auto& r : chat_routes()) routes_.push_back(std::move(r));
-  for (auto& r : catalogue_routes()) routes_.push_back(std::move(r));
+  for (auto& r : usage_routes()) routes_.push_back(std::move(r));
   for (auto& r : shell_routes()) routes_.push_back(std::move(r));
+  for (auto& r : catalogue_routes()) routes_.push_back(std::move(r));
   auto& s = https_.server();
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   s.Get(".*", handler);
@@ -226,6 +228,7 @@ void Standin::reset() {
   Account fresh(state_.account.run_tag);
   fresh.issued = state_.account.issued;
   state_.account = std::move(fresh);
+  state_.usage = Usage{};
   state_.catalogue = Catalogue{};
   https_.clear_requests();
 }
@@ -287,6 +290,18 @@ Json Standin::seed_state(const httplib::Request& req) {
   return read_state_locked();
 }
 
+Json Standin::seed_usage(const httplib::Request& req) {
+  const Json patch = control_body(req);
+  std::lock_guard lock(mutex_);
+  state_.usage.seed(patch);
+  return state_.usage.snapshot();
+}
+
+Json Standin::read_usage(const httplib::Request&) {
+  std::lock_guard lock(mutex_);
+  return state_.usage.snapshot();
+}
+
 Json Standin::read_state(const httplib::Request&) {
   std::lock_guard lock(mutex_);
   return read_state_locked();
@@ -346,6 +361,8 @@ void Standin::register_control() {
   control_.Get("/state", route(&Standin::read_state));
   control_.Post("/state", route(&Standin::seed_state));
   control_.Post("/tokens", route(&Standin::issue_tokens));
+  control_.Get("/usage", route(&Standin::read_usage));
+  control_.Post("/usage", route(&Standin::seed_usage));
 }
 
 }  // namespace ovd::standin

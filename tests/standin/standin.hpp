@@ -21,6 +21,7 @@
 #include "https_standin.hpp"
 #include "routes.hpp"
 #include "script.hpp"
+#include "usage.hpp"
 
 namespace ovd::standin {
 
@@ -29,6 +30,7 @@ namespace ovd::standin {
 struct State {
   Scripts scripts;
   Account account;
+  Usage usage;
   Catalogue catalogue;
 };
 
@@ -64,6 +66,8 @@ class Standin {
   Json read_state_locked() const;  // under the lock
   Json seed_state(const httplib::Request& req);
   Json issue_tokens(const httplib::Request& req);
+  Json read_usage(const httplib::Request& req);
+  Json seed_usage(const httplib::Request& req);
 
   std::vector<Route> routes_;
   std::mutex mutex_;

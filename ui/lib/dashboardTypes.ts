@@ -19,6 +19,51 @@ export interface UsageEntry {
   balance_after_usd: number;
 }
 
+/** One day or month of the usage history. */
+export interface UsagePeriod {
+  date: string;
+  customer_charge_usd: number;
+  gross_savings_usd: number;
+  customer_savings_usd: number;
+  orvaco_profit_usd: number;
+  request_count: number;
+  tokens_used: number;
+}
+
+/** The server's own consistency checks of a history; each flag only when the server sent it. */
+export interface IntegrityFlags {
+  sum_drift_usd?: number;
+  sum_ok?: boolean;
+  tokens_ok?: boolean;
+}
+
+/** The totals of one history, the server's or, where it gave none, summed from its periods and entries. */
+export interface UsageSummary {
+  totalSpentUsd: number;
+  totalSavingsUsd: number;
+  totalCustomerSavingsUsd: number;
+  totalOrvacoProfitUsd: number;
+  totalTokensSaved: number;
+  totalTokensUsed: number;
+  totalRequests: number;
+  /** The server's figure, else savings ÷ (savings + spent) as a whole percentage. */
+  totalSavingsPct?: number;
+  totalEnergyKwh?: number;
+  totalCo2Kg?: number;
+  totalWaterLiters?: number;
+  totalGpuHours?: number;
+  totalDatacenterAreaM2?: number;
+  integrity?: IntegrityFlags;
+}
+
+/** The account server's record of the requests between two dates. */
+export interface BillingHistory {
+  entries: UsageEntry[];
+  /** Absent when the server sent no list of periods. */
+  periods?: UsagePeriod[];
+  summary: UsageSummary;
+}
+
 /** Totals of one period (today, this month, the last 365 days). */
 export interface PeriodSummary {
   customerSavingsUsd: number;
@@ -87,4 +132,22 @@ export interface DashboardSnapshot {
   environment: EnvironmentFootprint;
   /** Milliseconds since the epoch when the snapshot was completed. */
   fetchedAtMs: number;
+}
+
+/** The constants that turn token counts into footprint figures; the account server may change them. */
+export interface GreenAiFormulas {
+  /** The share of the prompt tokens the compression removes. */
+  compressionRatioDefault: number;
+  tokensPerKwh: number;
+  tokensPerLiterWater: number;
+  tokensPerKgCo2: number;
+  /** Tokens whose CO2 one mature tree absorbs in a year. */
+  tokensPerTreePerYear: number;
+  /** Tokens per year that one server handles. */
+  tokensPerServerUnit: number;
+  /** Servers drawn in the servers figure. */
+  serversPerFigure: number;
+  tokensPerGpuHour: number;
+  /** Square metres of data-centre floor per kWh. */
+  datacenterM2PerKwh: number;
 }

@@ -49,16 +49,16 @@ const SCALE_ROWS: Readonly<Record<ScaleBaseUnit, readonly ScaleRow[]>> = {
   ],
 };
 
-/**
- * `v` in the unit of the first matching row of its kind; a value that is not
- * a finite number, or 0, gives "0" in the base unit.
- */
 /** A figure and the unit it is shown in. */
 export interface ScaledValue {
   value: string;
   unit: string;
 }
 
+/**
+ * `v` in the unit of the first matching row of its kind; a value that is not
+ * a finite number, or 0, gives "0" in the base unit.
+ */
 export function autoScaleUnit(v: number, unit: ScaleBaseUnit): ScaledValue {
   if (!Number.isFinite(v) || v === 0) return { value: '0', unit };
   const a = Math.abs(v);

@@ -3,7 +3,7 @@
 // get-started view; otherwise the frame with the requested view. Every
 // redirect replaces the history entry, and the guards are read at each
 // render, so a logout anywhere leads to the sign-in view.
-import type { ReactElement } from 'react';
+import { lazy, Suspense, type ComponentType, type ReactElement } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { useSettingsStore } from '../store/settingsStore';
 import { GetStartedView } from '../views/onboarding/GetStartedView';
@@ -17,6 +17,16 @@ import { ProvidersView } from '../views/providers/ProvidersView';
 import { QuickChatPending } from '../views/placeholder/QuickChatPending';
 import { AppLayout } from './AppLayout';
 
+/** A view whose code, with the chart library it draws with, loads when it is first opened. */
+function lazyView(load: () => Promise<ComponentType>): ReactElement {
+  const View = lazy(async () => ({ default: await load() }));
+  return (
+    <Suspense fallback={null}>
+      <View />
+    </Suspense>
+  );
+}
+
 interface FrameRoute {
   path: string;
   element: ReactElement;
@@ -25,9 +35,9 @@ interface FrameRoute {
 /** The views inside the frame, in the order of the table. */
 export const FRAME_ROUTES: readonly FrameRoute[] = [
   { path: '/chat', element: <ChatPlaceholder /> },
-  { path: '/dashboard', element: <PendingView titleKey="dashboard.title" /> },
+  { path: '/dashboard', element: lazyView(() => import('../views/dashboard/DashboardView').then((m) => m.DashboardView)) },
   { path: '/lab', element: <PendingView titleKey="lab.title" /> },
-  { path: '/analytics', element: <PendingView titleKey="analytics.title" /> },
+  { path: '/analytics', element: lazyView(() => import('../views/analytics/AnalyticsView').then((m) => m.AnalyticsView)) },
   { path: '/savings', element: <Navigate to="/dashboard" replace /> },
   { path: '/settings', element: <SettingsPlaceholder /> },
   { path: '/settings/providers', element: <ProvidersView /> },
@@ -35,7 +45,7 @@ export const FRAME_ROUTES: readonly FrameRoute[] = [
   { path: '/my-api-keys', element: <MyApiKeysView /> },
   { path: '/profile', element: <PendingView titleKey="profile.title" /> },
   { path: '/credit-balance', element: <PendingView titleKey="creditBalancePage.title" /> },
-  { path: '/green-ai', element: <PendingView titleKey="greenAi.title" /> },
+  { path: '/green-ai', element: lazyView(() => import('../views/greenAi/GreenAiView').then((m) => m.GreenAiView)) },
   { path: '/knowledge', element: <PendingView titleKey="knowledge.title" /> },
   { path: '/reports', element: <PendingView titleKey="reports.hubTitle" /> },
   { path: '/reports/klima', element: <PendingView titleKey="reports.klima.viewTitle" /> },

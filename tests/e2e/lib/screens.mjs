@@ -16,9 +16,10 @@ export async function saveScreen(session, name) {
   return file;
 }
 
-const clickIn = (session, selector) =>
+export const click = (session, selector) =>
   session.execute('const el = document.querySelector(arguments[0]); if (!el) throw new Error("no " + arguments[0]); el.click();', [selector]);
-const rootClass = (session) => session.execute('return document.documentElement.className');
+export const pathOf = async (session) => new URL(await session.url()).pathname + new URL(await session.url()).search;
+export const rootClass = (session) => session.execute('return document.documentElement.className');
 
 /** Sets the interface language through the page's own switch (the sign-in view's or the title bar's). */
 export async function useLanguage(session, language) {
@@ -26,7 +27,7 @@ export async function useLanguage(session, language) {
   const want = language === 'nb' ? 'no' : 'en';
   if ((await lang()) === want) return;
   const onboarding = await session.execute('return !!document.querySelector(\'[data-testid="language-nb"]\')');
-  await clickIn(session, onboarding ? `[data-testid="language-${language}"]` : '[data-testid="language-switch"]');
+  await click(session, onboarding ? `[data-testid="language-${language}"]` : '[data-testid="language-switch"]');
   await waitFor(async () => (await lang()) === want, { what: `the page in ${language}` });
 }
 
@@ -34,7 +35,7 @@ export async function useLanguage(session, language) {
 export async function useTheme(session, theme) {
   const dark = async () => (await rootClass(session)).split(' ').includes('dark');
   if ((await dark()) === (theme === 'dark')) return;
-  await clickIn(session, '[data-testid="theme-switch"]');
+  await click(session, '[data-testid="theme-switch"]');
   await waitFor(async () => (await dark()) === (theme === 'dark'), { what: `the ${theme} theme` });
 }
 

@@ -144,6 +144,36 @@ export interface StatePatch {
   };
 }
 
+/** One request as the usage history reports it; other members are sent back as given. */
+export interface UsageEntrySeed {
+  /** ISO-8601 UTC; its UTC date places it in the history. */
+  timestamp: string;
+  provider?: string;
+  model?: string;
+  tokens_input_sent?: number;
+  tokens_output?: number;
+  tokens_input_saved?: number;
+  customer_charge_usd?: number;
+  gross_savings_usd?: number;
+  customer_savings_usd?: number;
+  orvaco_profit_usd?: number;
+  balance_after_usd?: number;
+  [member: string]: unknown;
+}
+
+export interface UsageRecord {
+  entries: UsageEntrySeed[];
+  /** The /api/me/plan body; null answers 404. */
+  plan: Record<string, unknown> | null;
+  /** The /api/me/employees body ({employees: […]}); null answers 404. */
+  employees: Record<string, unknown> | null;
+  /** The /api/me/api-keys-summary body; null (the default) answers 404. */
+  key_summary: Record<string, unknown> | null;
+  /** The "formulas" member of /api/green-ai/formulas. */
+  formulas: Record<string, unknown>;
+  formulas_etag: string;
+}
+
 /** Where signIn stores the sign-in: the credential commands and web storage of one page. */
 export interface SignInTarget {
   storeCredential(key: string, value: string): Promise<unknown>;
@@ -178,6 +208,8 @@ export class Standin {
   reset(): Promise<void>;
   state(): Promise<AccountState>;
   seed(patch: StatePatch): Promise<AccountState>;
+  usage(): Promise<UsageRecord>;
+  seedUsage(patch: Partial<UsageRecord>): Promise<UsageRecord>;
   issueTokens(options?: IssueOptions): Promise<TokenSet>;
   signIn(page: SignInTarget, options?: IssueOptions & { orvaKey?: boolean }): Promise<TokenSet>;
   stop(): Promise<void>;

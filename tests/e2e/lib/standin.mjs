@@ -9,6 +9,7 @@
 //   requests(filter)           the request log
 //   reset()                    queues, log and account back to their start
 //   state() / seed(patch)      the account: claims, profile, keys, tokens…
+//   usage() / seedUsage(patch) the usage history, plan, employees, formulas
 //   issueTokens(options)       a token set, as the token endpoint gives it
 //   signIn(page, options)      a signed-in page without the browser
 // Roles: "account", "proxy", "openai", "anthropic", "mistral", "google", or
@@ -198,6 +199,16 @@ export class Standin {
   /** Seeds the account (claims and profile merge); the account afterwards. */
   seed(patch) {
     return this.control('POST', '/state', patch);
+  }
+
+  /** The usage record: history entries, plan, employees, key summary, formulas. */
+  usage() {
+    return this.control('GET', '/usage');
+  }
+
+  /** Seeds the usage record (the members given replace theirs); the record afterwards. */
+  seedUsage(patch) {
+    return this.control('POST', '/usage', patch);
   }
 
   /** A token set the account server accepts, with expires_at_ms. */

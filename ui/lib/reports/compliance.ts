@@ -7,9 +7,10 @@
 // conforming XBRL report.
 import { buildConfig } from '../../buildConfig';
 import { buildCsv, plainDecimal, positionalDecimal, quoted } from '../csv';
+import { formatLocalDate } from '../dashboardService';
 import type { DashboardSnapshot } from '../dashboardTypes';
 import { finiteOr0 } from '../numbers';
-import { formatLocalDate, periodSummary, type ReportPeriod } from './period';
+import { periodSummary, type ReportPeriod } from './period';
 
 export const XBRLI_NAMESPACE = 'http://www.xbrl.org/2003/instance';
 export const XBRLDI_NAMESPACE = 'http://xbrl.org/2006/xbrldi';
