@@ -58,6 +58,10 @@
 //        "standin-reset" two chunks then drops the connection.
 //   POST /v1/messages (anthropic)           Anthropic's reply shape; needs
 //        x-api-key and anthropic-version.
+//   GET  public.example /article, /plain, /image.png, /no-content-type,
+//        /long, /surrogate, /blank, /missing, /to-loopback: pages for the
+//        knowledge base's fetches, listed in pages.hpp (/no-content-type is
+//        written raw, without any Content-Type header).
 //
 // The control port (plain HTTP on 127.0.0.1; JSON in and out; a bad request
 // is 400 {"error": text} and changes nothing):
