@@ -9,6 +9,13 @@ import { useCurrency } from './useCurrency';
 import { dispatchManualRefresh, MANUAL_REFRESH_EVENT, useManualRefreshListener } from './manualRefresh';
 import { HOUR_MS, useSyncFrequencyRefresh } from './useSyncFrequencyRefresh';
 
+const notifications = vi.hoisted(() => ({ shown: [] as string[][] }));
+vi.mock('../lib/lowBalanceNotification', async (original) => ({
+  ...(await original<typeof import('../lib/lowBalanceNotification')>()),
+  showLowBalanceNotification: async (title: string, body: string) => void notifications.shown.push([title, body]),
+}));
+const { useLowBalanceToast } = await import('./useLowBalanceToast');
+
 const MINUTE = 60_000;
 const focus = () => act(() => void window.dispatchEvent(new Event('focus')));
 const after = (ms: number) => act(() => void vi.advanceTimersByTime(ms));
@@ -122,5 +129,21 @@ describe('useCountUp', () => {
     expect(hook.result.current).toBeGreaterThan(50);
     after(1100);
     expect(hook.result.current).toBe(0);
+  });
+});
+
+describe('useLowBalanceToast', () => {
+  it('notifies each drop in the interface language and remembers the level notified', () => {
+    notifications.shown = [];
+    resetSettings({ language: 'nb', lastToastedLowBalanceLevel: 'warn' });
+    renderHook(() => useLowBalanceToast());
+    const level = (l: 'ok' | 'warn' | 'critical' | 'empty') => act(() => useSettingsStore.getState().setLowBalanceLevel(l));
+    level('warn');
+    level('critical');
+    level('warn');
+    level('ok');
+    level('warn');
+    expect(notifications.shown.map(([title]) => title)).toEqual(['Saldoen er kritisk lav', 'Saldoen er lav']);
+    expect(useSettingsStore.getState().lastToastedLowBalanceLevel).toBe('warn');
   });
 });

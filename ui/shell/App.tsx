@@ -1,14 +1,17 @@
 // The page's root component: the start-up sequence behind a splash, the
-// document's theme and language, then the routes.
+// document's theme and language, the connectivity banner and the
+// low-balance notification, then the routes.
 import { useEffect, useState } from 'react';
 import { currentWindowLabel } from '../lib/host/channel';
 import { getVersion } from '../lib/host/window';
+import { useLowBalanceToast } from '../hooks/useLowBalanceToast';
 import { useKnowledgeStore } from '../store/knowledgeStore';
 import { useSettingsStore } from '../store/settingsStore';
 import { syncProviderKeysFromVM1 } from '../lib/providerKeys';
 import { AppRoutes } from './AppRoutes';
+import { OfflineBanner } from './banners/OfflineBanner';
 import { Splash } from './Splash';
-import { startPage, type StartupOutcome } from './startup';
+import { startPage, stopPage, type StartupOutcome } from './startup';
 
 /** The root element carries `dark` exactly in the dark theme, and the interface language ("no" for Bokmål). */
 function useDocumentAppearance(): void {
@@ -56,6 +59,7 @@ export function App() {
   const [outcome, setOutcome] = useState<StartupOutcome | null>(null);
   useDocumentAppearance();
   useConnectedLoads();
+  useLowBalanceToast();
   useEffect(() => {
     let mounted = true;
     void startPage(currentWindowLabel()).then((o) => {
@@ -65,13 +69,20 @@ export function App() {
     });
     return () => {
       mounted = false;
+      stopPage();
     };
   }, []);
-  if (!outcome) return <Splash />;
   return (
     <>
-      <AppRoutes />
-      <ReadyMarker outcome={outcome} />
+      <OfflineBanner />
+      {outcome ? (
+        <>
+          <AppRoutes />
+          <ReadyMarker outcome={outcome} />
+        </>
+      ) : (
+        <Splash />
+      )}
     </>
   );
 }

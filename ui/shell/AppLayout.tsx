@@ -4,6 +4,7 @@
 import { Outlet, useLocation } from 'react-router-dom';
 import { RateLimitBanner } from './banners/RateLimitBanner';
 import { SessionWarningBanner } from './banners/SessionWarningBanner';
+import { UpdateBanner } from './banners/UpdateBanner';
 import { WelcomeBackToast } from './banners/WelcomeBackToast';
 import { Footer } from './Footer';
 import { LogoutConfirmDialog } from './LogoutConfirmDialog';
@@ -16,6 +17,7 @@ export function AppLayout() {
   return (
     <div data-testid="app-layout" className="flex h-full flex-col bg-orva-light-bg dark:bg-orva-dark-bg">
       <TitleBar />
+      <UpdateBanner />
       <SessionWarningBanner />
       <RateLimitBanner />
       <MenuBar />

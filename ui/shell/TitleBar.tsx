@@ -5,6 +5,7 @@ import type { ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router-dom';
 import { useCurrency } from '../hooks/useCurrency';
 import { useRequestLogout } from '../hooks/useLogout';
+import { useSyncFrequencyRefresh } from '../hooks/useSyncFrequencyRefresh';
 import { useTranslation } from '../i18n/useTranslation';
 import { runWindowOperation } from '../lib/windowOperation';
 import { useHelpPanelStore } from '../store/helpPanelStore';
@@ -77,6 +78,8 @@ export function TitleBar() {
   const requestLogout = useRequestLogout();
   const thresholds = useBillingThresholds();
   const { refreshing, refreshFailed, refresh } = useBalanceRefresh();
+  const syncFrequency = useSettingsStore((s) => s.syncFrequency);
+  useSyncFrequencyRefresh(syncFrequency, () => void refresh());
   const tone = balanceTone(totalAvailableUsd, creditBalance, thresholds);
   const onCreditPage = pathname === '/credit-balance';
 

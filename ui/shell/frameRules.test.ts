@@ -2,6 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { MemoryStorage } from '../test/memoryStorage';
 import { balanceTone } from './balanceTone';
+import { accountStatusNotice } from './banners/accountStatusNotice';
 import { rateLimitSecondsLeft } from './banners/rateLimit';
 import { welcomeName } from './banners/welcomeName';
 import { readInitialLanguage } from './readInitialLanguage';
@@ -124,5 +125,43 @@ describe('readInitialLanguage', () => {
   it('answers "en" when the storage cannot be read', () => {
     const failing = { getItem: () => { throw new Error('denied'); } };
     expect(readInitialLanguage(failing)).toBe('en');
+  });
+});
+
+describe('the account status banner', () => {
+  const t = {
+    newAccountAgeDays: 30,
+    newAccountSuspendUsd: 10,
+    newAccountSuspendDays: 7,
+    estAccountSuspendUsd: 50,
+    estAccountSuspendDays: 30,
+    estAccountCollectUsd: 200,
+    estAccountCollectDays: 90,
+  };
+  const status = (s: Partial<{ accountAgeDays: number; arrearsUsd: number; suspended: boolean; inCollections: boolean }>) => ({
+    accountAgeDays: 400,
+    arrearsUsd: 0,
+    suspended: false,
+    inCollections: false,
+    bonusGrants: [],
+    fetchedAt: 0,
+    ...s,
+  });
+  it.each([
+    ['nothing owed', status({}), null],
+    ['established, arrears 5 of a 50 suspension', status({ arrearsUsd: 5 }), null],
+    ['established, arrears 30', status({ arrearsUsd: 30 }), ['warn', 'billing.suspension.estWarnTitle', 50, 30]],
+    ['established, exactly half', status({ arrearsUsd: 25 }), ['warn', 'billing.suspension.estWarnTitle', 50, 30]],
+    ['new, arrears 5 of a 10 suspension', status({ accountAgeDays: 3, arrearsUsd: 5 }), ['warn', 'billing.suspension.newWarnTitle', 10, 7]],
+    ['new, suspended', status({ accountAgeDays: 29, suspended: true }), ['suspended', 'billing.suspension.newSuspendedTitle', 10, 7]],
+    ['established, suspended', status({ accountAgeDays: 30, suspended: true }), ['suspended', 'billing.suspension.estSuspendedTitle', 50, 30]],
+    ['collections before suspension', status({ suspended: true, inCollections: true, arrearsUsd: 1 }), ['collections', 'billing.suspension.estCollectTitle', 200, 90]],
+  ] as const)('%s', (_what, s, expected) => {
+    const notice = accountStatusNotice(s, t);
+    expect(notice && [notice.severity, notice.titleKey, notice.amountUsd, notice.days]).toEqual(expected);
+  });
+
+  it('shows nothing without a status', () => {
+    expect(accountStatusNotice(null, t)).toBeNull();
   });
 });

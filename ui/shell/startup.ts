@@ -2,15 +2,110 @@
 // root first mounts: its own stores, timers and workers. Every step is
 // guarded and logged with an "[App]" warning, so no failure keeps the page
 // on its splash.
-import { openDatabase } from '../lib/startup/openDatabase';
+import { applyProfile } from '../hooks/applyProfile';
+import { fetchOrvaKey, fetchProfile, syncUserIdFromIdToken } from '../lib/accountProfile';
+import { isAuthenticated, startSilentRenewTimer, stopSilentRenewTimer } from '../lib/authService';
+import { bootstrapDesignTokens, installDesignTokensFocusSync } from '../lib/designTokens';
 import { announceLanguageToQuickChat, followLanguageOfMainWindow, type LanguageSource } from '../lib/languageSharing';
 import { loadSetting } from '../lib/persistence';
-import { hydrateSecretsFromKeychain } from '../lib/secrets';
-import { connectSettingsServices, followSettingsFromOtherWindows, useSettingsStore } from '../store/settingsStore';
+import { syncProviderKeysFromVM1 } from '../lib/providerKeys';
+import { hydrateSecretsFromKeychain, saveOrvaApiKey } from '../lib/secrets';
+import { openDatabase } from '../lib/startup/openDatabase';
+import { withinTimeLimit } from '../lib/timeLimit';
+import {
+  connectSettingsServices,
+  followSettingsFromOtherWindows,
+  useSettingsStore,
+  type SettingsState,
+} from '../store/settingsStore';
+
+/** The limit of each account-server call of the start-up that has none of its own. */
+export const STARTUP_CALL_LIMIT_MS = 10_000;
+/** The longest the splash waits for the account part; the rest goes on behind the routes. */
+export const ACCOUNT_PART_SPLASH_LIMIT_MS = 15_000;
+/** The background profile retries after a failed load: 2 s, then 5 s later. */
+export const PROFILE_RETRY_DELAYS_MS = [2_000, 5_000] as const;
 
 export interface StartupOutcome {
   /** The failure that ended the sequence before its account part (the database open, in practice), or null. */
   failure: string | null;
+}
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** Loads and applies the profile; true when one was applied. */
+async function loadProfile(current: Pick<SettingsState, 'language' | 'currency'>): Promise<boolean> {
+  try {
+    const profile = await fetchProfile();
+    if (!profile) return false;
+    applyProfile(profile, current);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Two more tries after a failed load, unless signed out meanwhile. Not awaited. */
+async function retryProfile(current: Pick<SettingsState, 'language' | 'currency'>): Promise<void> {
+  for (const delay of PROFILE_RETRY_DELAYS_MS) {
+    await sleep(delay);
+    if (!(await isAuthenticated())) return;
+    if (await loadProfile(current)) return;
+  }
+}
+
+/**
+ * With a stored sign-in: the renewal timer, the identity, the connected
+ * flag and the welcome-back toast, the proxy key when none was stored, the
+ * profile (retried in the background), the provider keys. A failure ends
+ * this part with "[App] auth bootstrap skipped:".
+ */
+async function runAccountPart(initial: SettingsState): Promise<void> {
+  try {
+    if (!(await isAuthenticated())) return;
+    startSilentRenewTimer();
+    await syncUserIdFromIdToken().catch(() => undefined);
+    const s = useSettingsStore.getState();
+    s.setConnectedToOrvaco(true);
+    s.setWelcomeBackPending(true);
+    if (!initial.orvaApiKey) {
+      try {
+        const key = await withinTimeLimit(fetchOrvaKey(), STARTUP_CALL_LIMIT_MS, 'fetchOrvaKey timeout');
+        if (key) saveOrvaApiKey(key);
+      } catch {
+        // The chat asks for the key again when it needs one.
+      }
+    }
+    if (!(await loadProfile(initial))) void retryProfile(initial);
+    void syncProviderKeysFromVM1().catch(() => undefined);
+  } catch (e) {
+    console.warn('[App] auth bootstrap skipped:', e);
+  }
+}
+
+/**
+ * The main sequence: secrets, the proxy key's connected flag, the first
+ * database access with the stored e-mail, then the account part. A failure
+ * before the account part ends the sequence at once ("[App] Startup sync
+ * skipped:"). Resolves when the splash may end: at the latest 15 s into the
+ * account part, which then goes on in the background.
+ */
+export async function runMainSequence(): Promise<StartupOutcome> {
+  let initial: SettingsState;
+  try {
+    await hydrateSecretsFromKeychain();
+    initial = useSettingsStore.getState();
+    if (initial.orvaApiKey) initial.setConnectedToOrvaco(true);
+    // Opens, migrates and seeds the database.
+    await openDatabase();
+    const email = await loadSetting('USER_EMAIL');
+    if (email) useSettingsStore.getState().setUserEmail(email);
+  } catch (e) {
+    console.warn('[App] Startup sync skipped:', e);
+    return { failure: e instanceof Error ? e.message : String(e) };
+  }
+  await Promise.race([runAccountPart(initial), sleep(ACCOUNT_PART_SPLASH_LIMIT_MS)]);
+  return { failure: null };
 }
 
 const storeLanguage: LanguageSource = {
@@ -20,27 +115,6 @@ const storeLanguage: LanguageSource = {
       if (s.language !== previous.language) listener(s.language);
     }),
 };
-
-/**
- * The main sequence: secrets, the proxy key's connected flag, the first
- * database access with the stored e-mail. A failure there ends it at once
- * ("[App] Startup sync skipped:"), so the account part does not run.
- */
-export async function runMainSequence(): Promise<StartupOutcome> {
-  try {
-    await hydrateSecretsFromKeychain();
-    const state = useSettingsStore.getState();
-    if (state.orvaApiKey) state.setConnectedToOrvaco(true);
-    // Opens, migrates and seeds the database.
-    await openDatabase();
-    const email = await loadSetting('USER_EMAIL');
-    if (email) useSettingsStore.getState().setUserEmail(email);
-  } catch (e) {
-    console.warn('[App] Startup sync skipped:', e);
-    return { failure: e instanceof Error ? e.message : String(e) };
-  }
-  return { failure: null };
-}
 
 /** The two windows share the interface language through app events: main announces, the quick chat follows. */
 function shareLanguage(windowLabel: string): void {
@@ -57,13 +131,24 @@ function shareLanguage(windowLabel: string): void {
 }
 
 let started: Promise<StartupOutcome> | null = null;
+const removers: (() => void)[] = [];
 
-/** Starts the page once; later calls get the same outcome. Resolves when the splash may end. */
+/**
+ * Starts the page once; later calls get the same outcome. Beside the main
+ * sequence: the design tokens and their focus sync.
+ */
 export function startPage(windowLabel: string): Promise<StartupOutcome> {
   started ??= (async () => {
     connectSettingsServices();
     shareLanguage(windowLabel);
+    void bootstrapDesignTokens().then(() => removers.push(installDesignTokensFocusSync()));
     return runMainSequence();
   })();
   return started;
+}
+
+/** The page is torn down: its timers and focus handlers go. */
+export function stopPage(): void {
+  stopSilentRenewTimer();
+  for (const remove of removers.splice(0)) remove();
 }

@@ -1,11 +1,23 @@
 // The sign-in view: starts the browser sign-in, shows its progress, lets
-// the user cancel it, and keeps a trace of what happened for support.
+// the user cancel it, records the signed-in identity, and keeps a trace of
+// what happened for support.
 import { ExternalLink } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useTranslation } from '../../i18n/useTranslation';
+import { useNavigate } from 'react-router-dom';
+import { applyProfile } from '../../hooks/applyProfile';
+import { useTranslation, type TranslationKey } from '../../i18n/useTranslation';
+import { fetchOrvaKey, fetchProfile } from '../../lib/accountProfile';
+import { logAuditEvent } from '../../lib/auditService';
+import { getIdTokenClaims, login, logout, startSilentRenewTimer } from '../../lib/authService';
 import { invoke } from '../../lib/host/commands';
+import { getCurrentWindow } from '../../lib/host/window';
+import { hydrateSecretsFromKeychain, saveOrvaApiKey } from '../../lib/secrets';
+import { writeSignInIdentity } from '../../lib/signInIdentity';
+import { withinTimeLimit } from '../../lib/timeLimit';
+import { useKnowledgeStore } from '../../store/knowledgeStore';
 import { useSettingsStore } from '../../store/settingsStore';
 import { OnboardingTitleBar } from './OnboardingTitleBar';
+import { failureMessage, isSignInCancelled, signInErrorKey } from './signInErrors';
 import { appendTraceLine, loadTrace, saveTrace, traceLine } from './signInTrace';
 
 export type SignInPhase = 'idle' | 'opening' | 'awaiting' | 'error';
@@ -73,12 +85,59 @@ function TraceBox({ lines, onClear }: { lines: string[]; onClear: () => void }) 
   );
 }
 
+/** The limit of each background call after a sign-in. */
+export const AFTER_SIGN_IN_CALL_LIMIT_MS = 10_000;
+
+const text = (v: unknown): string => (typeof v === 'string' ? v : '');
+
+/** Brings the window back in front after the browser had it. */
+async function focusOvdWindow(): Promise<void> {
+  const win = getCurrentWindow();
+  await win.unminimize().catch(() => undefined);
+  try {
+    await win.setFocus();
+  } catch (e) {
+    console.warn('[onboarding] focus OVD window failed:', e);
+  }
+}
+
+/** What follows a sign-in without holding it up: stores, audit, proxy key, profile. */
+function afterSignIn(): void {
+  void useKnowledgeStore
+    .getState()
+    .loadDocuments()
+    .catch((e: unknown) => console.warn('[onboarding] store reload failed:', e));
+  void logAuditEvent('auth', 'auth.login.success').catch(() => undefined);
+  const keyTimeout = 'fetchOrvaKey timeout';
+  void withinTimeLimit(fetchOrvaKey(), AFTER_SIGN_IN_CALL_LIMIT_MS, keyTimeout).then(
+    (key) => {
+      if (key) saveOrvaApiKey(key);
+      else console.warn('[onboarding] No ORVA key returned within 10s — user must set manually');
+    },
+    (e: unknown) => {
+      if (failureMessage(e) === keyTimeout) console.warn('[onboarding] No ORVA key returned within 10s — user must set manually');
+      else console.warn('[onboarding] fetchOrvaKey failed:', e);
+    },
+  );
+  void withinTimeLimit(fetchProfile(), AFTER_SIGN_IN_CALL_LIMIT_MS, 'fetchProfile timeout').then(
+    (profile) => {
+      if (profile) applyProfile(profile, useSettingsStore.getState());
+    },
+    (e: unknown) => console.warn('[onboarding] preferredLanguage fetch failed:', e),
+  );
+}
+
 export function OnboardingView() {
   const { t } = useTranslation();
+  const navigate = useNavigate();
   const connected = useSettingsStore((s) => s.isConnectedToOrvaco);
   const [phase, setPhase] = useState<SignInPhase>('idle');
-  const [errorText, setErrorText] = useState('');
-  const busy = useRef(false);
+  const [errorKey, setErrorKey] = useState<TranslationKey | null>(null);
+  // A sign-in is running: a second click does nothing.
+  const signingIn = useRef(false);
+  // The host's loopback wait has not answered yet (also after a cancel): a
+  // new sign-in would find the port still bound, so the button waits.
+  const [waitPending, setWaitPending] = useState(false);
   const { lines, trace, clear } = useSignInTrace();
 
   useEffect(() => {
@@ -86,20 +145,102 @@ export function OnboardingView() {
     return () => trace('OnboardingView unmounting');
   }, []);
 
+  const fail = (key: TranslationKey) => {
+    setErrorKey(key);
+    setPhase('error');
+  };
+
+  const handleSignIn = async () => {
+    if (signingIn.current) return;
+    signingIn.current = true;
+    setErrorKey(null);
+    setPhase('opening');
+    try {
+      trace('handleSignIn START — clearing previous trace');
+      clear();
+      trace('handleSignIn START — phase=opening');
+      let sub = '';
+      let email = '';
+      try {
+        setPhase('awaiting');
+        trace('phase=awaiting → calling login()');
+        setWaitPending(true);
+        try {
+          await login();
+        } finally {
+          setWaitPending(false);
+        }
+        trace('login() resolved — tokens persisted to keychain');
+        await focusOvdWindow();
+        trace('focusOvdWindow done');
+        const claims = await getIdTokenClaims();
+        sub = text(claims?.sub);
+        trace(`getIdTokenClaims done — sub=${sub ? sub.slice(0, 12) : 'NULL'}`);
+        email = text(claims?.email) || text(claims?.preferred_username);
+      } catch (e) {
+        const message = failureMessage(e);
+        trace(`CATCH: ${message.slice(0, 120)}`);
+        console.error('[onboarding] Sign-in failed:', e);
+        if (isSignInCancelled(message)) {
+          setPhase('idle');
+          setErrorKey(null);
+        } else {
+          fail(signInErrorKey(message));
+        }
+        return;
+      }
+      if (!sub) {
+        trace('ABORT: id_token missing sub claim');
+        console.error('[onboarding] id_token missing sub claim — aborting sign-in');
+        // Not signed in after all: the next start must not find the tokens.
+        await logout().catch(() => undefined);
+        fail('onboarding.error');
+        return;
+      }
+      trace('writing USER_ID/USER_EMAIL to SQLite');
+      try {
+        await writeSignInIdentity(sub, email);
+      } catch (e) {
+        trace(`ABORT: SQLite write failed — ${failureMessage(e)}`);
+        console.error('[onboarding] SQLite identity write failed:', e);
+        await logout().catch(() => undefined);
+        fail('onboarding.errorDbWrite');
+        return;
+      }
+      trace('SQLite USER_ID/USER_EMAIL written + verified');
+      const s = useSettingsStore.getState();
+      s.setConnectedToOrvaco(true);
+      trace('setConnectedToOrvaco(true) called');
+      if (email) s.setUserEmail(email);
+      try {
+        await hydrateSecretsFromKeychain();
+        trace('hydrateSecretsFromKeychain completed');
+      } catch (e) {
+        console.warn('[onboarding] hydrateSecretsFromKeychain failed:', e);
+      }
+      startSilentRenewTimer();
+      navigate(useSettingsStore.getState().welcomeCompleted ? '/chat' : '/welcome', { replace: true });
+      trace('finishOnboarding() returned — navigate(/chat) fired');
+      afterSignIn();
+    } finally {
+      trace('handleSignIn FINALLY (signingInRef = false)');
+      signingIn.current = false;
+    }
+  };
+
   const cancel = async () => {
     try {
       await invoke('oidc_cancel_callback');
     } catch (e) {
       console.warn('[onboarding] oidc_cancel_callback failed:', e);
     }
-    busy.current = false;
+    signingIn.current = false;
     setPhase('idle');
-    setErrorText('');
+    setErrorKey(null);
   };
 
   const waiting = phase === 'opening' || phase === 'awaiting';
   const ctaLabel = phase === 'opening' ? 'onboarding.signingIn' : phase === 'awaiting' ? 'onboarding.awaitingCallback' : 'onboarding.cta';
-
   return (
     <div data-testid="onboarding-view" data-phase={phase} className="flex h-full flex-col bg-orva-light-bg dark:bg-orva-dark-bg">
       <OnboardingTitleBar windowButtons />
@@ -117,7 +258,8 @@ export function OnboardingView() {
           <button
             type="button"
             data-testid="signin-button"
-            disabled
+            disabled={waiting || waitPending}
+            onClick={() => void handleSignIn()}
             className="w-full rounded-md bg-orva-accent px-4 py-2.5 text-sm font-semibold text-white hover:bg-orva-accent2 disabled:opacity-60"
           >
             {t(ctaLabel)}
@@ -130,9 +272,9 @@ export function OnboardingView() {
               {t('onboarding.cancel')}
             </button>
           )}
-          {phase === 'error' && (
+          {phase === 'error' && errorKey && (
             <p role="alert" className="text-sm text-orva-danger">
-              {errorText}
+              {t(errorKey)}
             </p>
           )}
           <div className="flex w-full flex-col gap-2 border-t border-orva-light-border pt-5 dark:border-orva-dark-border">

@@ -1,0 +1,138 @@
+// The start-up's account part against the real host and the OrvaCo
+// stand-in: a signed-in restart, a profile that fails and is retried, and
+// a server that never answers, which must not hold the splash.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { Standin } from '../../tests/e2e/lib/standin.mjs';
+import { accountPage } from '../test/accountPage';
+import { captureConsole } from '../test/consoleLines';
+import { installMemoryStorage } from '../test/memoryStorage';
+import { startTestHost, type TestHost } from '../test/testHost';
+
+let standin: Standin;
+let host: TestHost;
+
+beforeAll(async () => {
+  standin = await Standin.start();
+});
+afterAll(async () => {
+  await standin?.stop();
+});
+beforeEach(async () => {
+  await standin.reset();
+  host = await startTestHost({ env: standin.env() });
+  installMemoryStorage();
+  captureConsole();
+});
+afterEach(async () => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  await standin.reset();
+  await host.stop();
+});
+
+/** A signed-in page (tokens stored as the sign-in client stores them) and its start-up module. */
+async function signedInPage(options: { orvaKey?: boolean } = {}) {
+  const page = await accountPage(host);
+  await standin.signIn(page.signInTarget, options);
+  const startup = await import('./startup');
+  return { page, startup };
+}
+
+/** Polls without timers (the tests fake setTimeout), up to 5 s of real time. */
+async function until(check: () => Promise<boolean>): Promise<void> {
+  const end = Date.now() + 5000;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error('condition not met');
+    await new Promise((r) => setImmediate(r));
+  }
+}
+
+const profileCalls = async () => (await standin.requests('GET account /api/me')).length;
+
+describe('the account part of the start-up', () => {
+  it('on a signed-in restart connects, fetches the missing proxy key and applies the profile', async () => {
+    await standin.seed({ profile: { preferredCulture: 'nb-NO', name: 'Ada L.' } });
+    const { page, startup } = await signedInPage({ orvaKey: false });
+    await expect(startup.runMainSequence()).resolves.toEqual({ failure: null });
+    const s = page.store.getState();
+    expect(s).toMatchObject({
+      isConnectedToOrvaco: true,
+      welcomeBackPending: true,
+      orvaApiKey: 'orva_sk_standin_0001',
+      creditBalance: 25,
+      usdToNokRate: 10.5,
+      userEmail: 'ada.lovelace@example.com',
+      userName: 'Ada L.',
+      language: 'nb',
+      lowBalanceLevel: 'ok',
+    });
+    expect(await page.keyring.get('ORVA_API_KEY')).toBe('orva_sk_standin_0001');
+    expect(await page.persistence.loadSetting('USER_ID')).toBe('standin-user-1');
+    expect(await profileCalls()).toBe(1);
+    startup.stopPage();
+  });
+
+  it('asks for no proxy key when one is stored', async () => {
+    const { startup } = await signedInPage();
+    await startup.runMainSequence();
+    expect(await standin.requests('GET account /api/account/orva-key')).toEqual([]);
+    startup.stopPage();
+  });
+
+  it('retries a failed profile after 2 s and 5 s more, then gives up', async () => {
+    await standin.script('GET account /api/me', { status: 500, forever: true });
+    const { page, startup } = await signedInPage();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    await startup.runMainSequence();
+    expect(page.store.getState().isConnectedToOrvaco).toBe(true);
+    expect(await profileCalls()).toBe(1);
+    await vi.advanceTimersByTimeAsync(1_900);
+    expect(await profileCalls()).toBe(1);
+    await vi.advanceTimersByTimeAsync(100);
+    await until(async () => (await profileCalls()) === 2);
+    await vi.advanceTimersByTimeAsync(5_000);
+    await until(async () => (await profileCalls()) === 3);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(await profileCalls()).toBe(3);
+    startup.stopPage();
+  });
+
+  it('stops retrying once the profile loads', async () => {
+    await standin.script('GET account /api/me', { status: 500 });
+    const { page, startup } = await signedInPage();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    await startup.runMainSequence();
+    expect(page.store.getState().creditBalance).toBe(0);
+    await vi.advanceTimersByTimeAsync(2_000);
+    await until(async () => page.store.getState().creditBalance === 25);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(await profileCalls()).toBe(2);
+    startup.stopPage();
+  });
+
+  it('ends the splash within 15 s when the server never answers', async () => {
+    for (const endpoint of ['GET account /api/me', 'GET account /api/account/orva-key']) {
+      await standin.script(endpoint, { hang: true, forever: true });
+    }
+    const { page, startup } = await signedInPage({ orvaKey: false });
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    let outcome: unknown = null;
+    void startup.runMainSequence().then((o) => (outcome = o));
+    await until(async () => (await standin.requests('GET account /api/account/orva-key')).length === 1);
+    await vi.advanceTimersByTimeAsync(14_000);
+    expect(outcome).toBeNull();
+    await vi.advanceTimersByTimeAsync(1_000);
+    await until(async () => outcome !== null);
+    expect(outcome).toEqual({ failure: null });
+    expect(page.store.getState().isConnectedToOrvaco).toBe(true);
+    startup.stopPage();
+  });
+
+  it('without a stored sign-in makes no account call', async () => {
+    const page = await accountPage(host);
+    const startup = await import('./startup');
+    await startup.runMainSequence();
+    expect(page.store.getState().isConnectedToOrvaco).toBe(false);
+    expect(await standin.requests((r) => r.role === 'account')).toEqual([]);
+  });
+});
