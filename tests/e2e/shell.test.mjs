@@ -4,43 +4,13 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
-import { saveScreen } from './lib/screens.mjs';
+import { saveScreen, saveScreens as screens, useTheme } from './lib/screens.mjs';
 import { Driver, waitFor } from './lib/webdriver.mjs';
 
 const click = (session, selector) =>
   session.execute('const el = document.querySelector(arguments[0]); if (!el) throw new Error("no " + arguments[0]); el.click();', [selector]);
 const pathOf = async (session) => new URL(await session.url()).pathname + new URL(await session.url()).search;
 const rootClass = (session) => session.execute('return document.documentElement.className');
-
-/** Sets the interface language through the page's own switch (the language is never stored). */
-async function useLanguage(session, language) {
-  const lang = () => session.execute('return document.documentElement.lang');
-  const want = language === 'nb' ? 'no' : 'en';
-  if ((await lang()) === want) return;
-  const onboarding = await session.execute('return !!document.querySelector(\'[data-testid="language-nb"]\')');
-  await click(session, onboarding ? `[data-testid="language-${language}"]` : '[data-testid="language-switch"]');
-  await waitFor(async () => (await lang()) === want, { what: `the page in ${language}` });
-}
-
-async function useTheme(session, theme) {
-  const dark = async () => (await rootClass(session)).split(' ').includes('dark');
-  if ((await dark()) === (theme === 'dark')) return;
-  await click(session, '[data-testid="theme-switch"]');
-  await waitFor(async () => (await dark()) === (theme === 'dark'), { what: `the ${theme} theme` });
-}
-
-/** One screenshot per language and theme of what the page shows now. */
-async function screens(session, name, { themes = ['dark', 'light'] } = {}) {
-  for (const theme of themes) {
-    await useTheme(session, theme);
-    for (const language of ['en', 'nb']) {
-      await useLanguage(session, language);
-      await saveScreen(session, `${name}-${language}-${theme}`);
-    }
-  }
-  await useLanguage(session, 'en');
-  await useTheme(session, 'dark');
-}
 
 describe('a first start on a fresh profile', () => {
   let driver;

@@ -2,7 +2,7 @@
 // browser, anything else in the preview), its size and date, and the
 // preview, open-in-browser, pin and delete buttons. A pinned row is tinted
 // with the accent colour.
-import { Eye, ExternalLink, FileText, Globe, Pin, PinOff, Trash2 } from 'lucide-react';
+import { Eye, ExternalLink, FileText, Globe, Pin, Trash2 } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useTranslation } from '../../i18n/useTranslation';
 import { documentSize, isWebAddress, openInBrowser } from '../../lib/knowledge/documents';
@@ -53,10 +53,13 @@ export function KnowledgeDocumentRow({ doc, onPreview }: { doc: KnowledgeDocumen
         <RowButton label={t('knowledge.previewContent')} onClick={onPreview}>
           <Eye size={16} aria-hidden />
         </RowButton>
-        {web && (
+        {web ? (
           <RowButton label={t('knowledge.openInBrowser')} onClick={() => void openInBrowser(doc.filename)}>
             <ExternalLink size={16} aria-hidden />
           </RowButton>
+        ) : (
+          // Keeps the pin and delete buttons of every row in one column.
+          <span aria-hidden className="w-7" />
         )}
         <RowButton
           label={t(doc.pinned ? 'knowledge.unpin' : 'knowledge.pinTooltip')}
@@ -64,7 +67,8 @@ export function KnowledgeDocumentRow({ doc, onPreview }: { doc: KnowledgeDocumen
           onClick={togglePin}
           className={doc.pinned ? 'text-orva-accent' : undefined}
         >
-          {doc.pinned ? <PinOff size={16} aria-hidden /> : <Pin size={16} aria-hidden />}
+          {/* A toggle: the filled pin shows the pressed state. */}
+          <Pin size={16} aria-hidden fill={doc.pinned ? 'currentColor' : 'none'} />
         </RowButton>
         <RowButton label={t('chat.delete')} onClick={remove} className="hover:text-orva-danger">
           <Trash2 size={16} aria-hidden />
