@@ -69,6 +69,11 @@ before(async () => {
     ...fakeBrowserEnv(join(home, 'browser.log'), { follow: false }),
     OVD_TEST_DIALOG_ANSWERS: answersFile,
     LANG: 'en_US.UTF-8',
+    // GIO's plain monitor always reports a network: in a namespace with
+    // loopback only the default one says none, the page reads
+    // navigator.onLine as false and the screens would show the offline
+    // banner over the view.
+    GIO_USE_NETWORK_MONITOR: 'base',
   };
 });
 after(async () => {

@@ -21,10 +21,22 @@ export async function enterSignedIn(session, standin) {
   return JSON.parse(Buffer.from(tokens.id_token.split('.')[1], 'base64url')).sub;
 }
 
-/** Goes to /knowledge and waits until its documents have loaded. */
+/**
+ * Goes to /knowledge and waits until its documents have loaded. The frame
+ * may still be settling on its first route (the page opens at /index.html
+ * and redirects to /chat, replacing the entry), so the step is repeated
+ * until the view is there.
+ */
 export async function openKnowledge(session) {
-  await session.execute('history.pushState(null, "", "/knowledge"); dispatchEvent(new PopStateEvent("popstate"));');
-  await session.waitForTestId('knowledge-view');
+  await waitFor(
+    () =>
+      session.execute(`if (location.pathname !== '/knowledge') {
+          history.pushState(null, '', '/knowledge');
+          dispatchEvent(new PopStateEvent('popstate'));
+        }
+        return !!document.querySelector('[data-testid="knowledge-view"]');`),
+    { timeout: 15000, what: 'the knowledge view' },
+  );
   await waitFor(async () => !(await session.execute('return !!document.querySelector(\'[data-testid="knowledge-loading"]\')')), {
     what: 'the documents to load',
   });
