@@ -15,7 +15,7 @@ afterEach(async () => {
   await host.stop();
 });
 
-describe('performLogout', () => {
+describe('performLogout', { timeout: 30_000 }, () => {
   it('writes the audit row of the old user, forgets the sign-in and keeps the rest', async () => {
     const { invoke } = await import('../lib/host/commands');
     const { saveSetting, loadSetting } = await import('../lib/persistence');
@@ -29,6 +29,7 @@ describe('performLogout', () => {
     await saveSetting('USER_ID', 'user-1');
     await saveSetting('USER_EMAIL', 'kari@example.no');
     await invoke('store_credential', { key: 'ORVA_API_KEY', value: 'orva_abc' });
+    for (const key of ['AUTH_TOKEN', 'REFRESH_TOKEN', 'ID_TOKEN']) await invoke('store_credential', { key, value: `${key}-value` });
     await invoke('store_credential', { key: 'PROVIDER_API_KEY_OPENAI', value: '{"k":"sk-1","a":true}' });
     useSettingsStore.setState({
       isConnectedToOrvaco: true,
@@ -51,7 +52,9 @@ describe('performLogout', () => {
     await performLogout(navigate);
 
     expect((await listAuditEvents()).map((e) => [e.category, e.action])).toEqual([['auth', 'auth.logout']]);
-    expect(await invoke('get_credential', { key: 'ORVA_API_KEY' })).toBeNull();
+    for (const key of ['ORVA_API_KEY', 'AUTH_TOKEN', 'REFRESH_TOKEN', 'ID_TOKEN']) {
+      expect(await invoke('get_credential', { key })).toBeNull();
+    }
     expect(await invoke('get_credential', { key: 'PROVIDER_API_KEY_OPENAI' })).toBe('{"k":"sk-1","a":true}');
     expect([await loadSetting('USER_ID'), await loadSetting('USER_EMAIL')]).toEqual(['user-1', 'kari@example.no']);
     const s = useSettingsStore.getState();

@@ -6,6 +6,7 @@
 import { useCallback } from 'react';
 import { useNavigate, type NavigateFunction } from 'react-router-dom';
 import { logAuditEvent } from '../lib/auditService';
+import { logout } from '../lib/authService';
 import { deleteCredential } from '../lib/credentials';
 import { useKnowledgeStore } from '../store/knowledgeStore';
 import { useLabStore } from '../store/labStore';
@@ -29,12 +30,14 @@ async function guarded(step: () => unknown, failureText?: string): Promise<void>
 /**
  * The logout, in order, each step guarded so that it always reaches the
  * sign-in view: the audit row (while the user is still known), the
+ * sign-in client's logout (renewal stopped, tokens deleted), the
  * credential entry of the proxy key, the stores of the user's data, the
  * sign-in fields of the settings store, then "/onboarding" in place of the
  * current history entry. A repeat is harmless.
  */
 export async function performLogout(navigate: NavigateFunction): Promise<void> {
   await guarded(() => logAuditEvent('auth', 'auth.logout'));
+  await guarded(() => logout(), '[performLogout] authService.logout failed:');
   await guarded(() => deleteCredential('ORVA_API_KEY'), '[performLogout] keychain purge failed:');
   await guarded(() => {
     useLabStore.getState().resetForLogout();

@@ -28,7 +28,7 @@ async function page(transport = host as import('../lib/host/channel').Transport)
   return { startup, store: settings.useSettingsStore, commands, persistence };
 }
 
-describe('the main sequence', () => {
+describe('the main sequence', { timeout: 30_000 }, () => {
   it('on a fresh profile opens and seeds the database and stays signed out', async () => {
     const p = await page();
     await expect(p.startup.runMainSequence()).resolves.toEqual({ failure: null });

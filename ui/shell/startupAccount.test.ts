@@ -49,7 +49,9 @@ async function until(check: () => Promise<boolean>): Promise<void> {
 
 const profileCalls = async () => (await standin.requests('GET account /api/me')).length;
 
-describe('the account part of the start-up', () => {
+// Each test starts a host and imports the start-up afresh: slow when the
+// whole suite runs at once.
+describe('the account part of the start-up', { timeout: 30_000 }, () => {
   it('on a signed-in restart connects, fetches the missing proxy key and applies the profile', async () => {
     await standin.seed({ profile: { preferredCulture: 'nb-NO', name: 'Ada L.' } });
     const { page, startup } = await signedInPage({ orvaKey: false });
