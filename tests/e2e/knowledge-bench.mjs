@@ -27,16 +27,26 @@ const median = (xs) => {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 };
 
-/** Pages of 40 lines of running text each, as a report has. */
+/**
+ * Pages of 40 lines of running text each, as a report has, each page one
+ * text object as word processors write it (OVD_BENCH_PDF_LINES=1: one text
+ * object a line, as pdf-lib draws separate lines, which pdf.js reads about
+ * three times slower).
+ */
 async function reportPdf() {
   const doc = await PDFDocument.create();
   const font = await doc.embedFont(StandardFonts.Helvetica);
   const words = 'the annual report covers energy use emissions travel suppliers and the measures taken in each quarter'.split(' ');
   for (let p = 0; p < PAGES; p++) {
     const page = doc.addPage([595, 842]);
-    for (let l = 0; l < 40; l++) {
+    const lines = Array.from({ length: 40 }, (_, l) => {
       const line = Array.from({ length: 14 }, (_, w) => words[(p * 7 + l * 3 + w) % words.length]).join(' ');
-      page.drawText(`${p + 1}.${l + 1} ${line}`, { x: 40, y: 800 - 19 * l, size: 10, font });
+      return `${p + 1}.${l + 1} ${line}`;
+    });
+    if (process.env.OVD_BENCH_PDF_LINES === '1') {
+      lines.forEach((line, l) => page.drawText(line, { x: 40, y: 800 - 19 * l, size: 10, font }));
+    } else {
+      page.drawText(lines.join('\n'), { x: 40, y: 800, size: 10, lineHeight: 19, font });
     }
   }
   return doc.save();

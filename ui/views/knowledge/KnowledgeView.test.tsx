@@ -2,7 +2,7 @@
 // The knowledge view as a user meets it, on the real host (the headless
 // harness) with the stand-in's public pages, a browsers' bookmark file in
 // the host's configuration folder, preset dialog answers and a fake browser.
-import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, configure, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -21,6 +21,11 @@ import { captureConsole } from '../../test/consoleLines';
 import { insertRows, signIn } from '../../test/rows';
 import { renderAt } from '../../test/view';
 import { KnowledgeView } from './KnowledgeView';
+
+// Every wait here crosses the real host (and often the stand-in): give it
+// room when the whole suite runs at once, beside the default 1 s.
+configure({ asyncUtilTimeout: 10_000 });
+vi.setConfig({ testTimeout: 30_000 });
 
 let standin: Standin;
 let harness: HostHarness;
