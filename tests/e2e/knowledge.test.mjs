@@ -10,7 +10,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { click, clickRowButton, enterSignedIn, knowledgeRows as rows, openKnowledge, storedDocuments as stored } from './lib/knowledge.mjs';
-import { saveScreens } from './lib/screens.mjs';
+import { screens } from './lib/screens.mjs';
 import { fakeBrowserEnv, Standin } from './lib/standin.mjs';
 import { Driver, makeHome, waitFor } from './lib/webdriver.mjs';
 
@@ -69,11 +69,6 @@ before(async () => {
     ...fakeBrowserEnv(join(home, 'browser.log'), { follow: false }),
     OVD_TEST_DIALOG_ANSWERS: answersFile,
     LANG: 'en_US.UTF-8',
-    // GIO's plain monitor always reports a network: in a namespace with
-    // loopback only the default one says none, the page reads
-    // navigator.onLine as false and the screens would show the offline
-    // banner over the view.
-    GIO_USE_NETWORK_MONITOR: 'base',
   };
 });
 after(async () => {
@@ -121,7 +116,7 @@ describe('the knowledge base', () => {
     await openKnowledge(session);
     await session.waitForTestId('knowledge-empty');
     assert.deepEqual(await names(session), []);
-    await saveScreens(session, 'knowledge-empty');
+    await screens(session, 'knowledge-empty');
   });
 
   it('uploads the readable files, a PDF through its worker, and names each file it refused', async () => {
@@ -142,7 +137,7 @@ describe('the knowledge base', () => {
         ['good.md', '# Onboarding\n\nEvery new colleague reads the handbook first.\n', 0, subject],
       ],
     );
-    await saveScreens(session, 'knowledge-upload-failures');
+    await screens(session, 'knowledge-upload-failures');
   });
 
   it('adds pages by address; a cut keeps whole characters, and a refusal keeps the address', async () => {
@@ -190,7 +185,7 @@ describe('the knowledge base', () => {
       'Release noteshttps://other.example/releasesChrome · Other bookmarks / Reading',
       'Intranet wikihttps://wiki.example/startEdge · Bookmarks bar / Favourites',
     ]);
-    await saveScreens(session, 'knowledge-picker');
+    await screens(session, 'knowledge-picker');
     await session.sendKeys(await session.find('bookmark-search'), 'docs');
     await waitFor(async () => (await entries()).length === 1, { what: 'the search' });
     await click(session, '[data-testid="bookmark-entry"]');
@@ -207,7 +202,7 @@ describe('the knowledge base', () => {
     // 11 + 15 for the files, 20 + 12,500 + 9 + 7 for the pages.
     assert.equal(totals, '~15 tokens pinned (1)·~12,562 tokens total (6)');
     await waitFor(async () => (await stored(session)).find((r) => r.filename === 'good.md').pinned === 1, { what: 'the stored pin' });
-    await saveScreens(session, 'knowledge-pinned');
+    await screens(session, 'knowledge-pinned');
   });
 
   it('previews the stored text', async () => {
@@ -217,7 +212,7 @@ describe('the knowledge base', () => {
       'const d = document.querySelector(\'[role="dialog"]\'); return [d.querySelector("h2").textContent, d.querySelector("p").textContent, d.querySelector("pre").textContent];',
     );
     assert.deepEqual(shown, ['report.pdf', '~11 tokens · 42 chars · saved text the AI sees', 'Annual report 2026\n\nPage two of the report']);
-    await saveScreens(session, 'knowledge-preview');
+    await screens(session, 'knowledge-preview');
     await click(session, '[data-testid="knowledge-preview"]');
     await waitFor(async () => !(await session.execute('return !!document.querySelector(\'[data-testid="knowledge-preview"]\')')), {
       what: 'the preview to close',

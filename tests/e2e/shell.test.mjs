@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
-import { saveScreen, saveScreens as screens, useTheme } from './lib/screens.mjs';
+import { saveScreen, screens, useTheme } from './lib/screens.mjs';
 import { Driver, waitFor } from './lib/webdriver.mjs';
 
 const click = (session, selector) =>

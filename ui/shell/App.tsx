@@ -1,6 +1,7 @@
 // The page's root component: the start-up sequence behind a splash, the
-// document's theme and language, the connectivity banner and the
-// low-balance notification, then the routes.
+// document's theme and language and their pushes to the account, the
+// connectivity banner, the low-balance notification, the quick-chat
+// hand-over, then the routes.
 import { useEffect, useState } from 'react';
 import { currentWindowLabel } from '../lib/host/channel';
 import { getVersion } from '../lib/host/window';
@@ -11,7 +12,10 @@ import { syncProviderKeysFromVM1 } from '../lib/providerKeys';
 import { AppRoutes } from './AppRoutes';
 import { OfflineBanner } from './banners/OfflineBanner';
 import { Splash } from './Splash';
+import { useQuickChatHandOver } from './quickChatHandOver';
 import { startPage, stopPage, type StartupOutcome } from './startup';
+import { startupServices } from './startupServices';
+import { usePreferencePushes } from './usePreferencePushes';
 
 /** The root element carries `dark` exactly in the dark theme, and the interface language ("no" for Bokmål). */
 function useDocumentAppearance(): void {
@@ -25,11 +29,12 @@ function useDocumentAppearance(): void {
   }, [language]);
 }
 
-/** Whenever the page is (or becomes) connected: the user's documents and provider keys, in the background. */
+/** Whenever the page is (or becomes) connected: the user's conversations, documents and provider keys, in the background. */
 function useConnectedLoads(): void {
   const connected = useSettingsStore((s) => s.isConnectedToOrvaco);
   useEffect(() => {
     if (!connected) return;
+    void startupServices.loadConversations().catch((e: unknown) => console.warn('[App] chatStore load failed:', e));
     useKnowledgeStore
       .getState()
       .loadDocuments()
@@ -58,8 +63,10 @@ function ReadyMarker({ outcome }: { outcome: StartupOutcome }) {
 export function App() {
   const [outcome, setOutcome] = useState<StartupOutcome | null>(null);
   useDocumentAppearance();
+  usePreferencePushes();
   useConnectedLoads();
   useLowBalanceToast();
+  useQuickChatHandOver();
   useEffect(() => {
     let mounted = true;
     void startPage(currentWindowLabel()).then((o) => {

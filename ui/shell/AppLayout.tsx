@@ -2,6 +2,7 @@
 // sidebar (the chat has its own) beside the view, and the status footer,
 // with the dialogs and toasts above them.
 import { Outlet, useLocation } from 'react-router-dom';
+import { AccountStatusBanner } from './banners/AccountStatusBanner';
 import { RateLimitBanner } from './banners/RateLimitBanner';
 import { SessionWarningBanner } from './banners/SessionWarningBanner';
 import { UpdateBanner } from './banners/UpdateBanner';
@@ -19,6 +20,7 @@ export function AppLayout() {
       <TitleBar />
       <UpdateBanner />
       <SessionWarningBanner />
+      <AccountStatusBanner />
       <RateLimitBanner />
       <MenuBar />
       <div className="flex min-h-0 flex-1">

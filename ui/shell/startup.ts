@@ -12,6 +12,7 @@ import { syncProviderKeysFromVM1 } from '../lib/providerKeys';
 import { hydrateSecretsFromKeychain, saveOrvaApiKey } from '../lib/secrets';
 import { openDatabase } from '../lib/startup/openDatabase';
 import { withinTimeLimit } from '../lib/timeLimit';
+import { startupServices as services } from './startupServices';
 import {
   connectSettingsServices,
   followSettingsFromOtherWindows,
@@ -57,8 +58,10 @@ async function retryProfile(current: Pick<SettingsState, 'language' | 'currency'
 /**
  * With a stored sign-in: the renewal timer, the identity, the connected
  * flag and the welcome-back toast, the proxy key when none was stored, the
- * profile (retried in the background), the provider keys. A failure ends
- * this part with "[App] auth bootstrap skipped:".
+ * exchange rates, the profile (retried in the background), the provider
+ * keys, the forced pull of the account preferences. The proxy key, the
+ * rates and the pull each get 10 s, like the profile. A failure ends this
+ * part with "[App] auth bootstrap skipped:".
  */
 async function runAccountPart(initial: SettingsState): Promise<void> {
   try {
@@ -76,8 +79,16 @@ async function runAccountPart(initial: SettingsState): Promise<void> {
         // The chat asks for the key again when it needs one.
       }
     }
+    await withinTimeLimit(services.fetchExchangeRates(), STARTUP_CALL_LIMIT_MS, 'fetchExchangeRates timeout').catch(
+      () => undefined,
+    );
     if (!(await loadProfile(initial))) void retryProfile(initial);
     void syncProviderKeysFromVM1().catch(() => undefined);
+    try {
+      await withinTimeLimit(services.bootstrapApiSettings(true), STARTUP_CALL_LIMIT_MS, 'bootstrapApiSettings timeout');
+    } catch (e) {
+      console.warn('[App] apiSettings bootstrap skipped:', e);
+    }
   } catch (e) {
     console.warn('[App] auth bootstrap skipped:', e);
   }
@@ -135,20 +146,26 @@ const removers: (() => void)[] = [];
 
 /**
  * Starts the page once; later calls get the same outcome. Beside the main
- * sequence: the design tokens and their focus sync.
+ * sequence, none awaited by it: the model store, the outbox worker, the
+ * preferences' and design tokens' focus syncs, the catalogue poll.
  */
 export function startPage(windowLabel: string): Promise<StartupOutcome> {
   started ??= (async () => {
     connectSettingsServices();
     shareLanguage(windowLabel);
+    void services.loadModelStore().catch((e: unknown) => console.warn('[App] modelStore bootstrap failed:', e));
+    void services.startOutboxWorker().catch((e: unknown) => console.warn('[App] outbox worker failed to start:', e));
+    removers.push(services.installApiSettingsFocusSync());
     void bootstrapDesignTokens().then(() => removers.push(installDesignTokensFocusSync()));
+    services.startCatalogVersionPolling();
     return runMainSequence();
   })();
   return started;
 }
 
-/** The page is torn down: its timers and focus handlers go. */
+/** The page is torn down: its timers, poll and focus handlers go. */
 export function stopPage(): void {
   stopSilentRenewTimer();
+  services.stopCatalogVersionPolling();
   for (const remove of removers.splice(0)) remove();
 }

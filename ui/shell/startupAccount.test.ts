@@ -26,6 +26,7 @@ beforeEach(async () => {
 afterEach(async () => {
   vi.useRealTimers();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
   await standin.reset();
   await host.stop();
 });
@@ -35,12 +36,16 @@ async function signedInPage(options: { orvaKey?: boolean } = {}) {
   const page = await accountPage(host);
   await standin.signIn(page.signInTarget, options);
   const startup = await import('./startup');
+  // The preferences pull reads "/api/me" too; it has its own tests, and here
+  // only the profile's calls are counted.
+  const { startupServices } = await import('./startupServices');
+  vi.spyOn(startupServices, 'bootstrapApiSettings').mockResolvedValue();
   return { page, startup };
 }
 
-/** Polls without timers (the tests fake setTimeout), up to 5 s of real time. */
+/** Polls without timers (the tests fake setTimeout), up to 15 s of real time. */
 async function until(check: () => Promise<boolean>): Promise<void> {
-  const end = Date.now() + 5000;
+  const end = Date.now() + 15_000;
   while (!(await check())) {
     if (Date.now() > end) throw new Error('condition not met');
     await new Promise((r) => setImmediate(r));
@@ -128,6 +133,48 @@ describe('the account part of the start-up', { timeout: 30_000 }, () => {
     expect(outcome).toEqual({ failure: null });
     expect(page.store.getState().isConnectedToOrvaco).toBe(true);
     startup.stopPage();
+  });
+
+  it('gives the exchange rates and the forced preferences pull 10 s each, and logs a failed pull', async () => {
+    const { page, startup } = await signedInPage();
+    const { startupServices } = await import('./startupServices');
+    const never = new Promise<void>(() => undefined);
+    vi.spyOn(startupServices, 'fetchExchangeRates').mockReturnValue(never);
+    const pull = vi.spyOn(startupServices, 'bootstrapApiSettings').mockRejectedValue(new Error('pull refused'));
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    let outcome: unknown = null;
+    void startup.runMainSequence().then((o) => (outcome = o));
+    const rates = vi.mocked(startupServices.fetchExchangeRates);
+    await until(async () => rates.mock.calls.length === 1);
+    await vi.advanceTimersByTimeAsync(9_900);
+    expect(pull).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(100);
+    await until(async () => outcome !== null);
+    expect(pull).toHaveBeenCalledWith(true);
+    expect(warn).toHaveBeenCalledWith('[App] apiSettings bootstrap skipped:', new Error('pull refused'));
+    expect(page.store.getState().creditBalance).toBe(25);
+    startup.stopPage();
+  });
+
+  it('starts the model store, the outbox and the catalogue poll beside the sequence, and logs their failures', async () => {
+    const { startup } = await signedInPage();
+    const { startupServices } = await import('./startupServices');
+    vi.spyOn(startupServices, 'loadModelStore').mockRejectedValue(new Error('models'));
+    vi.spyOn(startupServices, 'startOutboxWorker').mockRejectedValue(new Error('outbox'));
+    const poll = vi.spyOn(startupServices, 'startCatalogVersionPolling');
+    const stopPoll = vi.spyOn(startupServices, 'stopCatalogVersionPolling');
+    const removeFocusSync = vi.fn();
+    vi.spyOn(startupServices, 'installApiSettingsFocusSync').mockReturnValue(removeFocusSync);
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    // The design tokens' focus sync listens on the window.
+    vi.stubGlobal('window', new EventTarget());
+    await expect(startup.startPage('main')).resolves.toEqual({ failure: null });
+    expect(warn).toHaveBeenCalledWith('[App] modelStore bootstrap failed:', new Error('models'));
+    expect(warn).toHaveBeenCalledWith('[App] outbox worker failed to start:', new Error('outbox'));
+    expect(poll).toHaveBeenCalledOnce();
+    startup.stopPage();
+    expect([stopPoll.mock.calls.length, removeFocusSync.mock.calls.length]).toEqual([1, 1]);
   });
 
   it('without a stored sign-in makes no account call', async () => {

@@ -16,33 +16,33 @@ export async function saveScreen(session, name) {
   return file;
 }
 
-const click = (session, selector) =>
+const clickIn = (session, selector) =>
   session.execute('const el = document.querySelector(arguments[0]); if (!el) throw new Error("no " + arguments[0]); el.click();', [selector]);
 const rootClass = (session) => session.execute('return document.documentElement.className');
 
-/** Sets the interface language through the page's own switch (the language is never stored). */
+/** Sets the interface language through the page's own switch (the sign-in view's or the title bar's). */
 export async function useLanguage(session, language) {
   const lang = () => session.execute('return document.documentElement.lang');
   const want = language === 'nb' ? 'no' : 'en';
   if ((await lang()) === want) return;
   const onboarding = await session.execute('return !!document.querySelector(\'[data-testid="language-nb"]\')');
-  await click(session, onboarding ? `[data-testid="language-${language}"]` : '[data-testid="language-switch"]');
+  await clickIn(session, onboarding ? `[data-testid="language-${language}"]` : '[data-testid="language-switch"]');
   await waitFor(async () => (await lang()) === want, { what: `the page in ${language}` });
 }
 
-/** Sets the theme through the title bar's switch. */
+/** Sets the theme through the page's own switch. */
 export async function useTheme(session, theme) {
   const dark = async () => (await rootClass(session)).split(' ').includes('dark');
   if ((await dark()) === (theme === 'dark')) return;
-  await click(session, '[data-testid="theme-switch"]');
+  await clickIn(session, '[data-testid="theme-switch"]');
   await waitFor(async () => (await dark()) === (theme === 'dark'), { what: `the ${theme} theme` });
 }
 
 /**
- * One screenshot per theme and language of what the page shows now, as
- * <name>-<language>-<theme>.png; the page is left in English, dark.
+ * One screenshot per language and theme of what the page shows now, as
+ * <name>-<en|nb>-<dark|light>.png; ends in English and dark.
  */
-export async function saveScreens(session, name, { themes = ['dark', 'light'] } = {}) {
+export async function screens(session, name, { themes = ['dark', 'light'] } = {}) {
   for (const theme of themes) {
     await useTheme(session, theme);
     for (const language of ['en', 'nb']) {

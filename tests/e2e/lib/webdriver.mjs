@@ -60,6 +60,10 @@ export class Driver {
       XDG_CONFIG_HOME: join(home, 'config'),
       XDG_DATA_HOME: join(home, 'data'),
       XDG_CACHE_HOME: join(home, 'cache'),
+      // With only a loopback network (tests run in a private namespace) GIO's
+      // monitor reports no network, and the page would see itself offline
+      // without asking the stand-in; the base monitor always reports one.
+      GIO_USE_NETWORK_MONITOR: 'base',
       ...env,
     };
     const proc = spawn(driverPath, [`--port=${port}`], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });

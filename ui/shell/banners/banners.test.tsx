@@ -23,7 +23,12 @@ vi.mock('../../lib/host/window', () => ({ getVersion: async () => '1.53.109' }))
 const host = vi.hoisted(() => ({ invoke: vi.fn(async (_cmd: string, _args?: unknown) => null) }));
 vi.mock('../../lib/host/commands', () => host);
 
+const standing = vi.hoisted(() => ({ status: null as null | Record<string, unknown>, thresholds: null as null | Record<string, number> }));
+vi.mock('../../hooks/useAccountStatus', () => ({ useAccountStatus: () => standing.status }));
+vi.mock('../useBillingFacts', () => ({ useSuspensionThresholds: () => standing.thresholds }));
+
 const { OfflineBanner } = await import('./OfflineBanner');
+const { AccountStatusBanner } = await import('./AccountStatusBanner');
 const { UpdateBanner } = await import('./UpdateBanner');
 const { WelcomeBackToast } = await import('./WelcomeBackToast');
 const { RateLimitBanner } = await import('./RateLimitBanner');
@@ -148,5 +153,53 @@ describe('the notices of the frame', () => {
     expect(useSettingsStore.getState().showLogoutConfirm).toBe(true);
     await userEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
     expect(useSettingsStore.getState().sessionWarning).toBe(false);
+  });
+});
+
+describe('the account status banner', () => {
+  const thresholds = {
+    newAccountAgeDays: 30,
+    newAccountSuspendUsd: 20,
+    newAccountSuspendDays: 14,
+    estAccountSuspendUsd: 100,
+    estAccountSuspendDays: 30,
+    estAccountCollectUsd: 250,
+    estAccountCollectDays: 60,
+  };
+  const status = (patch: Record<string, unknown>) => ({ arrearsUsd: 0, suspended: false, inCollections: false, accountAgeDays: 400, ...patch });
+
+  it('warns an established account in the warning colours, with the amount and days, and leads to the payment', async () => {
+    standing.thresholds = thresholds;
+    standing.status = status({ arrearsUsd: 60 });
+    const view = renderAt('/dashboard', <AccountStatusBanner />);
+    const banner = screen.getByTestId('account-status-banner');
+    expect(banner).toHaveTextContent('Payment due Unpaid charges have reached $100.0000. Settle within 30 days to avoid suspension.');
+    expect(banner.className).toContain('bg-orva-warning/10');
+    vi.useRealTimers();
+    await userEvent.click(screen.getByRole('button', { name: 'Pay now' }));
+    expect(view.location()).toBe('/credit-balance');
+  });
+
+  it.each([
+    ['a suspended new account', status({ suspended: true, accountAgeDays: 3 }), 'Account suspended'],
+    ['an account in collection', status({ inCollections: true, arrearsUsd: 300 }), 'Sent to collection'],
+  ])('shows %s in the danger colours', (_what, s, title) => {
+    standing.thresholds = thresholds;
+    standing.status = s;
+    renderAt('/dashboard', <AccountStatusBanner />);
+    const banner = screen.getByTestId('account-status-banner');
+    expect(banner).toHaveTextContent(title);
+    expect(banner.className).toContain('bg-orva-danger/10');
+  });
+
+  it.each([
+    ['no status', null, thresholds],
+    ['no thresholds known yet', status({ suspended: true }), null],
+    ['arrears below half the suspension amount', status({ arrearsUsd: 49 }), thresholds],
+  ])('shows nothing with %s', (_what, s, t) => {
+    standing.status = s;
+    standing.thresholds = t;
+    renderAt('/dashboard', <AccountStatusBanner />);
+    expect(screen.queryByTestId('account-status-banner')).toBeNull();
   });
 });

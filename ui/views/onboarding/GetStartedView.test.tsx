@@ -1,10 +1,14 @@
 // @vitest-environment happy-dom
 import { screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { connectSettingsServices, useSettingsStore } from '../../store/settingsStore';
 import { renderAt, resetSettings } from '../../test/view';
-import { GetStartedView } from './GetStartedView';
+
+// The server's answer is not looked at: a refusal proceeds like a success.
+const billing = vi.hoisted(() => ({ updateCustomerType: vi.fn(async (_type: string) => false) }));
+vi.mock('../../lib/billingSettings', () => billing);
+const { GetStartedView } = await import('./GetStartedView');
 
 beforeEach(() => {
   resetSettings({ isConnectedToOrvaco: true });
@@ -22,13 +26,15 @@ describe('the get-started view', () => {
   it.each([
     ['credit', /OrvaCo credits/, 'orva-credits', '/chat'],
     ['api', /Own API keys/, 'own-key', '/my-api-keys'],
-  ])('continuing with %s sets the payment mode, completes the welcome and opens its page', async (_c, option, mode, page) => {
+  ])('continuing with %s sets the payment mode, completes the welcome and opens its page', async (type, option, mode, page) => {
     const user = userEvent.setup();
     const view = renderAt('/welcome', <GetStartedView />);
     await user.click(screen.getByRole('radio', { name: option }));
     await user.click(screen.getByRole('button', { name: 'Continue' }));
+    await vi.waitFor(() => expect(view.location()).toBe(page));
     const s = useSettingsStore.getState();
     expect([s.apiMode, s.welcomeCompleted]).toEqual([mode, true]);
+    expect(billing.updateCustomerType).toHaveBeenLastCalledWith(type);
     expect(view.location()).toBe(page);
   });
 });

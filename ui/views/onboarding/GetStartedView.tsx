@@ -5,13 +5,14 @@ import { useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { useTranslation } from '../../i18n/useTranslation';
 import { changeApiMode } from '../../lib/apiSettingsSync';
+import { updateCustomerType, type CustomerType } from '../../lib/billingSettings';
 import { useSettingsStore } from '../../store/settingsStore';
 import { GetStartedFeature } from './GetStartedFeature';
 import { GetStartedOptionCard } from './GetStartedOptionCard';
 import { HonestSplitCard } from './HonestSplitCard';
 import { OnboardingTitleBar } from './OnboardingTitleBar';
 
-export type PaymentChoice = 'credit' | 'api';
+export type PaymentChoice = CustomerType;
 
 export function GetStartedView() {
   const { t } = useTranslation();
@@ -23,6 +24,8 @@ export function GetStartedView() {
   const onContinue = async () => {
     setBusy(true);
     try {
+      // The welcome goes on whatever the server answers.
+      await updateCustomerType(choice);
       changeApiMode(choice === 'api' ? 'own-key' : 'orva-credits');
       setWelcomeCompleted(true);
       navigate(choice === 'api' ? '/my-api-keys' : '/chat', { replace: true });
