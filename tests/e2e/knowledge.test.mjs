@@ -2,7 +2,8 @@
 // uploads answered by preset dialog answers (text files, a file with NUL
 // characters, one over the length limit, a PDF through pdf.js in its worker),
 // pages fetched from the stand-in's public pages, a bookmark from a Chrome
-// bookmark file, then pin, restart with the pin kept, and delete.
+// bookmark file, then pin, the pinned context in what the proxy receives,
+// restart with the pin kept, and delete.
 // Screenshots in both languages and themes go to build/test/artefacts/screens/.
 import assert from 'node:assert/strict';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -17,6 +18,7 @@ import { Driver, makeHome, waitFor } from './lib/webdriver.mjs';
 // pdf-lib, from the page's development packages, makes the PDF at test time.
 const { PDFDocument, StandardFonts } = createRequire(new URL('../../ui/package.json', import.meta.url))('pdf-lib');
 
+const CHAT = 'POST proxy /v1/chat/completions';
 const GUARD_TEXT = 'URL must be a public https address (no localhost, no private IPs)';
 
 const BOOKMARKS = {
@@ -205,6 +207,29 @@ describe('the knowledge base', () => {
     await screens(session, 'knowledge-pinned');
   });
 
+  it('sends the pinned context as the second system message, with the preserve header, to the proxy', async () => {
+    const orvaKey = await session.execute('return window.__ovdTest.settings.getState().orvaApiKey');
+    assert.ok(orvaKey, 'the signed-in page has a proxy key');
+    await session.seam('settings.setState', { apiMode: 'orva-credits', useProxy: true });
+    await session.execute(
+      `window.__ovdTest.chat.connectChatServices(() => [{ id: 'gpt-4o-mini', providerKey: 'openai' }]);
+       window.__ovdTest.chat.store.setState({ selectedModelId: 'gpt-4o-mini' });`,
+    );
+    await standin.script(CHAT, { stream: { pieces: ['Read it.'] } });
+    const sent = await session.executeAsync(
+      'const done = arguments[0]; window.__ovdTest.chat.sendChatTurn({ text: "What is first?" }).then(() => done(true), (e) => done(String(e)));',
+    );
+    assert.equal(sent, true);
+    const [request] = await standin.requests(CHAT);
+    assert.equal(request.headers['x-orva-preserve-system'], '1');
+    assert.equal(request.json.messages[0].role, 'system');
+    assert.deepEqual(request.json.messages[1], {
+      role: 'system',
+      content: 'Use the following reference documents as context:\n\n[good.md]\n# Onboarding\n\nEvery new colleague reads the handbook first.\n',
+    });
+    assert.deepEqual(request.json.messages.at(-1), { role: 'user', content: 'What is first?' });
+  });
+
   it('previews the stored text', async () => {
     await clickRowButton(session, 'report.pdf', 'Preview saved content');
     await session.waitForTestId('knowledge-preview');
@@ -235,5 +260,4 @@ describe('the knowledge base', () => {
     assert.equal((await stored(session)).length, before.length - 1);
   });
 
-  // The pinned context in the proxy request waits for the chat engine.
 });
