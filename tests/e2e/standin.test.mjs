@@ -8,6 +8,7 @@ import { createHash, randomBytes } from 'node:crypto';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { request } from 'node:https';
+import { connect } from 'node:tls';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
@@ -173,5 +174,51 @@ describe('the client', () => {
     await assert.rejects(standin.script('GET account /x', { stauts: 200 }), {
       message: 'stand-in POST /scripts: unknown member "stauts" in an answer',
     });
+  });
+});
+
+/** The whole response to a GET, bytes as sent (latin1), over a TLS connection of our own. */
+function rawGet(host, path) {
+  return new Promise((res, rej) => {
+    const socket = connect({ host: '127.0.0.1', port: standin.port, servername: host, ca: standin.ca }, () =>
+      socket.end(`GET ${path} HTTP/1.1\r\nHost: ${host}\r\nConnection: close\r\n\r\n`),
+    );
+    let bytes = '';
+    socket.setEncoding('latin1');
+    socket.on('data', (d) => (bytes += d));
+    socket.on('end', () => res(bytes));
+    socket.on('error', rej);
+  });
+}
+
+describe('the public pages', () => {
+  it('writes the untyped page raw: a length and a body, and no Content-Type at all', async () => {
+    const response = await rawGet('public.example', '/no-content-type');
+    const [head, body] = response.split('\r\n\r\n');
+    assert.deepEqual(head.split('\r\n'), ['HTTP/1.1 200 OK', 'Content-Length: 34', 'Connection: close']);
+    assert.equal(body, 'Plain words served without a type.');
+    assert.deepEqual((await standin.requests()).map((e) => e.endpoint), ['GET public.example /no-content-type']);
+  });
+
+  it('serves each page with its type, status and length; the redirect points at loopback', async () => {
+    const pages = {
+      '/article': [200, 'text/html; charset=utf-8'],
+      '/plain': [200, 'text/plain; charset=utf-8'],
+      '/image.png': [200, 'image/png'],
+      '/long': [200, 'text/plain; charset=utf-8'],
+      '/surrogate': [200, 'text/plain; charset=utf-8'],
+      '/blank': [200, 'text/html; charset=utf-8'],
+      '/missing': [404, 'text/html; charset=utf-8'],
+    };
+    for (const [path, [status, type]] of Object.entries(pages)) {
+      const r = await call('GET', `https://public.example${path}`);
+      assert.deepEqual([r.status, r.headers['content-type']], [status, type], path);
+    }
+    assert.equal((await call('GET', 'https://public.example/long')).body.length, 60_000);
+    const surrogate = (await call('GET', 'https://public.example/surrogate')).body;
+    assert.equal(surrogate.charCodeAt(49_999), 0xd83d);
+    assert.equal(surrogate.codePointAt(49_999), 0x1f600);
+    const redirect = await call('GET', 'https://public.example/to-loopback');
+    assert.deepEqual([redirect.status, redirect.headers.location], [302, `https://127.0.0.1:${standin.port}/article`]);
   });
 });

@@ -92,6 +92,10 @@
 //   GET  /api/green-ai/formulas (no auth)   {"formulas": {…the nine
 //        defaults}} with ETag "formulas-v1" (seedable); a matching
 //        If-None-Match gets 304.
+//   GET  public.example /article, /plain, /image.png, /no-content-type,
+//        /long, /surrogate, /blank, /missing, /to-loopback: pages for the
+//        knowledge base's fetches, listed in pages.hpp (/no-content-type is
+//        written raw, without any Content-Type header).
 //
 // The control port (plain HTTP on 127.0.0.1; JSON in and out; a bad request
 // is 400 {"error": text} and changes nothing):

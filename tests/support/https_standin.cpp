@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+
+#include <algorithm>
 #include <csignal>
 
 #include <cstdlib>
@@ -19,6 +22,15 @@
 
 namespace ovd::testing {
 namespace {
+
+// The TLS session of the connection this thread serves: cpp-httplib runs a
+// connection's handshake and its handlers on one worker thread, one
+// connection at a time, and hands handlers no session of their own.
+thread_local SSL* current_session = nullptr;
+
+void note_session(const SSL* ssl, int where, int) {
+  if (where & SSL_CB_HANDSHAKE_DONE) current_session = const_cast<SSL*>(ssl);
+}
 
 void run(const std::string& command) {
   // Only our own temp paths and fixed words reach the shell.
@@ -67,6 +79,7 @@ HttpsStandin::HttpsStandin(int port, RequestLog logging) {
   const auto& tls = TestTls::instance();
   server_ = std::make_unique<httplib::SSLServer>(tls.cert_file.c_str(), tls.key_file.c_str());
   if (!server_->is_valid()) throw std::runtime_error("stand-in TLS set-up failed");
+  SSL_CTX_set_info_callback(server_->ssl_context(), note_session);
   // A body-less POST carries no length; do not wait long for a body.
   server_->set_read_timeout(1, 0);
   server_->set_tcp_nodelay(true);  // no 40 ms delayed-ACK stalls on loopback
@@ -199,6 +212,23 @@ bool HttpsStandin::hold(int fd, const std::function<bool()>& give_up) const {
     }
     if (!wait(std::chrono::milliseconds(20), give_up)) return true;
   }
+}
+
+bool HttpsStandin::send_raw(const httplib::Request& req, std::string_view bytes) const {
+  const int fd = connection_socket(req);
+  SSL* ssl = current_session;
+  if (fd < 0 || !ssl || SSL_get_fd(ssl) != fd) return false;
+  bool sent = true;
+  while (!bytes.empty() && sent) {
+    const int n = SSL_write(ssl, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)));
+    sent = n > 0;
+    if (sent) bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  // close_notify, then the end of the stream: a body without a length is
+  // complete, and cpp-httplib's answer afterwards fails to send.
+  SSL_shutdown(ssl);
+  ::shutdown(fd, SHUT_WR);
+  return sent;
 }
 
 void serve_pieces(const HttpsStandin& standin, httplib::Response& res, std::vector<Piece> pieces,

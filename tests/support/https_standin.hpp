@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -99,6 +100,12 @@ class HttpsStandin {
   // turns true or the stand-in stops; false when the client went away. With
   // no socket (-1) only the last two end the wait.
   bool hold(int socket, const std::function<bool()>& give_up) const;
+  // From a handler of req, on its thread: writes `bytes` to the client over
+  // the connection's TLS session exactly as given (status line, headers and
+  // body, none of cpp-httplib's, which always adds a Content-Type to a
+  // body), then ends the session and the connection, so the handler's own
+  // answer is never sent. False when the session is not at hand.
+  bool send_raw(const httplib::Request& req, std::string_view bytes) const;
 
  private:
   std::unique_ptr<httplib::SSLServer> server_;

@@ -6,6 +6,7 @@
 import { lazy, Suspense, type ComponentType, type ReactElement } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { useSettingsStore } from '../store/settingsStore';
+import { KnowledgeView } from '../views/knowledge/KnowledgeView';
 import { GetStartedView } from '../views/onboarding/GetStartedView';
 import { OnboardingView } from '../views/onboarding/OnboardingView';
 import { ChatPlaceholder } from '../views/models/ChatPlaceholder';
@@ -46,7 +47,7 @@ export const FRAME_ROUTES: readonly FrameRoute[] = [
   { path: '/profile', element: <PendingView titleKey="profile.title" /> },
   { path: '/credit-balance', element: <PendingView titleKey="creditBalancePage.title" /> },
   { path: '/green-ai', element: lazyView(() => import('../views/greenAi/GreenAiView').then((m) => m.GreenAiView)) },
-  { path: '/knowledge', element: <PendingView titleKey="knowledge.title" /> },
+  { path: '/knowledge', element: <KnowledgeView /> },
   { path: '/reports', element: <PendingView titleKey="reports.hubTitle" /> },
   { path: '/reports/klima', element: <PendingView titleKey="reports.klima.viewTitle" /> },
   { path: '/reports/total', element: <PendingView titleKey="reports.total.viewTitle" /> },
