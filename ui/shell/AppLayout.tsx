@@ -10,6 +10,7 @@ import { LogoutConfirmDialog } from './LogoutConfirmDialog';
 import { MenuBar } from './MenuBar';
 import { Sidebar } from './Sidebar';
 import { TitleBar } from './TitleBar';
+import { PageHelpPanel } from '../views/help/PageHelpPanel';
 
 export function AppLayout() {
   const { pathname } = useLocation();
@@ -28,6 +29,7 @@ export function AppLayout() {
       <Footer />
       <LogoutConfirmDialog />
       <WelcomeBackToast />
+      <PageHelpPanel />
     </div>
   );
 }

@@ -6,11 +6,14 @@
 import type { ReactElement } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { useSettingsStore } from '../store/settingsStore';
+import { DemoMessagesView } from '../views/help/DemoMessagesView';
+import { HelpView } from '../views/help/HelpView';
 import { GetStartedView } from '../views/onboarding/GetStartedView';
 import { OnboardingView } from '../views/onboarding/OnboardingView';
 import { PendingView } from '../views/placeholder/PendingView';
 import { QuickChatPending } from '../views/placeholder/QuickChatPending';
 import { AppLayout } from './AppLayout';
+import { APP_VERSION } from './appVersion';
 
 interface FrameRoute {
   path: string;
@@ -42,8 +45,8 @@ export const FRAME_ROUTES: readonly FrameRoute[] = [
   { path: '/logs/requests', element: <PendingView titleKey="logs.requests.viewTitle" /> },
   { path: '/logs/audit', element: <PendingView titleKey="logs.audit.viewTitle" /> },
   { path: '/logs/recall', element: <PendingView titleKey="logs.recall.viewTitle" /> },
-  { path: '/help', element: <PendingView titleKey="help.title" /> },
-  { path: '/help/demo', element: <PendingView titleKey="menu.helpDemo" /> },
+  { path: '/help', element: <HelpView version={APP_VERSION} /> },
+  { path: '/help/demo', element: <DemoMessagesView /> },
 ];
 
 function useSignInState() {
