@@ -13,7 +13,8 @@ export const CATEGORY_PILLS: Readonly<Record<DemoCategory, string>> = {
   business: 'bg-orva-accent/15 text-orva-accent',
   long: 'bg-orva-success/15 text-orva-success',
   reasoning: 'bg-orva-warning/15 text-orva-warning',
-  recall: 'bg-orva-accent2/15 text-orva-accent2 dark:bg-orva-accent2/25',
+  // The second accent is dark: on the dark theme its text is lightened to stay readable.
+  recall: 'bg-orva-accent2/15 text-orva-accent2 dark:bg-orva-accent2/30 dark:text-[color-mix(in_oklab,var(--color-orva-accent2),white_45%)]',
   norwegian: 'bg-orva-danger/15 text-orva-danger',
 };
 
@@ -41,7 +42,7 @@ export function DemoMessageCard({ message, number, expanded, copied, onToggle, o
       data-testid={`demo-card-${message.id}`}
       data-copied={copied || undefined}
       aria-label={label}
-      className={`flex h-full flex-col gap-3 rounded-lg border p-4 transition-colors ${
+      className={`flex h-full flex-col gap-3 rounded-lg border p-4 ${
         copied
           ? 'border-orva-success bg-orva-success/5'
           : 'border-orva-light-border bg-orva-light-surface dark:border-orva-dark-border dark:bg-orva-dark-surface'

@@ -67,7 +67,7 @@ function PageHelpDrawer() {
         aria-label={t('pageHelp.drawerLabel')}
         className="absolute inset-y-0 right-0 flex w-[420px] max-w-[90%] flex-col border-l border-orva-light-border bg-orva-light-bg text-orva-light-text shadow-2xl transition-transform duration-200 ease-out starting:translate-x-full dark:border-orva-dark-border dark:bg-orva-dark-surface dark:text-orva-dark-text"
       >
-        <header className="flex items-start gap-3 border-b border-orva-light-border px-4 py-3 dark:border-orva-dark-border">
+        <header className="flex items-start gap-3 border-b border-orva-light-border px-5 py-3 dark:border-orva-dark-border">
           <PageHelpIcon name={entry?.icon ?? 'help-circle'} size={20} className="mt-0.5" />
           <div className="min-w-0 flex-1">
             <h2 className="truncate text-base font-semibold">{block?.title ?? t('pageHelp.noHelpTitle')}</h2>
@@ -99,7 +99,7 @@ function PageHelpDrawer() {
           )}
         </div>
 
-        <footer className="flex items-center justify-between gap-3 border-t border-orva-light-border px-4 py-2.5 text-xs dark:border-orva-dark-border">
+        <footer className="flex items-center justify-between gap-3 border-t border-orva-light-border px-5 py-2.5 text-xs dark:border-orva-dark-border">
           <span className={MUTED}>{t('pageHelp.footerHint')}</span>
           {fullHelpLink}
         </footer>
