@@ -6,7 +6,8 @@
 //     over the seeded content (median <= 5 ms, ratio <= 1.2) and over
 //     10,000 extra articles (median <= 30 ms): ui/bench/help/entry.ts;
 //   F1 (a real key press, xdotool) to the drawer's first painted frame
-//     (median <= 50 ms), from the key event's time stamp;
+//     (median <= 50 ms), from the key event's time stamp, beside the same
+//     measure of a one-line change (the web view's own frame floor);
 //   "/help" opened from the chat to its painted list of articles (median
 //     <= 150 ms).
 // A painted frame is taken at the second animation frame after the change
@@ -17,7 +18,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { goTo, startSignedIn } from './lib/frame.mjs';
+import { goTo, logOut, startSignedIn } from './lib/frame.mjs';
 import { Standin } from './lib/standin.mjs';
 import { binary, Driver, waitFor } from './lib/webdriver.mjs';
 
@@ -59,10 +60,16 @@ const label = (t) => t.padEnd(52);
 const line = (text, ms, target, note = '') =>
   console.log(`${label(text)} ${ms.toFixed(2).padStart(8)} ms  (target <= ${target}${note ? `; ${note}` : ''})`);
 
-/** Resolves, in the page, the time from `start` to the second frame after `ready()` first holds. */
+/**
+ * Resolves, in the page, the times from `start` to when `ready()` first holds
+ * (the change in the page) and to the second frame after it (painted).
+ */
 const PAINT_PROBE = `
   window.__ovdPainted = (ready, start) => new Promise((resolve) => {
-    const frames = () => requestAnimationFrame(() => requestAnimationFrame((t) => resolve(t - start)));
+    const frames = () => {
+      const changed = performance.now() - start;
+      requestAnimationFrame(() => requestAnimationFrame((t) => resolve({ changed, painted: t - start })));
+    };
     if (ready()) return frames();
     const observer = new MutationObserver(() => { if (ready()) { observer.disconnect(); frames(); } });
     observer.observe(document.body, { childList: true, subtree: true });
@@ -108,6 +115,21 @@ try {
     });
   }
 
+  // The floor: a one-line change of the same page to its painted frame.
+  const floor = [];
+  for (let i = 0; i < runs; i++) {
+    floor.push(
+      await session.executeAsync(`
+        const done = arguments[0];
+        const start = performance.now();
+        const mark = document.createElement('span');
+        mark.textContent = 'x';
+        mark.style.cssText = 'position:fixed;left:0;bottom:0';
+        window.__ovdPainted(() => mark.isConnected, start).then((t) => { mark.remove(); done(t.painted); });
+        document.body.append(mark);`),
+    );
+  }
+
   const open = [];
   for (let i = 0; i < runs; i++) {
     await goTo(session, '/chat');
@@ -115,11 +137,13 @@ try {
       await session.executeAsync(`
         const done = arguments[0];
         const start = performance.now();
-        window.__ovdPainted(() => document.querySelector('[data-testid="help-view"] section[aria-label] button'), start).then(done);
+        window.__ovdPainted(() => document.querySelector('[data-testid="help-view"] section[aria-label] button'), start)
+          .then((t) => done(t.painted));
         history.pushState(null, '', '/help');
         dispatchEvent(new PopStateEvent('popstate'));`),
     );
   }
+  await logOut(session);
   await session.close();
 
   const { seeded, extra } = search;
@@ -129,7 +153,11 @@ try {
   }
   line('search articles, 10,000 extra articles, service', extra.serviceMs, '30.00', `${extra.rows} rows`);
   line('search articles, 10,000 extra articles, bare select', extra.bareMs, '-', `ratio ${(extra.serviceMs / extra.bareMs).toFixed(2)}`);
-  line(`F1 to the drawer painted (${runs} presses)`, median(f1), '50.00');
+  line(`F1 to the drawer painted (${runs} presses)`, median(f1.map((t) => t.painted)), '50.00');
+  // Where the time goes: the drawer is in the page within the key's own task;
+  // the rest is the frames the web view paints after it.
+  line('F1 to the drawer in the page', median(f1.map((t) => t.changed)), '-');
+  line(`a one-line change to its painted frame (floor)`, median(floor), '-', `F1 ratio ${(median(f1.map((t) => t.painted)) / median(floor)).toFixed(2)}`);
   line(`"/help" to its painted list (${runs} opens)`, median(open), '150.00');
   console.log(`${label('demo copy to the chat input holding the text')} not measured: the chat input is not built yet (target <= 300 ms)`);
 } finally {

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
-import { click, clickAsUser, element, goTo, pathOf, startSignedIn } from './lib/frame.mjs';
+import { click, clickAsUser, element, goTo, logOut, pathOf, startSignedIn } from './lib/frame.mjs';
 import { saveScreen, useLanguage, useTheme } from './lib/screens.mjs';
 import { Standin } from './lib/standin.mjs';
 import { Driver, waitFor } from './lib/webdriver.mjs';
@@ -42,6 +42,7 @@ before(async () => {
   await startSignedIn(session, standin);
 });
 after(async () => {
+  if (session) await logOut(session);
   await session?.close();
   await driver?.stop();
   await standin?.stop();

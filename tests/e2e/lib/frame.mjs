@@ -45,3 +45,15 @@ export async function startSignedIn(session, standin) {
   await session.waitForTestId('app-layout');
   await waitFor(async () => (await pathOf(session)) === '/chat', { what: 'the chat' });
 }
+
+/**
+ * Logs out through the title bar and its dialog, ending on the sign-in view.
+ * A signed-in test ends with it: the keyring is the desktop session's, not the
+ * program's profile, so tokens left behind would sign in every later start.
+ */
+export async function logOut(session) {
+  await click(session, '[data-testid="title-logout"]');
+  await session.waitForTestId('logout-dialog');
+  await click(session, '[data-testid="logout-dialog"] [role="dialog"] button.bg-orva-danger');
+  await session.waitForTestId('onboarding-view');
+}

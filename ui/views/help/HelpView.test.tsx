@@ -90,7 +90,11 @@ async function advance(ms: number) {
   });
 }
 
-describe('the page', () => {
+// Each test types through user-event into a view that reads the real database
+// through the harness: seconds alone, several times that beside a full run.
+const TYPED = { timeout: 30_000 };
+
+describe('the page', TYPED, () => {
   it('shows the loading text, then the version, the groups, the questions, the shortcuts and the notice', async () => {
     renderAt('/help', <HelpView version="9.8.7" />);
     expect(screen.getByRole('status')).toHaveTextContent('Loading help content...');
@@ -150,7 +154,7 @@ describe('the page', () => {
   });
 });
 
-describe('searching', () => {
+describe('searching', TYPED, () => {
   it('sends nothing for a query typed and deleted within 300 ms, and searches 300 ms after the last change', async () => {
     await renderLoaded();
     expect(screen.getByRole('searchbox', { name: 'Search articles and FAQ...' })).toBeInTheDocument();
@@ -243,7 +247,7 @@ describe('searching', () => {
   });
 });
 
-describe('failures', () => {
+describe('failures', TYPED, () => {
   it('logs a failed load and shows the page with empty lists', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     beforeSelect = (s) => {
