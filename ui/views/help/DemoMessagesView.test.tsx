@@ -25,7 +25,11 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-describe('the cards', () => {
+// Whole views rendered and driven through user-event: well under a second
+// alone, several seconds on a loaded machine beside a full run.
+const RENDERED = { timeout: 30_000 };
+
+describe('the cards', RENDERED, () => {
   it.each([
     ['All', 'en', 20, ['m01', '#01'], ['m20', '#20']],
     ['Context buildup (recall demo)', 'en', 2, ['m16', '#01'], ['m17', '#02']],
@@ -96,7 +100,7 @@ describe('the cards', () => {
   });
 });
 
-describe('copying', () => {
+describe('copying', RENDERED, () => {
   it('hands the prompt to the chat unsent and goes there, also when the clipboard refuses', async () => {
     const refusal = new DOMException('Write permission denied.', 'NotAllowedError');
     vi.spyOn(navigator.clipboard, 'writeText').mockRejectedValue(refusal);

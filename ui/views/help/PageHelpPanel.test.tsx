@@ -57,7 +57,11 @@ beforeEach(() => {
   useHelpPanelStore.setState({ isOpen: false });
 });
 
-describe('opening and closing', () => {
+// Whole views rendered and driven through user-event: well under a second
+// alone, several seconds on a loaded machine beside a full run.
+const RENDERED = { timeout: 30_000 };
+
+describe('opening and closing', RENDERED, () => {
   it('toggles with F1, preventing its default, and once for a held key', () => {
     renderFrame('/chat');
     expect(drawer()).toBeNull();
@@ -115,7 +119,7 @@ describe('opening and closing', () => {
   });
 });
 
-describe('what it shows', () => {
+describe('what it shows', RENDERED, () => {
   it('shows the entry of the page: header, intro, sections, shortcuts and related links in the interface language', () => {
     renderFrame('/chat');
     pressF1();
