@@ -22,7 +22,8 @@ set(OVD_GOOGLE_HOST "generativelanguage.googleapis.com" CACHE STRING
 set(OVD_SITE_ORIGIN "https://${OVD_SITE_HOST}" CACHE STRING "Account-site origin in the content security policy")
 set(OVD_PROXY_ORIGIN "https://${OVD_PROXY_HOST}" CACHE STRING "Compression-proxy and API origin in the content security policy")
 set(OVD_DEFAULT_SIGNIN_URL "https://${OVD_SITE_HOST}/api/auth" CACHE STRING "Default sign-in address")
-set(OVD_DEFAULT_PROXY_URL "https://${OVD_PROXY_HOST}/v1" CACHE STRING "Default compression-proxy address")
+set(OVD_DEFAULT_PROXY_URL "https://${OVD_PROXY_HOST}" CACHE STRING
+  "Default compression-proxy address: its origin, to which the page appends /v1/chat/completions")
 
 set(OVD_IPC_ORIGIN "http://ipc.localhost" CACHE STRING "The command channel's origin in connect-src")
 set(OVD_ASSET_ORIGIN "http://asset.localhost" CACHE STRING "The local asset origin in img-src")
@@ -44,13 +45,16 @@ list(REVERSE _ovd_labels)
 list(APPEND _ovd_labels "vendrel")
 string(JOIN "." OVD_IDENTIFIER ${_ovd_labels})
 
+# "true" only in the test build: the page then carries its test seam.
+set(OVD_PAGE_TEST_HOOKS "${OVD_TEST_HOOKS_BOOL}")
+
 set(OVD_CONFIG_VARS
   OVD_MAKER_DOMAIN OVD_COMPANY_NAME OVD_IDENTIFIER
   OVD_SITE_HOST OVD_PROXY_HOST OVD_OPENAI_HOST OVD_MISTRAL_HOST OVD_ANTHROPIC_HOST OVD_GOOGLE_HOST
   OVD_SITE_ORIGIN OVD_PROXY_ORIGIN OVD_DEFAULT_SIGNIN_URL OVD_DEFAULT_PROXY_URL
   OVD_IPC_ORIGIN OVD_ASSET_ORIGIN OVD_FONT_CSS_ORIGIN OVD_FONT_FILE_ORIGIN
   OVD_SUPPORT_EMAIL OVD_SALES_EMAIL OVD_COPYRIGHT OVD_ENTITY_IDENTIFIER_SCHEME
-  OVD_BROWSER_LAUNCHER)
+  OVD_BROWSER_LAUNCHER OVD_PAGE_TEST_HOOKS)
 
 # The page reads the same values from this JSON file (see ui/vite.config.ts).
 set(_json "{")

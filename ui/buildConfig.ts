@@ -24,6 +24,8 @@ export interface BuildConfig {
   OVD_COPYRIGHT: string;
   OVD_ENTITY_IDENTIFIER_SCHEME: string;
   OVD_BROWSER_LAUNCHER: string;
+  /** "true" only in the test build. */
+  OVD_PAGE_TEST_HOOKS: string;
 }
 
 declare const __OVD_BUILD_CONFIG__: BuildConfig;

@@ -38,11 +38,27 @@ function applicationIcon(): Plugin {
   };
 }
 
+// The test build's entry document also loads the page's test seam
+// (ui/testSeam.ts, window.__ovdTest); the release build's never does. Added
+// before Vite reads the document, so the module is bundled like the page's.
+function testSeamEntry(): Plugin {
+  return {
+    name: 'ovd-test-seam',
+    transformIndexHtml: {
+      order: 'pre',
+      handler: () =>
+        config.OVD_PAGE_TEST_HOOKS === 'true'
+          ? [{ tag: 'script', attrs: { type: 'module', src: '../ui/testSeam.ts' }, injectTo: 'head' }]
+          : [],
+    },
+  };
+}
+
 export default defineConfig({
   root: resolve(here, '../assets'),
   base: '/',
   publicDir: false,
-  plugins: [react(), tailwindcss(), applicationIcon()],
+  plugins: [react(), tailwindcss(), applicationIcon(), testSeamEntry()],
   define: { __OVD_BUILD_CONFIG__: JSON.stringify(config) },
   // The stylesheet lives in assets/, beside ui/ and its node_modules: its
   // `@import 'tailwindcss'` is resolved to the package here.

@@ -7,6 +7,9 @@
 //   a 10,000-row plugin:sql|select delivered to the page and parsed: the
 //     median of OVD_BENCH_SELECTS runs (default 20), over a temporary table
 //     of the preloaded database;
+//   getAccessToken with a valid token (through the test build's page seam)
+//     against one raw get_credential round trip, in interleaved batches of
+//     50: the median of the per-batch ratios (target <= 1.3);
 //   the page's repository through the web view's channel: the measures of
 //     ui/bench/repositoryMeasures.ts (saveMessage x 10,000, loading a
 //     2,000-message conversation, the totals over 112,000 messages), bundled
@@ -70,6 +73,36 @@ try {
   );
   if (noop.error) throw new Error(noop.error);
 
+  const token = await session.executeAsync(
+    `const [batches, batch, done] = arguments;
+     const ipc = window.webkit.messageHandlers.ipc;
+     const { auth, credentials } = window.__ovdTest;
+     const raw = async () => JSON.parse(await ipc.postMessage({ cmd: 'get_credential', args: { key: 'AUTH_TOKEN' } }));
+     (async () => {
+       await credentials.storeCredential('AUTH_TOKEN', 'bench-access-token');
+       localStorage.setItem('ovd_auth_expires_at', String(Date.now() + 3600000));
+       for (let i = 0; i < 50; i++) { await raw(); await auth.getAccessToken(); }
+       const ratios = [];
+       const rawMeans = [];
+       for (let b = 0; b < batches; b++) {
+         let t0 = performance.now();
+         for (let i = 0; i < batch; i++) await raw();
+         const rawMean = (performance.now() - t0) / batch;
+         t0 = performance.now();
+         for (let i = 0; i < batch; i++) {
+           if ((await auth.getAccessToken()) !== 'bench-access-token') throw new Error('getAccessToken gave no token');
+         }
+         ratios.push((performance.now() - t0) / batch / rawMean);
+         rawMeans.push(rawMean);
+       }
+       await credentials.deleteCredential('AUTH_TOKEN');
+       localStorage.removeItem('ovd_auth_expires_at');
+       return { ratios, rawMeans };
+     })().then(done, (e) => done({ error: String(e) }));`,
+    [20, 50],
+  );
+  if (token.error) throw new Error(token.error);
+
   const rows = await session.executeAsync(
     `const [runs, done] = arguments;
      const ipc = window.webkit.messageHandlers.ipc;
@@ -123,6 +156,7 @@ try {
   };
   const label = (t) => t.padEnd(44);
   console.log(`${label(`no-op round trip (${calls} calls)`)} ${median(noop.means).toFixed(3).padStart(8)} ms  (target <= 0.300; page timer step ${noop.tick.toFixed(3)} ms)`);
+  console.log(`${label('getAccessToken against get_credential')} ${median(token.ratios).toFixed(2).padStart(8)}     (target <= 1.30; get_credential ${median(token.rawMeans).toFixed(3)} ms)`);
   console.log(`${label(`10,000-row select to the page (${selects} runs)`)} ${median(rows.times).toFixed(1).padStart(8)} ms  (target <= 150.0; ${rows.count} rows)`);
   for (const line of repository.lines) console.log(line);
 } finally {

@@ -34,7 +34,7 @@ const indexes = [
 const settings = [
   ['AGENT_ID', ''],
   ['DB_VERSION', '1.11.0'],
-  ['ORVA_ENDPOINT', 'https://proxy.orvaco.test/v1'],
+  ['ORVA_ENDPOINT', 'https://proxy.orvaco.test'],
   ['USER_EMAIL', ''],
   ['USER_ID', ''],
   ['VM1_AUTH_URL', 'https://orvaco.test/api/auth'],

@@ -13,8 +13,8 @@ export const TEXT_CONFIG = {
   copyright: buildConfig.OVD_COPYRIGHT,
   /** Example page address in the knowledge base's address input. */
   exampleUrl: 'https://example.com/article',
-  /** Example address in the endpoint inputs of the settings. */
-  exampleEndpoint: 'https://' + buildConfig.OVD_PROXY_HOST + '/v1',
+  /** Example address in the endpoint inputs of the settings: the proxy's origin, as the default is. */
+  exampleEndpoint: 'https://' + buildConfig.OVD_PROXY_HOST,
   /** Expected starts of keys, shown in the key inputs. */
   keyPrefixOrva: 'orva_',
   keyPrefixOpenai: 'sk-',

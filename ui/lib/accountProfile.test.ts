@@ -1,44 +1,18 @@
 // The profile, the proxy key, the local identity and the two probes,
 // against the harness and the stand-in's account server.
 import { setTimeout as realSleep } from 'node:timers/promises';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Standin, type Answer } from '../../tests/e2e/lib/standin.mjs';
+import { describe, expect, it, vi } from 'vitest';
+import { type Answer } from '../../tests/e2e/lib/standin.mjs';
+import { useAccountStandin } from '../test/accountFixture';
 import { accountPage, type AccountPage } from '../test/accountPage';
-import { captureConsole, linesHolding, type ConsoleLine } from '../test/consoleLines';
-import { installMemoryStorage } from '../test/memoryStorage';
 import { insertRows } from '../test/rows';
-import { startTestHost, type TestHost } from '../test/testHost';
 import { profileFromReply, type AccountProfile } from './accountProfile';
 
-let standin: Standin;
-let host: TestHost;
-let lines: ConsoleLine[];
-
-beforeAll(async () => {
-  standin = await Standin.start();
-});
-afterAll(async () => {
-  await standin?.stop();
-});
-beforeEach(async () => {
-  await standin.reset();
-  host = await startTestHost({ env: standin.env() });
-  installMemoryStorage();
-  lines = captureConsole();
-});
-afterEach(async () => {
-  vi.useRealTimers();
-  const account = await standin.state();
-  vi.restoreAllMocks();
-  const secrets = [...account.access_tokens.map((t) => t.token), account.orva_key];
-  expect(linesHolding(lines, secrets), 'no console line holds a token or the proxy key').toEqual([]);
-  await standin.reset();
-  await host.stop();
-});
+const fx = useAccountStandin();
 
 async function signedIn(claims?: Record<string, unknown>): Promise<AccountPage> {
-  const page = await accountPage(host);
-  await standin.signIn(page.signInTarget, { orvaKey: false, ...(claims ? { claims } : {}) });
+  const page = await accountPage(fx.host);
+  await fx.standin.signIn(page.signInTarget, { orvaKey: false, ...(claims ? { claims } : {}) });
   return page;
 }
 
@@ -92,7 +66,7 @@ describe('the profile of an /api/me reply', () => {
 
 describe('fetchProfile', () => {
   it('reads the signed-in account, logs its member names and agent fields, and stores AGENT_ID', async () => {
-    await standin.seed({ profile: { agentCode: 'AC-42' } });
+    await fx.standin.seed({ profile: { agentCode: 'AC-42' } });
     const page = await signedIn();
     expect(await page.profile.fetchProfile()).toMatchObject({
       email: 'ada.lovelace@example.com',
@@ -109,17 +83,17 @@ describe('fetchProfile', () => {
       memberSince: '2025-03-01T09:00:00Z',
       hasActiveOrvaKey: true,
     });
-    const texts = lines.map((l) => l.text);
+    const texts = fx.lines.map((l) => l.text);
     // The stand-in writes members in alphabetical order.
-    expect(texts).toContain(`[auth] fetchProfile /api/me keys: ${Object.keys((await standin.state()).profile).sort().join(', ')}`);
+    expect(texts).toContain(`[auth] fetchProfile /api/me keys: ${Object.keys((await fx.standin.state()).profile).sort().join(', ')}`);
     expect(texts).toContain('[auth] fetchProfile: agentId="" agentCode="AC-42"');
     expect(await page.persistence.loadSetting('AGENT_ID')).toBe('AC-42');
   });
 
   it('answers null, sending nothing, when signed out', async () => {
-    const page = await accountPage(host);
+    const page = await accountPage(fx.host);
     expect(await page.profile.fetchProfile()).toBeNull();
-    expect(await standin.requests('GET account /api/me')).toEqual([]);
+    expect(await fx.standin.requests('GET account /api/me')).toEqual([]);
   });
 
   it.each([
@@ -128,31 +102,31 @@ describe('fetchProfile', () => {
     ['a JSON list', { json: [1] }, '[auth] fetchProfile failed: /api/me did not answer a JSON object'],
   ])('answers null for %s, with a warning', async (_what, answer, warning) => {
     const page = await signedIn();
-    await standin.script('GET account /api/me', answer);
+    await fx.standin.script('GET account /api/me', answer);
     expect(await page.profile.fetchProfile()).toBeNull();
-    expect(lines.some((l) => l.level === 'warn' && l.text.startsWith(warning))).toBe(true);
+    expect(fx.lines.some((l) => l.level === 'warn' && l.text.startsWith(warning))).toBe(true);
   });
 
   it('answers null after 10 s when the server does not answer', async () => {
     vi.useFakeTimers({ now: Date.now(), toFake: ['setTimeout', 'clearTimeout', 'Date'] });
     const page = await signedIn();
-    await standin.script('GET account /api/me', { hang: true });
+    await fx.standin.script('GET account /api/me', { hang: true });
     const fetching = page.profile.fetchProfile();
-    for (let i = 0; i < 200 && (await standin.requests('GET account /api/me')).length === 0; i++) await realSleep(25);
+    for (let i = 0; i < 200 && (await fx.standin.requests('GET account /api/me')).length === 0; i++) await realSleep(25);
     await vi.advanceTimersByTimeAsync(10_000);
     expect(await fetching).toBeNull();
-    expect(lines.at(-1)).toEqual({ level: 'warn', text: '[auth] fetchProfile failed: fetchProfile timeout' });
+    expect(fx.lines.at(-1)).toEqual({ level: 'warn', text: '[auth] fetchProfile failed: fetchProfile timeout' });
   });
 });
 
 describe('fetchOrvaKey', () => {
   it('answers the account’s proxy key, never logging it', async () => {
     const page = await signedIn();
-    const { orva_key: key } = await standin.state();
+    const { orva_key: key } = await fx.standin.state();
     expect(await page.profile.fetchOrvaKey()).toBe(key);
-    const [request] = await standin.requests('GET account /api/account/orva-key');
+    const [request] = await fx.standin.requests('GET account /api/account/orva-key');
     expect(request!.query).toBe('app=ovd');
-    expect(lines.map((l) => l.text)).toContain(
+    expect(fx.lines.map((l) => l.text)).toContain(
       `[auth] fetchOrvaKey: calling ${page.accountServer.getApiOrigin()}/api/account/orva-key?app=ovd`,
     );
   });
@@ -163,15 +137,15 @@ describe('fetchOrvaKey', () => {
     ['a dropped connection', { drop: true }, '[auth] fetchOrvaKey failed:'],
   ])('answers null for %s', async (_what, answer, warning) => {
     const page = await signedIn();
-    await standin.script('GET account /api/account/orva-key', answer);
+    await fx.standin.script('GET account /api/account/orva-key', answer);
     expect(await page.profile.fetchOrvaKey()).toBeNull();
-    if (warning) expect(lines.some((l) => l.text.startsWith(warning))).toBe(true);
+    if (warning) expect(fx.lines.some((l) => l.text.startsWith(warning))).toBe(true);
   });
 
   it('answers null without a token, with the warning', async () => {
-    const page = await accountPage(host);
+    const page = await accountPage(fx.host);
     expect(await page.profile.fetchOrvaKey()).toBeNull();
-    expect(lines.map((l) => l.text)).toContain('[auth] fetchOrvaKey: no access token available');
+    expect(fx.lines.map((l) => l.text)).toContain('[auth] fetchOrvaKey: no access token available');
   });
 });
 
@@ -234,14 +208,14 @@ describe('syncUserIdFromIdToken', () => {
     await page.profile.syncUserIdFromIdToken();
     expect(await owners(db)).toEqual(all('someone-else', 'someone-else'));
     expect(await page.persistence.loadSetting('USER_ID')).toBe('standin-user-1');
-    expect(lines.some((l) => l.level === 'warn' && l.text.startsWith('[auth] syncUserIdFromIdToken: '))).toBe(true);
+    expect(fx.lines.some((l) => l.level === 'warn' && l.text.startsWith('[auth] syncUserIdFromIdToken: '))).toBe(true);
   });
 
   it('writes the subject on a first sign-in and does nothing without an ID token', async () => {
-    const page = await accountPage(host);
+    const page = await accountPage(fx.host);
     await page.profile.syncUserIdFromIdToken();
     expect(await page.persistence.loadSetting('USER_ID')).toBe('');
-    await standin.signIn(page.signInTarget);
+    await fx.standin.signIn(page.signInTarget);
     await page.profile.syncUserIdFromIdToken();
     expect(await page.persistence.loadSetting('USER_ID')).toBe('standin-user-1');
   });
@@ -250,7 +224,7 @@ describe('syncUserIdFromIdToken', () => {
 describe('the probes', () => {
   it('show the proxy key only in its display form, in the prefix and the preview', async () => {
     const page = await signedIn();
-    const { orva_key: key } = await standin.state();
+    const { orva_key: key } = await fx.standin.state();
     const probe = await page.profile.probeOrvaKeyEndpoint();
     expect(probe).toEqual({
       url: `${page.accountServer.getApiOrigin()}/api/account/orva-key?app=ovd`,
@@ -270,8 +244,8 @@ describe('the probes', () => {
       note: 'x'.repeat(900),
       orvaKey: 'orva_sk_live_0123456789',
     };
-    await standin.script('GET account /api/account/orva-key', { json: body });
-    await standin.script('GET account /api/me', { json: body });
+    await fx.standin.script('GET account /api/account/orva-key', { json: body });
+    await fx.standin.script('GET account /api/me', { json: body });
     const keyProbe = await page.profile.probeOrvaKeyEndpoint();
     const profileProbe = await page.profile.probeProfileEndpoint();
     for (const preview of [keyProbe.bodyPreview, profileProbe.bodyPreview]) {
@@ -290,9 +264,9 @@ describe('the probes', () => {
 
   it('look for the agent fields in fewer places than fetchProfile', async () => {
     const page = await signedIn();
-    await standin.seed({ profile: { assignedAgent: { code: 'AG-7', id: 'ag-1' }, agentProfile: { agentCode: 'AG-P' } } });
+    await fx.standin.seed({ profile: { assignedAgent: { code: 'AG-7', id: 'ag-1' }, agentProfile: { agentCode: 'AG-P' } } });
     expect(await page.profile.probeProfileEndpoint()).toMatchObject({ status: 200, agentIdFound: 'ag-1', agentCodeFound: 'AG-P' });
-    await standin.seed({ profile: { agentProfile: null } });
+    await fx.standin.seed({ profile: { agentProfile: null } });
     const probe = await page.profile.probeProfileEndpoint();
     expect(probe).toMatchObject({ agentIdFound: 'ag-1', agentCodeFound: '' });
     expect(probe.topLevelKeys).toEqual(expect.arrayContaining(['id', 'email', 'credits', 'assignedAgent']));
@@ -300,7 +274,7 @@ describe('the probes', () => {
   });
 
   it('report a missing token and a failed command in their results', async () => {
-    const page = await accountPage(host);
+    const page = await accountPage(fx.host);
     const origin = page.accountServer.getApiOrigin();
     expect(await page.profile.probeOrvaKeyEndpoint()).toEqual({
       url: `${origin}/api/account/orva-key?app=ovd`, hasToken: false, status: 0, bodyPreview: '', parsedOrvaKeyPrefix: null, error: 'no access token',
@@ -308,8 +282,8 @@ describe('the probes', () => {
     expect(await page.profile.probeProfileEndpoint()).toEqual({
       url: `${origin}/api/me`, hasToken: false, status: 0, topLevelKeys: [], agentIdFound: '', agentCodeFound: '', bodyPreview: '', error: 'no access token',
     });
-    await standin.signIn(page.signInTarget);
-    await standin.script('GET account /api/me', { drop: true });
+    await fx.standin.signIn(page.signInTarget);
+    await fx.standin.script('GET account /api/me', { drop: true });
     expect(await page.profile.probeProfileEndpoint()).toMatchObject({ hasToken: true, status: 0, topLevelKeys: [], error: expect.stringMatching(/^Request failed: /) });
   });
 });

@@ -1,6 +1,8 @@
 // The page's gateway to HTTP services: the host's `http_request` with the
 // web view's fetch as a second way out, and reading reply bodies as JSON or
-// an error object. Logs with the tag "[api]".
+// an error object. Logs with the tag "[api]". (The chat client built on it,
+// which reads the catalogue, is ./chatClient: the catalogue client fetches
+// through this module.)
 import { invoke, type HttpResult } from './host/commands';
 
 export interface HttpRequestOptions {

@@ -3,52 +3,24 @@
 // refresh outcomes, the on-demand refresh of getAccessToken, one refresh in
 // flight per page, and a refresh race between the two windows.
 import { setTimeout as realSleep } from 'node:timers/promises';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Standin, type Answer } from '../../tests/e2e/lib/standin.mjs';
+import { describe, expect, it, vi } from 'vitest';
+import { type Answer } from '../../tests/e2e/lib/standin.mjs';
+import { useAccountStandin } from '../test/accountFixture';
 import { accountPage, type AccountPage } from '../test/accountPage';
-import { captureConsole, linesHolding, type ConsoleLine } from '../test/consoleLines';
-import { installMemoryStorage, type MemoryStorage } from '../test/memoryStorage';
-import { startTestHost, type TestHost } from '../test/testHost';
 import type { Transport } from './host/channel';
 
-let standin: Standin;
-let host: TestHost;
-let storage: MemoryStorage;
-let lines: ConsoleLine[];
-
-beforeAll(async () => {
-  standin = await Standin.start();
-});
-afterAll(async () => {
-  await standin?.stop();
-});
-beforeEach(async () => {
-  await standin.reset();
-  host = await startTestHost({ env: standin.env() });
-  storage = installMemoryStorage();
-  lines = captureConsole();
-});
-afterEach(async () => {
-  vi.useRealTimers();
-  const account = await standin.state();
-  const secrets = [...account.access_tokens.map((t) => t.token), ...account.refresh_tokens.map((t) => t.token), account.orva_key];
-  vi.restoreAllMocks();
-  expect(linesHolding(lines, secrets), 'no console line holds a token or the proxy key').toEqual([]);
-  // Cuts a held answer first, so the harness is not left waiting for it.
-  await standin.reset();
-  await host.stop();
-});
+const fx = useAccountStandin();
 
 /** Only the page's timers and clock are fake; the harness and the stand-in run in real time. */
 const useFakeClock = () =>
   vi.useFakeTimers({ now: Date.now(), toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
 
 /** A page signed in as the sign-in client leaves it: tokens stored through persistTokens, connected, with the proxy key. */
-async function signedInPage(transport: Transport = host) {
+async function signedInPage(transport: Transport = fx.host) {
   const page = await accountPage(transport);
-  const set = await standin.issueTokens();
+  const set = await fx.standin.issueTokens();
   await page.auth.persistTokens(set);
-  const { orva_key: orvaKey } = await standin.state();
+  const { orva_key: orvaKey } = await fx.standin.state();
   await page.keyring.set('ORVA_API_KEY', orvaKey!);
   page.store.setState({ isConnectedToOrvaco: true, orvaApiKey: orvaKey! });
   return { page, set };
@@ -60,12 +32,12 @@ async function storedSignIn(page: AccountPage) {
     refresh: await page.keyring.get('REFRESH_TOKEN'),
     id: await page.keyring.get('ID_TOKEN'),
     orvaKey: await page.keyring.get('ORVA_API_KEY'),
-    expiresAt: storage.getItem('ovd_auth_expires_at'),
+    expiresAt: fx.storage.getItem('ovd_auth_expires_at'),
     connected: page.store.getState().isConnectedToOrvaco,
   };
 }
 
-const tokenPosts = () => standin.requests('POST account /connect/token');
+const tokenPosts = () => fx.standin.requests('POST account /connect/token');
 
 /** Waits in real time (vi.waitFor would move the fake clock) until the stand-in has seen n token requests. */
 async function untilTokenPosts(n: number): Promise<void> {
@@ -85,19 +57,19 @@ describe('parseTokenResponse', () => {
     ['expires_in as text', reply(200, '{"access_token":"a","expires_in":"3600"}'), 'Token response missing access_token or expires_in'],
     ['a list', reply(200, '[]'), 'Token response missing access_token or expires_in'],
   ])('refuses a reply with %s', async (_what, r, text) => {
-    const { auth } = await accountPage(host);
+    const { auth } = await accountPage(fx.host);
     expect(() => auth.parseTokenResponse(r, 'authorization_code')).toThrow(new Error(text));
   });
 
   it('names the parser error and the body start of a reply that is not JSON', async () => {
-    const { auth } = await accountPage(host);
+    const { auth } = await accountPage(fx.host);
     expect(() => auth.parseTokenResponse(reply(200, 'oops'), 'refresh_token')).toThrow(
       /^Token endpoint returned non-JSON body: .+; body=oops$/,
     );
   });
 
   it('takes the four members and ignores the rest; refresh and ID tokens are optional', async () => {
-    const { auth } = await accountPage(host);
+    const { auth } = await accountPage(fx.host);
     expect(auth.parseTokenResponse(reply(200, '{"access_token":"a","expires_in":60,"scope":"openid"}'), 'g')).toEqual({
       access_token: 'a',
       expires_in: 60,
@@ -120,20 +92,20 @@ describe('persistTokens', () => {
     });
     await page.auth.persistTokens({ access_token: 'next-access', expires_in: 60 });
     expect(await storedSignIn(page)).toMatchObject({ access: 'next-access', refresh: set.refresh_token, id: set.id_token });
-    expect(lines.map((l) => l.text)).toContain('[auth] persistTokens: AUTH_TOKEN stored=true');
-    expect(lines.map((l) => l.text)).toContain('[auth] persistTokens: expires_in=60s');
+    expect(fx.lines.map((l) => l.text)).toContain('[auth] persistTokens: AUTH_TOKEN stored=true');
+    expect(fx.lines.map((l) => l.text)).toContain('[auth] persistTokens: expires_in=60s');
   });
 
   it('raises sessionWarning when the refresh token does not read back, and clears it on the next good store', async () => {
     let hideRefresh = true;
     const forgetful: Transport = {
       call: (cmd, args) =>
-        hideRefresh && cmd === 'get_credential' && args.key === 'REFRESH_TOKEN' ? Promise.resolve('null') : host.call(cmd, args),
+        hideRefresh && cmd === 'get_credential' && args.key === 'REFRESH_TOKEN' ? Promise.resolve('null') : fx.host.call(cmd, args),
     };
     const page = await accountPage(forgetful);
     await page.auth.persistTokens({ access_token: 'a', expires_in: 60, refresh_token: 'r' });
     expect(page.store.getState().sessionWarning).toBe(true);
-    expect(lines).toContainEqual({
+    expect(fx.lines).toContainEqual({
       level: 'warn',
       text: '[auth] persistTokens: REFRESH_TOKEN write verification failed — next silent renew will likely force re-auth',
     });
@@ -145,7 +117,7 @@ describe('persistTokens', () => {
 
 describe('refreshTokens', () => {
   it('fails without a refresh token and sends nothing', async () => {
-    const page = await accountPage(host);
+    const page = await accountPage(fx.host);
     await expect(page.auth.refreshTokens()).rejects.toThrow('No refresh token available — login required');
     expect(await tokenPosts()).toEqual([]);
   });
@@ -159,7 +131,7 @@ describe('refreshTokens', () => {
     const after = await storedSignIn(page);
     expect(after.access).not.toBe(set.access_token);
     expect(after.refresh).not.toBe(set.refresh_token);
-    expect((await standin.state()).refresh_tokens).toContainEqual({ token: set.refresh_token, active: false });
+    expect((await fx.standin.state()).refresh_tokens).toContainEqual({ token: set.refresh_token, active: false });
   });
 
   const clears = true;
@@ -173,7 +145,7 @@ describe('refreshTokens', () => {
   ])('after %s, clears the tokens: %s', async (_what, cleared, answer, text) => {
     const { page, set } = await signedInPage();
     const before = await storedSignIn(page);
-    await standin.script('POST account /connect/token', answer);
+    await fx.standin.script('POST account /connect/token', answer);
     await expect(page.auth.refreshTokens()).rejects.toThrow(text);
     if (cleared) {
       expect(await storedSignIn(page)).toEqual({ access: null, refresh: null, id: null, orvaKey: null, expiresAt: null, connected: false });
@@ -188,7 +160,7 @@ describe('refreshTokens', () => {
     useFakeClock();
     const { page } = await signedInPage();
     const before = await storedSignIn(page);
-    await standin.script('POST account /connect/token', { hang: true });
+    await fx.standin.script('POST account /connect/token', { hang: true });
     const refresh = page.auth.refreshTokens();
     const settled = vi.fn();
     refresh.then(settled, settled);
@@ -224,14 +196,14 @@ describe('getAccessToken', () => {
     expect(renewed).not.toBe(set.access_token);
     expect(renewed).toBe(await page.keyring.get('AUTH_TOKEN'));
     expect(await tokenPosts()).toHaveLength(1);
-    expect(storage.getItem('ovd_auth_expires_at')).toBe(String(start + 59 * 60_000 + 3_600_000));
+    expect(fx.storage.getItem('ovd_auth_expires_at')).toBe(String(start + 59 * 60_000 + 3_600_000));
   });
 
   it('answers null, with the warning, when nobody is signed in', async () => {
-    const page = await accountPage(host);
+    const page = await accountPage(fx.host);
     expect(await page.auth.getAccessToken()).toBeNull();
     expect(await page.auth.isAuthenticated()).toBe(false);
-    expect(lines).toContainEqual({ level: 'warn', text: '[auth] getAccessToken: AUTH_TOKEN not found in keychain' });
+    expect(fx.lines).toContainEqual({ level: 'warn', text: '[auth] getAccessToken: AUTH_TOKEN not found in keychain' });
   });
 
   it.each([
@@ -239,17 +211,17 @@ describe('getAccessToken', () => {
     ['not a number', 'soon', '[auth] getAccessToken: EXPIRES_AT is NaN, attempting one-shot refresh'],
   ])('refreshes once when the expiry is %s, and keeps the old token when that fails', async (_what, expiry, warning) => {
     const { page, set } = await signedInPage();
-    const put = () => (expiry === null ? storage.removeItem('ovd_auth_expires_at') : storage.setItem('ovd_auth_expires_at', expiry));
+    const put = () => (expiry === null ? fx.storage.removeItem('ovd_auth_expires_at') : fx.storage.setItem('ovd_auth_expires_at', expiry));
     put();
     const renewed = await page.auth.getAccessToken();
     expect(renewed).not.toBe(set.access_token);
     expect(renewed).toBe(await page.keyring.get('AUTH_TOKEN'));
-    expect(lines).toContainEqual({ level: 'warn', text: warning });
+    expect(fx.lines).toContainEqual({ level: 'warn', text: warning });
 
     put();
-    await standin.script('POST account /connect/token', { status: 503, body: 'down' });
+    await fx.standin.script('POST account /connect/token', { status: 503, body: 'down' });
     expect(await page.auth.getAccessToken()).toBe(renewed);
-    expect(lines.at(-1)).toEqual({
+    expect(fx.lines.at(-1)).toEqual({
       level: 'warn',
       text: '[auth] getAccessToken: refresh failed, returning stored token as-is: Refresh rejected (503): down',
     });
@@ -259,9 +231,9 @@ describe('getAccessToken', () => {
     useFakeClock();
     const { page } = await signedInPage();
     vi.setSystemTime(Date.now() + 3_600_000);
-    await standin.script('POST account /connect/token', { status: 500, body: 'down' });
+    await fx.standin.script('POST account /connect/token', { status: 500, body: 'down' });
     expect(await page.auth.getAccessToken()).toBeNull();
-    expect(lines).toContainEqual({ level: 'error', text: '[auth] on-demand refresh failed: Refresh rejected (500): down' });
+    expect(fx.lines).toContainEqual({ level: 'error', text: '[auth] on-demand refresh failed: Refresh rejected (500): down' });
     expect(await page.auth.isAuthenticated()).toBe(true);
   });
 });
@@ -269,12 +241,12 @@ describe('getAccessToken', () => {
 describe('two windows', () => {
   it('both stay signed in when they refresh the same token at once and the server rotates it', async () => {
     useFakeClock();
-    const { page: main, set } = await signedInPage(host.window('main'));
-    const quick = await accountPage(host.window('quickchat'));
+    const { page: main, set } = await signedInPage(fx.host.window('main'));
+    const quick = await accountPage(fx.host.window('quickchat'));
     vi.setSystemTime(Date.now() + 3_600_000);
     // The quick-chat window's refresh reaches the server second, after the
     // main window's has used the refresh token up.
-    await standin.script('POST account /connect/token', [{ pass: true }, { pass: true, delay_ms: 300 }]);
+    await fx.standin.script('POST account /connect/token', [{ pass: true }, { pass: true, delay_ms: 300 }]);
     const [fromMain, fromQuick] = await Promise.all([main.auth.getAccessToken(), quick.auth.getAccessToken()]);
     const posts = await tokenPosts();
     expect(posts.map((p) => new URLSearchParams(p.body).get('refresh_token'))).toEqual([set.refresh_token, set.refresh_token]);
@@ -282,17 +254,17 @@ describe('two windows', () => {
     expect(stored.access).not.toBe(set.access_token);
     expect([fromMain, fromQuick]).toEqual([stored.access, stored.access]);
     expect(stored.refresh).not.toBe(set.refresh_token);
-    expect((await standin.state()).refresh_tokens).toContainEqual({ token: stored.refresh, active: true });
-    expect(lines.map((l) => l.text)).toContain('[auth] refresh rejected after another window renewed the sign-in; keeping its tokens');
+    expect((await fx.standin.state()).refresh_tokens).toContainEqual({ token: stored.refresh, active: true });
+    expect(fx.lines.map((l) => l.text)).toContain('[auth] refresh rejected after another window renewed the sign-in; keeping its tokens');
     expect(await quick.auth.isAuthenticated()).toBe(true);
-    expect([main.store.getState().isConnectedToOrvaco, stored.orvaKey]).toEqual([true, (await standin.state()).orva_key]);
+    expect([main.store.getState().isConnectedToOrvaco, stored.orvaKey]).toEqual([true, (await fx.standin.state()).orva_key]);
   });
 });
 
 /** Waits in real time until a console line that begins with this text has been logged; that line. */
 async function untilLogged(start: string): Promise<string> {
   for (let i = 0; i < 200; i++) {
-    const found = lines.find((l) => l.text.startsWith(start));
+    const found = fx.lines.find((l) => l.text.startsWith(start));
     if (found) return found.text;
     await realSleep(25);
   }
@@ -322,10 +294,10 @@ describe('silent renewal', () => {
   it('does nothing on a tick without a readable expiry', async () => {
     useFakeClock();
     const { page } = await signedInPage();
-    storage.setItem('ovd_auth_expires_at', 'later');
+    fx.storage.setItem('ovd_auth_expires_at', 'later');
     page.auth.startSilentRenewTimer();
     await vi.advanceTimersByTimeAsync(3 * 60_000);
-    storage.removeItem('ovd_auth_expires_at');
+    fx.storage.removeItem('ovd_auth_expires_at');
     await vi.advanceTimersByTimeAsync(3 * 60_000);
     expect(await tokenPosts()).toEqual([]);
     page.auth.stopSilentRenewTimer();
@@ -335,7 +307,7 @@ describe('silent renewal', () => {
     useFakeClock();
     const { page, set } = await signedInPage();
     vi.setSystemTime(Date.now() + 3_600_000);
-    await standin.script('POST account /connect/token', { drop: true, forever: true });
+    await fx.standin.script('POST account /connect/token', { drop: true, forever: true });
     const random = vi.spyOn(Math, 'random');
     page.auth.startSilentRenewTimer();
     const tick = async (draw: number) => {
@@ -368,18 +340,18 @@ describe('logout, the ID token and the sign-in states', () => {
     useFakeClock();
     const { page } = await signedInPage();
     page.auth.startSilentRenewTimer();
-    const before = (await standin.requests()).length;
+    const before = (await fx.standin.requests()).length;
     expect(await page.auth.signInState()).toBe('signed-in');
     await page.auth.logout();
     expect(vi.getTimerCount()).toBe(0);
     expect(await storedSignIn(page)).toEqual({ access: null, refresh: null, id: null, orvaKey: null, expiresAt: null, connected: false });
-    expect(await standin.requests()).toHaveLength(before);
+    expect(await fx.standin.requests()).toHaveLength(before);
     expect(await page.auth.signInState()).toBe('signed-out');
   });
 
   it('reports renewing while a refresh is in flight', async () => {
     const { page } = await signedInPage();
-    await standin.script('POST account /connect/token', { pass: true, delay_ms: 200 });
+    await fx.standin.script('POST account /connect/token', { pass: true, delay_ms: 200 });
     const refresh = page.auth.refreshTokens();
     expect(await page.auth.signInState()).toBe('renewing');
     await refresh;
@@ -396,6 +368,6 @@ describe('logout, the ID token and the sign-in states', () => {
     }
     await page.keyring.set('ID_TOKEN', set.id_token.split('.').slice(0, 2).join('.'));
     expect(await page.auth.getIdTokenClaims()).toBeNull();
-    expect(lines.at(-1)!.text).toMatch(/^\[auth\] Failed to parse id_token:/);
+    expect(fx.lines.at(-1)!.text).toMatch(/^\[auth\] Failed to parse id_token:/);
   });
 });

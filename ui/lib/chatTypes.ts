@@ -116,3 +116,28 @@ export interface Message {
   requestId?: string;
   qrnData?: QrnData;
 }
+
+/** One point of the memory chart: the compression memory the proxy reported after a reply. */
+export interface MemoryPoint {
+  /** The number of the conversation's messages in the store when the point was taken. */
+  turn: number;
+  /** Bytes. */
+  memory: number;
+  compressionRatio?: number;
+}
+
+/** A prompt handed to the chat input by another page. */
+export interface SeedPrompt {
+  text: string;
+  /** Send it at once. */
+  autoSend: boolean;
+}
+
+/** The file a conversation is exported to (JSON, two-space indentation). */
+export interface ConversationExport {
+  conversation: Conversation;
+  /** As the store holds them, in order. */
+  messages: Message[];
+  /** ISO-8601 UTC time of the export. */
+  exportedAt: string;
+}

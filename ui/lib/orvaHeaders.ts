@@ -18,7 +18,7 @@ import type {
   RecallSource,
 } from './chatTypes';
 import { isJsonObject } from './json';
-import { parseStoredRecallSources } from './persistence';
+import { recallSourcesOf } from './persistence';
 
 /** Everything the proxy reports about one answer; all amounts in US dollars. */
 export interface ParsedOrvaHeaders {
@@ -160,15 +160,14 @@ function base64ToUtf8(text: string): string {
 /** Base64 of the UTF-8 JSON list that the database stores too. */
 function readRecallSources(value: string | undefined): RecallSource[] {
   if (value === undefined || value.trim() === '') return [];
-  let json: string;
+  let parsed: unknown;
   try {
-    json = base64ToUtf8(value.trim());
-    JSON.parse(json);
+    parsed = JSON.parse(base64ToUtf8(value.trim()));
   } catch (err) {
     console.warn('[headerParser] parseRecallSources failed:', err);
     return [];
   }
-  return parseStoredRecallSources(json) ?? [];
+  return recallSourcesOf(parsed) ?? [];
 }
 
 function readEnum<T extends string>(value: string | undefined, allowed: readonly T[]): T | undefined {

@@ -35,6 +35,8 @@ export interface SettingsPortState {
   readonly ownAgentCode: string | null;
   readonly agentApplicationStatus: AgentApplicationStatus;
   readonly sessionWarning: boolean;
+  /** The buy-credits dialog is open. */
+  readonly showBuyCreditsModal: boolean;
   setOrvaApiKey(key: string): void;
   setApiMode(mode: ApiMode): void;
   setUseProxy(flag: boolean): void;
@@ -49,6 +51,9 @@ export interface SettingsPortState {
   setBonusAndTotalAvailable(bonus: number, total: number): void;
   setEnterpriseDiscount(pct: number | null, reason?: string | null, setAt?: string | null): void;
   setAgentStatus(isAgent: boolean, ownAgentCode: string | null, status: AgentApplicationStatus): void;
+  setShowBuyCreditsModal(open: boolean, reason?: 'userInitiated' | 'lowBalance'): void;
+  /** The rate-limit countdown; the store stamps the time it was set. */
+  setRateLimitInfo(info: { retryAfterSec: number; limit?: number } | null): void;
   addProviderKey(provider: string, key: string): void;
   removeProviderKey(provider: string): void;
   updateProviderKey(provider: string, key: string): void;

@@ -6,50 +6,33 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as realSleep } from 'node:timers/promises';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeBrowserEnv, readBrowserLog, Standin, type Answer, type StatePatch } from '../../tests/e2e/lib/standin.mjs';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { fakeBrowserEnv, readBrowserLog, type Answer, type StatePatch } from '../../tests/e2e/lib/standin.mjs';
+import { useAccountStandin } from '../test/accountFixture';
 import { accountPage } from '../test/accountPage';
-import { captureConsole, linesHolding, type ConsoleLine } from '../test/consoleLines';
-import { installMemoryStorage, type MemoryStorage } from '../test/memoryStorage';
-import { interceptTransport, startTestHost, type TestHost } from '../test/testHost';
+import { interceptTransport } from '../test/testHost';
 
-let standin: Standin;
-let host: TestHost;
-let storage: MemoryStorage;
-let lines: ConsoleLine[];
 let dir: string;
 let browserLog: string;
+const fx = useAccountStandin({
+  env: () => {
+    browserLog = join(dir, `browser-${Date.now()}-${Math.random()}.jsonl`);
+    return fakeBrowserEnv(browserLog);
+  },
+});
 
-beforeAll(async () => {
-  standin = await Standin.start();
+beforeAll(() => {
   dir = mkdtempSync(join(tmpdir(), 'ovd-signin-'));
 });
-afterAll(async () => {
-  await standin?.stop();
+afterAll(() => {
   rmSync(dir, { recursive: true, force: true });
-});
-beforeEach(async () => {
-  await standin.reset();
-  browserLog = join(dir, `browser-${Date.now()}-${Math.random()}.jsonl`);
-  host = await startTestHost({ env: { ...standin.env(), ...fakeBrowserEnv(browserLog) } });
-  storage = installMemoryStorage();
-  lines = captureConsole();
-});
-afterEach(async () => {
-  vi.useRealTimers();
-  const account = await standin.state();
-  vi.restoreAllMocks();
-  const secrets = [...account.access_tokens.map((t) => t.token), ...account.refresh_tokens.map((t) => t.token)];
-  expect(linesHolding(lines, secrets)).toEqual([]);
-  await standin.reset();
-  await host.stop();
 });
 
 const storedTokens = async (page: Awaited<ReturnType<typeof accountPage>>) => ({
   access: await page.keyring.get('AUTH_TOKEN'),
   refresh: await page.keyring.get('REFRESH_TOKEN'),
   id: await page.keyring.get('ID_TOKEN'),
-  expiresAt: storage.getItem('ovd_auth_expires_at'),
+  expiresAt: fx.storage.getItem('ovd_auth_expires_at'),
 });
 const nothingStored = { access: null, refresh: null, id: null, expiresAt: null };
 
@@ -63,7 +46,7 @@ function tokenReply(extra: Record<string, unknown>): Answer {
 
 describe('login', () => {
   it('opens the authorize address, takes the callback, exchanges the code with its verifier and stores the tokens', async () => {
-    const page = await accountPage(host);
+    const page = await accountPage(fx.host);
     const before = Date.now();
     await page.auth.login();
 
@@ -86,13 +69,13 @@ describe('login', () => {
     expect(q.code_challenge).toMatch(/^[A-Za-z0-9_-]{43}$/);
     expect(readBrowserLog(browserLog).followed[0]).toMatchObject({ callback_status: 200 });
 
-    const [post] = await standin.requests('POST account /connect/token');
+    const [post] = await fx.standin.requests('POST account /connect/token');
     const form = new URLSearchParams(post!.body);
     expect([...form.keys()]).toEqual(['grant_type', 'code', 'redirect_uri', 'client_id', 'code_verifier']);
     expect(form.get('code_verifier')).toMatch(/^[A-Za-z0-9_-]{43}$/);
     expect(post!.headers).toMatchObject({ 'content-type': 'application/x-www-form-urlencoded', accept: 'application/json' });
 
-    const account = await standin.state();
+    const account = await fx.standin.state();
     expect(account.codes[0]).toMatchObject({ used: true, nonce: q.nonce, code_challenge: q.code_challenge });
     const stored = await storedTokens(page);
     expect(account.access_tokens.map((t) => t.token)).toContain(stored.access);
@@ -109,10 +92,10 @@ describe('login', () => {
     ['no state', { mode: 'no_state' }, 'OIDC callback missing "state" parameter'],
     ['another state', { mode: 'wrong_state' }, 'OIDC state mismatch — possible CSRF, aborting'],
   ])('refuses a callback with %s before the token endpoint is called', async (_what, authorize, text) => {
-    await standin.seed({ authorize });
-    const page = await accountPage(host);
+    await fx.standin.seed({ authorize });
+    const page = await accountPage(fx.host);
     await expect(page.auth.login()).rejects.toThrow(new Error(text));
-    expect(await standin.requests('POST account /connect/token')).toEqual([]);
+    expect(await fx.standin.requests('POST account /connect/token')).toEqual([]);
     expect(await storedTokens(page)).toEqual(nothingStored);
   });
 
@@ -121,8 +104,8 @@ describe('login', () => {
     ['an ID token that does not decode', tokenReply({ id_token: 'not-a-jwt' }), 'OIDC nonce mismatch — possible id_token replay, aborting'],
     ['no ID token', tokenReply({}), null],
   ])('checks the nonce of a reply with %s', async (_what, reply, text) => {
-    await standin.script('POST account /connect/token', reply);
-    const page = await accountPage(host);
+    await fx.standin.script('POST account /connect/token', reply);
+    const page = await accountPage(fx.host);
     if (text === null) {
       await page.auth.login();
       expect(await storedTokens(page)).toMatchObject({ access: 'at-scripted', refresh: 'rt-scripted', id: null });
@@ -133,26 +116,26 @@ describe('login', () => {
   });
 
   it('fails with the token endpoint’s error, storing nothing', async () => {
-    await standin.script('POST account /connect/token', { status: 400, json: { error: 'invalid_grant', error_description: 'code expired' } });
-    const page = await accountPage(host);
+    await fx.standin.script('POST account /connect/token', { status: 400, json: { error: 'invalid_grant', error_description: 'code expired' } });
+    const page = await accountPage(fx.host);
     await expect(page.auth.login()).rejects.toThrow(new Error('Token exchange failed (authorization_code): invalid_grant — code expired'));
     expect(await storedTokens(page)).toEqual(nothingStored);
   });
 
   it('gives up on a token endpoint silent for 30 s', async () => {
     vi.useFakeTimers({ now: Date.now(), toFake: ['setTimeout', 'clearTimeout', 'Date'] });
-    await standin.script('POST account /connect/token', { hang: true });
-    const page = await accountPage(host);
+    await fx.standin.script('POST account /connect/token', { hang: true });
+    const page = await accountPage(fx.host);
     const signIn = page.auth.login();
     signIn.catch(() => undefined);
-    for (let i = 0; i < 400 && (await standin.requests('POST account /connect/token')).length === 0; i++) await realSleep(25);
+    for (let i = 0; i < 400 && (await fx.standin.requests('POST account /connect/token')).length === 0; i++) await realSleep(25);
     await vi.advanceTimersByTimeAsync(30_000);
     await expect(signIn).rejects.toThrow(new Error('Token endpoint timed out after 30s'));
     expect(await storedTokens(page)).toEqual(nothingStored);
   });
 
   it('leaves no half sign-in when storing the tokens fails part-way', async () => {
-    const failing = interceptTransport(host, (cmd, args) => {
+    const failing = interceptTransport(fx.host, (cmd, args) => {
       if (cmd === 'store_credential' && args.key === 'REFRESH_TOKEN') throw 'keyring is locked';
     });
     const page = await accountPage(failing);
@@ -163,7 +146,7 @@ describe('login', () => {
   });
 
   it('passes the listener’s and the browser command’s errors on unchanged', async () => {
-    const busy = interceptTransport(host, (cmd) => {
+    const busy = interceptTransport(fx.host, (cmd) => {
       if (cmd === 'oidc_await_callback') throw 'Failed to bind 127.0.0.1:19847: Address already in use';
     });
     const page = await accountPage(busy);

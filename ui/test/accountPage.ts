@@ -11,18 +11,36 @@ export async function accountPage(transport: Transport) {
   const page = await freshPage(transport);
   const settings = await import('../store/settingsStore');
   settings.connectSettingsServices();
-  const [auth, accountServer, api, profile] = await Promise.all([
+  const [auth, accountServer, api, chatClient, profile, registry, urls, outbox, sync] = await Promise.all([
     import('../lib/authService'),
     import('../lib/accountServer'),
     import('../lib/api'),
+    import('../lib/chatClient'),
     import('../lib/accountProfile'),
+    import('../lib/providerKeyRegistry'),
+    import('../lib/urls'),
+    import('../lib/outbox'),
+    import('../lib/apiSettingsSync'),
   ]);
   /** Where the stand-in's signIn stores a sign-in, as this page's sign-in client would. */
   const signInTarget: SignInTarget = {
     storeCredential: (key, value) => page.credentials.storeCredential(key, value),
     setItem: (key, value) => globalThis.localStorage.setItem(key, value),
   };
-  return { ...page, store: settings.useSettingsStore, auth, accountServer, api, profile, signInTarget };
+  return {
+    ...page,
+    store: settings.useSettingsStore,
+    auth,
+    accountServer,
+    api,
+    chatClient,
+    profile,
+    registry,
+    urls,
+    outbox,
+    sync,
+    signInTarget,
+  };
 }
 
 export type AccountPage = Awaited<ReturnType<typeof accountPage>>;

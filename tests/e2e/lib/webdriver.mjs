@@ -173,6 +173,26 @@ export class Session {
   }
 
   /**
+   * Calls a page service through the test build's seam window.__ovdTest
+   * (ui/testSeam.ts) by its path, e.g. seam('auth.login') or
+   * seam('outbox.listOutbox'): {ok, value} or {ok: false, error} with the
+   * thrown error's message.
+   */
+  seam(path, ...args) {
+    return this.executeAsync(
+      `const [path, args, done] = arguments;
+       (async () => {
+         const names = path.split('.');
+         const owner = names.slice(0, -1).reduce((o, k) => o[k], window.__ovdTest);
+         return owner[names.at(-1)](...args);
+       })().then(
+         (v) => done({ ok: true, value: v === undefined ? null : v }),
+         (e) => done({ ok: false, error: e && e.message !== undefined ? e.message : String(e) }));`,
+      [path, args],
+    );
+  }
+
+  /**
    * Starts a host command from the page without waiting for its answer;
    * settled(id) later gives {ok, value} or {ok: false, error}.
    */

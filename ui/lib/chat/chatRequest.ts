@@ -108,7 +108,7 @@ export function buildChatRequestHeaders(input: ChatRequestHeadersInput): ChatReq
 }
 
 /** Sets a header, first removing one of the same name in another letter case. */
-function setHeader(headers: Record<string, string>, name: string, value: string): void {
+export function setHeader(headers: Record<string, string>, name: string, value: string): void {
   const lower = name.toLowerCase();
   for (const existing of Object.keys(headers)) {
     if (existing !== name && existing.toLowerCase() === lower) delete headers[existing];

@@ -1,5 +1,6 @@
 // Conversations of the signed-in user.
 import type { Conversation } from '../chatTypes';
+import { getDb } from '../db';
 import { sql } from '../db/sql';
 import { nowIso, scoped } from './scope';
 
@@ -32,17 +33,26 @@ export async function loadConversations(): Promise<Conversation[]> {
   return rows.map(conversationFromRow);
 }
 
+// The writes below are each one statement sent right after the shared
+// handle, with the owner read inside the statement: no await between the
+// call and the statement, so one page's writes reach the database (one
+// connection, run in order) in the order they were started, and a message
+// written just after its new conversation finds that conversation stored.
+
+/** The signed-in user's id inside a statement; NULL, so matching nothing, when nobody is signed in. */
+const CURRENT_USER = sql`(SELECT value FROM settings WHERE key = 'USER_ID' AND value <> '')`;
+
 /**
  * Inserts the conversation or updates it in place. An upsert rather than a
  * replace: replacing would delete the row its messages refer to, and a row
  * of another user is never taken over (its owner is kept and it is left as is).
  */
 export async function saveConversation(c: Conversation): Promise<void> {
-  const s = await scoped();
-  if (!s) return;
+  const db = await getDb();
   const autoTitled = c.autoTitled === false ? 0 : 1;
-  await s.db.execute(sql`INSERT INTO conversations (id, title, created_at, updated_at, user_id, auto_titled)
-      VALUES (${c.id}, ${c.title}, ${c.createdAt}, ${c.updatedAt}, ${s.userId}, ${autoTitled})
+  await db.execute(sql`INSERT INTO conversations (id, title, created_at, updated_at, user_id, auto_titled)
+      SELECT ${c.id}, ${c.title}, ${c.createdAt}, ${c.updatedAt}, owner.value, ${autoTitled}
+      FROM settings AS owner WHERE owner.key = 'USER_ID' AND owner.value <> ''
       ON CONFLICT(id) DO UPDATE SET
         title = excluded.title,
         created_at = excluded.created_at,
@@ -51,26 +61,29 @@ export async function saveConversation(c: Conversation): Promise<void> {
       WHERE conversations.user_id = excluded.user_id`);
 }
 
-/** Deletes the conversation's messages, then the conversation (its messages refer to it). */
+/**
+ * Deletes the conversation's messages, then the conversation (its messages
+ * refer to it). Both statements are sent at once, so no other write of the
+ * page lands between them.
+ */
 export async function deleteConversation(id: string): Promise<void> {
-  const s = await scoped();
-  if (!s) return;
-  await s.db.execute(sql`DELETE FROM messages WHERE conv_id = ${id} AND user_id = ${s.userId}`);
-  await s.db.execute(sql`DELETE FROM conversations WHERE id = ${id} AND user_id = ${s.userId}`);
+  const db = await getDb();
+  await Promise.all([
+    db.execute(sql`DELETE FROM messages WHERE conv_id = ${id} AND user_id = ${CURRENT_USER}`),
+    db.execute(sql`DELETE FROM conversations WHERE id = ${id} AND user_id = ${CURRENT_USER}`),
+  ]);
 }
 
 /** A title the user chose: it will not be replaced by a generated one. */
 export async function renameConversation(id: string, title: string): Promise<void> {
-  const s = await scoped();
-  if (!s) return;
-  await s.db.execute(sql`UPDATE conversations SET title = ${title}, updated_at = ${nowIso()}, auto_titled = 0
-      WHERE id = ${id} AND user_id = ${s.userId}`);
+  const db = await getDb();
+  await db.execute(sql`UPDATE conversations SET title = ${title}, updated_at = ${nowIso()}, auto_titled = 0
+      WHERE id = ${id} AND user_id = ${CURRENT_USER}`);
 }
 
 /** A generated title: it may be replaced again later. */
 export async function setAutoTitle(id: string, title: string): Promise<void> {
-  const s = await scoped();
-  if (!s) return;
-  await s.db.execute(sql`UPDATE conversations SET title = ${title}, updated_at = ${nowIso()}, auto_titled = 1
-      WHERE id = ${id} AND user_id = ${s.userId}`);
+  const db = await getDb();
+  await db.execute(sql`UPDATE conversations SET title = ${title}, updated_at = ${nowIso()}, auto_titled = 1
+      WHERE id = ${id} AND user_id = ${CURRENT_USER}`);
 }

@@ -10,5 +10,6 @@ export * from './knowledge';
 export * from './labResults';
 export * from './messages';
 export * from './models';
+export * from './outbox';
 export * from './settings';
 export * from './wipe';

@@ -75,6 +75,11 @@ export function parseStoredRecallSources(text: string | null | undefined): Recal
   } catch {
     return undefined;
   }
+  return recallSourcesOf(parsed);
+}
+
+/** The recall sources of a parsed JSON value: a list whose elements without a snippet are dropped. */
+export function recallSourcesOf(parsed: unknown): RecallSource[] | undefined {
   if (!Array.isArray(parsed)) return undefined;
   const out: RecallSource[] = [];
   for (const item of parsed) {
@@ -209,22 +214,40 @@ export async function loadMessages(convId: string): Promise<Message[]> {
  * signed in, when the conversation is not the current user's, or when the id
  * belongs to another user's message, which stays as it is.
  *
- * A new message takes one plain insert. Only when that inserts nothing (in
- * practice: the id exists, as when a reply replaces its placeholder) does
- * the upsert run, whose statement costs SQLite markedly more to prepare.
+ * A new message takes one plain insert. Only when that inserts nothing (the
+ * id exists) does the upsert run, whose statement costs SQLite markedly more
+ * to prepare; it is sent after the insert's answer, so a write started in
+ * between lands first. A reply over its placeholder takes `replaceMessage`.
  */
 export async function saveMessage(m: Message): Promise<void> {
   const db = await getDb();
+  const owned = ownedMessageRow(m);
+  const inserted = await db.execute(sql`INSERT OR IGNORE INTO messages (${INSERT_LIST}) ${owned}`);
+  if (inserted.rowsAffected > 0) return;
+  await db.execute(upsertStatement(owned));
+}
+
+/**
+ * `saveMessage` for a message that is stored already, as a reply over its
+ * placeholder: the upsert alone, one statement, so it lands in the order it
+ * was started (a read started after it sees the reply, not the placeholder).
+ */
+export async function replaceMessage(m: Message): Promise<void> {
+  const db = await getDb();
+  await db.execute(upsertStatement(ownedMessageRow(m)));
+}
+
+function ownedMessageRow(m: Message): SqlStatement {
   const row = messageColumns(m);
-  const owned = ownedRow(
+  return ownedRow(
     STORED_COLUMNS.map((c) => row[c]),
     m.convId,
   );
-  const inserted = await db.execute(sql`INSERT OR IGNORE INTO messages (${INSERT_LIST}) ${owned}`);
-  if (inserted.rowsAffected > 0) return;
-  await db.execute(sql`INSERT INTO messages (${INSERT_LIST}) ${owned}
-      ON CONFLICT(id) DO UPDATE SET ${UPDATE_LIST} WHERE messages.user_id = excluded.user_id`);
 }
+
+const upsertStatement = (owned: SqlStatement): SqlStatement =>
+  sql`INSERT INTO messages (${INSERT_LIST}) ${owned}
+      ON CONFLICT(id) DO UPDATE SET ${UPDATE_LIST} WHERE messages.user_id = excluded.user_id`;
 
 /** The row to write, with the current user as owner; no row when nobody is signed in or the conversation is not theirs. */
 function ownedRow(values: readonly SqlValue[], convId: string): SqlStatement {
