@@ -7,8 +7,8 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { en } from '../../i18n/en';
 import { nb } from '../../i18n/nb';
+import { useChatStore } from '../../store/chatStore';
 import { renderAt, resetSettings } from '../../test/view';
-import { chatSeed } from './chatSeed';
 import { COPIED_MARK_MS, DemoMessagesView } from './DemoMessagesView';
 
 const cards = () => screen.getAllByRole('article');
@@ -18,7 +18,7 @@ const copyButton = (id: string) => within(card(id)).getByTitle(/^(Copy|Kopier)$/
 
 beforeEach(() => {
   resetSettings();
-  chatSeed.setPendingSeedPrompt(null);
+  useChatStore.getState().setPendingSeedPrompt(null);
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -109,7 +109,7 @@ describe('copying', RENDERED, () => {
     const view = renderAt('/help/demo', <DemoMessagesView />);
     await userEvent.click(copyButton('m19'));
     expect(warn).toHaveBeenCalledWith('[demoMessages] clipboard write failed:', refusal);
-    expect(chatSeed.pendingSeedPrompt()).toEqual({ text: nb.demoMessages.m19.text, autoSend: false });
+    expect(useChatStore.getState().pendingSeedPrompt).toEqual({ text: nb.demoMessages.m19.text, autoSend: false });
     await vi.waitFor(() => expect(view.location()).toBe('/chat'));
   });
 
@@ -136,13 +136,13 @@ describe('copying', RENDERED, () => {
     await act(() => vi.advanceTimersByTimeAsync(1000));
     expect(marked()).toEqual([]);
     expect(within(card('m02')).getByRole('button', { name: 'Copy' })).toBeInTheDocument();
-    expect(chatSeed.pendingSeedPrompt()).toEqual({ text: en.demoMessages.m02.text, autoSend: false });
+    expect(useChatStore.getState().pendingSeedPrompt).toEqual({ text: en.demoMessages.m02.text, autoSend: false });
   });
 
   it('goes to the chat without a prompt from the Chat button', async () => {
     const view = renderAt('/help/demo', <DemoMessagesView />);
     await userEvent.click(screen.getByRole('button', { name: 'Chat' }));
     expect(view.location()).toBe('/chat');
-    expect(chatSeed.pendingSeedPrompt()).toBeNull();
+    expect(useChatStore.getState().pendingSeedPrompt).toBeNull();
   });
 });

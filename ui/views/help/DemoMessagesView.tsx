@@ -8,7 +8,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { useTranslation } from '../../i18n/useTranslation';
 import { DEMO_CATEGORIES, numberDemoMessages, type DemoFilter, type DemoMessageId } from '../../lib/demoMessages';
-import { chatSeed } from './chatSeed';
+import { useChatStore } from '../../store/chatStore';
 import { DemoMessageCard } from './DemoMessageCard';
 
 /** How long a card shows that it was copied. */
@@ -34,7 +34,7 @@ export function DemoMessagesView() {
     clearTimeout(markTimer.current);
     // A later copy of another card owns the mark: this one clears only its own.
     markTimer.current = setTimeout(() => setCopied((c) => (c === id ? null : c)), COPIED_MARK_MS);
-    chatSeed.setPendingSeedPrompt({ text, autoSend: false });
+    useChatStore.getState().setPendingSeedPrompt({ text, autoSend: false });
     navigate('/chat');
   };
 
