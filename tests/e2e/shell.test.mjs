@@ -4,7 +4,8 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, it } from 'node:test';
-import { click, pathOf, rootClass, saveScreen, screens, useTheme } from './lib/screens.mjs';
+import { click, pathOf } from './lib/frame.mjs';
+import { rootClass, saveScreen, screens, useTheme } from './lib/screens.mjs';
 import { Driver, waitFor } from './lib/webdriver.mjs';
 
 describe('a first start on a fresh profile', () => {

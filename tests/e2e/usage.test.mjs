@@ -6,7 +6,8 @@
 // both themes, go to build/test/artefacts/screens/.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { click, screens } from './lib/screens.mjs';
+import { click } from './lib/frame.mjs';
+import { screens } from './lib/screens.mjs';
 import { Standin } from './lib/standin.mjs';
 import { go, seededEntries, signInProgram, textOf as text } from './lib/usageSession.mjs';
 import { Driver, waitFor } from './lib/webdriver.mjs';

@@ -10,8 +10,8 @@
 #include "catalogue.hpp"
 #include "chat.hpp"
 #include "pages.hpp"
-#include "usage.hpp"
 #include "shell.hpp"
+#include "usage.hpp"
 
 namespace ovd::standin {
 namespace {

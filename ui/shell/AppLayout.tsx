@@ -13,6 +13,7 @@ import { LogoutConfirmDialog } from './LogoutConfirmDialog';
 import { MenuBar } from './MenuBar';
 import { Sidebar } from './Sidebar';
 import { TitleBar } from './TitleBar';
+import { PageHelpPanel } from '../views/help/PageHelpPanel';
 
 export function AppLayout() {
   const { pathname } = useLocation();
@@ -34,6 +35,7 @@ export function AppLayout() {
       <LogoutConfirmDialog />
       <BuyCreditsModal />
       <WelcomeBackToast />
+      <PageHelpPanel />
     </div>
   );
 }

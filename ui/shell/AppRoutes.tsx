@@ -6,6 +6,8 @@
 import { lazy, Suspense, type ComponentType, type ReactElement } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { useSettingsStore } from '../store/settingsStore';
+import { DemoMessagesView } from '../views/help/DemoMessagesView';
+import { HelpView } from '../views/help/HelpView';
 import { KnowledgeView } from '../views/knowledge/KnowledgeView';
 import { GetStartedView } from '../views/onboarding/GetStartedView';
 import { OnboardingView } from '../views/onboarding/OnboardingView';
@@ -17,6 +19,7 @@ import { ProviderDetailView } from '../views/providers/ProviderDetailView';
 import { ProvidersView } from '../views/providers/ProvidersView';
 import { QuickChatPending } from '../views/placeholder/QuickChatPending';
 import { AppLayout } from './AppLayout';
+import { APP_VERSION } from './appVersion';
 
 /** A view whose code, with the chart library it draws with, loads when it is first opened. */
 function lazyView(load: () => Promise<ComponentType>): ReactElement {
@@ -58,8 +61,8 @@ export const FRAME_ROUTES: readonly FrameRoute[] = [
   { path: '/logs/requests', element: <PendingView titleKey="logs.requests.viewTitle" /> },
   { path: '/logs/audit', element: <PendingView titleKey="logs.audit.viewTitle" /> },
   { path: '/logs/recall', element: <PendingView titleKey="logs.recall.viewTitle" /> },
-  { path: '/help', element: <PendingView titleKey="help.title" /> },
-  { path: '/help/demo', element: <PendingView titleKey="menu.helpDemo" /> },
+  { path: '/help', element: <HelpView version={APP_VERSION} /> },
+  { path: '/help/demo', element: <DemoMessagesView /> },
 ];
 
 function useSignInState() {

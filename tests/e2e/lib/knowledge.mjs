@@ -1,10 +1,8 @@
 // What the knowledge base's end-to-end test and benchmark share: a program
 // signed in against the stand-in and past the welcome, the knowledge view,
 // its rows, and the documents as stored.
+import { click } from './frame.mjs';
 import { waitFor } from './webdriver.mjs';
-
-export const click = (session, selector) =>
-  session.execute('const el = document.querySelector(arguments[0]); if (!el) throw new Error("no " + arguments[0]); el.click();', [selector]);
 
 /**
  * Signs the program's page in with a token set of the stand-in, restarts the

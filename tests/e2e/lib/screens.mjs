@@ -3,6 +3,7 @@
 // themes, under build/test/artefacts/screens/ (kept by CI).
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { click } from './frame.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const root = resolve(new URL('../../..', import.meta.url).pathname);
@@ -16,9 +17,6 @@ export async function saveScreen(session, name) {
   return file;
 }
 
-export const click = (session, selector) =>
-  session.execute('const el = document.querySelector(arguments[0]); if (!el) throw new Error("no " + arguments[0]); el.click();', [selector]);
-export const pathOf = async (session) => new URL(await session.url()).pathname + new URL(await session.url()).search;
 export const rootClass = (session) => session.execute('return document.documentElement.className');
 
 /** Sets the interface language through the page's own switch (the sign-in view's or the title bar's). */

@@ -1,7 +1,7 @@
 // A program signed in against the stand-in with a month and a half of
 // usage, for the usage views' end-to-end tests and benchmarks: the seeded
 // history, the sign-in without a browser, and moving about the page.
-import { click, pathOf } from './screens.mjs';
+import { click, pathOf } from './frame.mjs';
 import { waitFor } from './webdriver.mjs';
 
 const DAY_MS = 86_400_000;

@@ -1,0 +1,59 @@
+// Driving the application frame of the real program: a signed-in start on
+// the stand-in, clicks by script and as a user, and the page's address.
+// The interface language, the theme and screenshots are in screens.mjs.
+import { waitFor } from './webdriver.mjs';
+
+/** A click from a script: no user activation (use clickAsUser where the page needs one). */
+export const click = (session, selector) =>
+  session.execute('const el = document.querySelector(arguments[0]); if (!el) throw new Error("no " + arguments[0]); el.click();', [
+    selector,
+  ]);
+
+/** The element of a CSS selector, for WebDriver's element commands. */
+export async function element(session, selector) {
+  const v = await session.cmd('POST', '/element', { using: 'css selector', value: selector });
+  return Object.values(v)[0];
+}
+
+/** A click through WebDriver's input: the page sees a user's gesture (the clipboard needs one). */
+export async function clickAsUser(session, selector) {
+  await session.cmd('POST', `/element/${await element(session, selector)}/click`, {});
+}
+
+export const pathOf = async (session) => {
+  const url = new URL(await session.url());
+  return url.pathname + url.search + url.hash;
+};
+
+/** Goes to a path of the page without reloading it, as the page's own links do. */
+export async function goTo(session, path) {
+  await session.execute('history.pushState(null, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate"));', [path]);
+  await waitFor(async () => (await pathOf(session)) === path, { what: `the page at ${path}` });
+}
+
+/**
+ * A first start signed in on the stand-in: the token set and proxy key stored
+ * as the sign-in client stores them, the get-started view passed with its
+ * default choice; ends on the chat in the frame.
+ */
+export async function startSignedIn(session, standin) {
+  await session.waitForTestId('db-ready', 30000);
+  await standin.signIn(session);
+  await session.navigate('ovd://localhost/index.html');
+  await session.waitForTestId('get-started-view', 30000);
+  await click(session, '[data-testid="get-started-view"] button.w-full');
+  await session.waitForTestId('app-layout');
+  await waitFor(async () => (await pathOf(session)) === '/chat', { what: 'the chat' });
+}
+
+/**
+ * Logs out through the title bar and its dialog, ending on the sign-in view.
+ * A signed-in test ends with it: the keyring is the desktop session's, not the
+ * program's profile, so tokens left behind would sign in every later start.
+ */
+export async function logOut(session) {
+  await click(session, '[data-testid="title-logout"]');
+  await session.waitForTestId('logout-dialog');
+  await click(session, '[data-testid="logout-dialog"] [role="dialog"] button.bg-orva-danger');
+  await session.waitForTestId('onboarding-view');
+}
