@@ -209,3 +209,13 @@ export async function pauseBetweenTurns(ms: number, signal: AbortSignal): Promis
 export function mean(values: readonly number[]): number {
   return values.length === 0 ? 0 : values.reduce((a, b) => a + b, 0) / values.length;
 }
+
+/** A table row: each value right-aligned to its width (values past the widths as they are), separated by " | ". */
+export function tableRow(widths: readonly number[], values: readonly (string | number)[]): string {
+  return values.map((v, i) => (i < widths.length ? pad(v, widths[i]!, true) : String(v))).join(' | ');
+}
+
+/** The message of a caught failure. */
+export function failureMessage(e: unknown): string {
+  return e instanceof Error ? e.message : String(e);
+}

@@ -14,7 +14,7 @@ import { invoke } from '../lib/host/commands';
 import type { LabRunOptions, LabRunOutcome, LabTestChartPoint, LabTestContext, LabTestDefinition, LabTestMetric } from '../lib/labTypes';
 import { settingsPort } from '../lib/settingsPort';
 import { getBuiltInTest } from './builtInTests';
-import { labAvailableModels, labProxyEndpoint, pad } from './helpers';
+import { failureMessage, labAvailableModels, labProxyEndpoint, pad } from './helpers';
 
 /** Runs, stores and yields; never rejects: every failure is an outcome with `ok` false. */
 export async function runLabTest(def: LabTestDefinition, options: LabRunOptions = {}): Promise<LabRunOutcome> {
@@ -36,15 +36,11 @@ export async function runLabTest(def: LabTestDefinition, options: LabRunOptions 
         outcome = { ok: false, output: `Unknown runner: ${def.runner}`, durationMs: 0 };
     }
   } catch (e) {
-    outcome = { ok: false, output: errorMessage(e), durationMs: elapsed() };
+    outcome = { ok: false, output: failureMessage(e), durationMs: elapsed() };
   }
   if (outcome.durationMs === 0) outcome = { ...outcome, durationMs: elapsed() };
   await saveLabRun(def.id, outcome);
   return outcome;
-}
-
-function errorMessage(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
 }
 
 /** Runs the built-in test registered under the definition's id, collecting its log, metrics and chart. */
@@ -82,7 +78,7 @@ export async function runInAppTest(def: LabTestDefinition, options: LabRunOption
     if (result.verdictNb !== undefined) outcome.verdictNb = result.verdictNb;
     return outcome;
   } catch (e) {
-    const message = errorMessage(e);
+    const message = failureMessage(e);
     // Shown in the final output only, after an empty line; the live log never sees it.
     lines.push(`\nERROR: ${message}`);
     return { ok: false, output: lines.join('\n'), durationMs: Math.round(performance.now() - started), verdict: message, metrics, chart };
@@ -139,7 +135,7 @@ export async function runTrelmHealthCheck(): Promise<LabRunOutcome> {
         if (name.toLowerCase().startsWith('x-orva-')) entries.push(`  ${name}: ${value}`);
       }
     } catch (e) {
-      entries.push(`GET ${address}`, `  ERROR: ${errorMessage(e)}`);
+      entries.push(`GET ${address}`, `  ERROR: ${failureMessage(e)}`);
     }
     entries.push('');
   }

@@ -4,7 +4,7 @@ import { formattingLocale } from '../../i18n/locale';
 import { formatInteger } from '../../lib/format';
 import type { ChatTurn, LabTestMeta, LabTestRunner } from '../../lib/labTypes';
 import { settingsPort } from '../../lib/settingsPort';
-import { mean, pad, pauseBetweenTurns, pct, pickTestModel, resolveOrvaCreds, sendTurn } from '../helpers';
+import { failureMessage, mean, pad, pauseBetweenTurns, pct, pickTestModel, resolveOrvaCreds, sendTurn, tableRow } from '../helpers';
 
 export const meta: LabTestMeta = {
   id: 'compression-savings',
@@ -21,6 +21,7 @@ export const meta: LabTestMeta = {
 
 export const PASS_THRESHOLD = 0.3;
 export const PAUSE_MS = 800;
+const ROW_WIDTHS = [4, 8, 10, 7, 6, 7];
 const SYSTEM = 'You are a senior software engineering consultant. Answer concisely.';
 
 export const SCENARIO: readonly string[] = [
@@ -60,7 +61,7 @@ export const run: LabTestRunner = async (ctx) => {
     try {
       r = await sendTurn(baseURL, apiKey, history, model, {}, ctx.signal);
     } catch (e) {
-      ctx.log(`${pad(turn, 4, true)} | ERROR: ${e instanceof Error ? e.message : String(e)}`);
+      ctx.log(`${pad(turn, 4, true)} | ERROR: ${failureMessage(e)}`);
       break;
     }
     history.push({ role: 'assistant', content: r.reply });
@@ -70,15 +71,15 @@ export const run: LabTestRunner = async (ctx) => {
     completed++;
     ratios.push(r.orva.compressionRatio);
     ctx.log(
-      [
-        pad(turn, 4, true),
-        pad(r.orva.originalTokens, 8, true),
-        pad(r.orva.compressedTokens, 10, true),
-        pad(r.orva.tokensSaved, 7, true),
-        pad(pct(r.orva.compressionRatio), 6, true),
-        pad(r.orva.recallCount, 7, true),
+      tableRow(ROW_WIDTHS, [
+        turn,
+        r.orva.originalTokens,
+        r.orva.compressedTokens,
+        r.orva.tokensSaved,
+        pct(r.orva.compressionRatio),
+        r.orva.recallCount,
         `${r.latencyMs}ms`,
-      ].join(' | '),
+      ]),
     );
     ctx.chartPoint('original', turn, r.orva.originalTokens);
     ctx.chartPoint('compressed', turn, r.orva.compressedTokens);
