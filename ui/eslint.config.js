@@ -1,5 +1,6 @@
 // Lint rules that keep the page's layers apart:
 //   ui/lib (services, no React) → ui/store → ui/hooks → ui/views → ui/shell,
+// with the lab's runner and tests in ui/lab (no React) on ui/lib and ui/store, under the views,
 // with ui/i18n's tables and pure translate() readable from every layer and
 // its lookup hook above the stores; only ui/lib/host/ touches the web-view
 // bridge; no import cycle anywhere; and no literal text in JSX: every text a
@@ -57,7 +58,7 @@ export default tseslint.config(
               message: 'ui/lib holds services: it must not depend on stores, hooks or views',
             },
             {
-              target: ['./lib', './store'],
+              target: ['./lib', './store', './lab'],
               from: './i18n',
               except: ['./translations.ts', './en.ts', './nb.ts', './textConfig.ts', './locale.ts'],
               message: 'services and stores may read the text tables and translate(), not the lookup hook',
@@ -66,6 +67,16 @@ export default tseslint.config(
               target: './store',
               from: ['./hooks', './views', './shell'],
               message: 'stores must not depend on hooks or views',
+            },
+            {
+              target: ['./lib', './store'],
+              from: './lab',
+              message: 'the lab runs on services and stores; neither may depend on it',
+            },
+            {
+              target: './lab',
+              from: ['./hooks', './views', './shell'],
+              message: 'the lab runner must not depend on hooks or views',
             },
             { target: './i18n', from: ['./hooks', './views', './shell'], message: 'the texts must not depend on views' },
             { target: './hooks', from: ['./views', './shell'], message: 'hooks must not depend on views' },
@@ -85,8 +96,8 @@ export default tseslint.config(
     rules: { 'no-restricted-syntax': 'off' },
   },
   {
-    files: ['lib/**/*.ts'],
-    ignores: ['lib/**/*.test.ts'],
+    files: ['lib/**/*.ts', 'lab/**/*.ts'],
+    ignores: ['lib/**/*.test.ts', 'lab/**/*.test.ts'],
     rules: {
       'no-restricted-imports': ['error', { paths: [{ name: 'react', message: 'ui/lib holds services without React' }] }],
     },

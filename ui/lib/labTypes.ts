@@ -90,3 +90,67 @@ export interface LabRunSummary {
   /** At most 120 characters. */
   preview: string;
 }
+
+/** What the view hands to one run. */
+export interface LabRunOptions {
+  /** Set when the user cancels this run. */
+  signal?: AbortSignal;
+  /** A model id; empty or absent for the automatic choice. */
+  modelOverride?: string;
+  /** Called with each line a built-in test logs, as it is logged. */
+  onLog?: (line: string) => void;
+}
+
+/** What one run yields; the probe and the estimate fill only the first three. */
+export interface LabRunOutcome {
+  ok: boolean;
+  /** The whole log, lines joined by "\n". */
+  output: string;
+  durationMs: number;
+  verdict?: string;
+  verdictNb?: string;
+  metrics?: LabTestMetric[];
+  chart?: LabTestChartPoint[];
+}
+
+/** One message of a test's conversation. */
+export interface ChatTurn {
+  role: 'system' | 'user' | 'assistant';
+  content: string;
+}
+
+/** The proxy's claims about one turn, read from its response headers; absent values are 0, "" or false. */
+export interface OrvaTurnFields {
+  originalTokens: number;
+  compressedTokens: number;
+  tokensSaved: number;
+  /** Saved ÷ original. */
+  compressionRatio: number;
+  recallCount: number;
+  customerCharge: number;
+  grossSavings: number;
+  customerSavings: number;
+  orvacoProfit: number;
+  listpriceUsd: number;
+  tier: string;
+  requestId: string;
+  /** The proxy's own processing time. */
+  trelmLatencyMs: number;
+  /** Entries of the proxy's recall index. */
+  oracleSize: number;
+  pinnedFacts: number;
+  /** The session's memory in KB. */
+  memoryKb: number;
+  bypassed: boolean;
+}
+
+/** The result of one turn through the proxy. */
+export interface TurnResult {
+  /** The first choice's message text, "" when absent. */
+  reply: string;
+  /** Every response header, name lower-cased. */
+  headers: Record<string, string>;
+  latencyMs: number;
+  status: number;
+  orva: OrvaTurnFields;
+}

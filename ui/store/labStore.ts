@@ -1,25 +1,66 @@
-// The lab's running flag, selected test and live output, kept in memory
-// across page changes so a run goes on, and its log keeps arriving, while
-// the user is elsewhere.
+// The lab's running flag, selected test and live output, and the run itself
+// (its controller, then its outcome), kept in memory across page changes so
+// a run goes on while the user is elsewhere, Cancel reaches it from any
+// later view, and a finished run shows its result on return.
 import { create } from 'zustand';
+import type { LabRunOutcome } from '../lib/labTypes';
 
 export interface LabState {
   isRunning: boolean;
   selectedTestId: string | null;
   output: string;
+  /** The controller of the run in progress; null when none runs. */
+  runController: AbortController | null;
+  /** The test of the run in progress or of the last outcome. */
+  runTestId: string | null;
+  /** The last finished run's outcome, until the next run starts. */
+  outcome: LabRunOutcome | null;
   setRunning(v: boolean): void;
   setSelectedTestId(id: string | null): void;
   setOutput(text: string): void;
-  /** All three back to their initial values. */
+  /** Starts holding a new run of `testId`: empty output, no outcome; the caller runs with the controller's signal. */
+  beginRun(testId: string): AbortController;
+  /** Appends a live line of the held run; a line of a run the store no longer holds is dropped. */
+  appendRunLine(controller: AbortController, line: string): void;
+  /** Keeps the outcome of the held run and lets it go; an outcome of a run no longer held is dropped. */
+  finishRun(controller: AbortController, outcome: LabRunOutcome): void;
+  /** Sets the held run's signal; the run ends at its next check. */
+  cancelRun(): void;
+  /** Aborts a held run (no billed request after sign-out), then everything back to its initial value. */
   resetForLogout(): void;
 }
 
-const initial = { isRunning: false, selectedTestId: null, output: '' } as const;
+const initial = {
+  isRunning: false,
+  selectedTestId: null,
+  output: '',
+  runController: null,
+  runTestId: null,
+  outcome: null,
+} as const;
 
-export const useLabStore = create<LabState>()((set) => ({
+export const useLabStore = create<LabState>()((set, get) => ({
   ...initial,
   setRunning: (isRunning) => set({ isRunning }),
   setSelectedTestId: (selectedTestId) => set({ selectedTestId }),
   setOutput: (output) => set({ output }),
-  resetForLogout: () => set(initial),
+  beginRun: (testId) => {
+    get().runController?.abort();
+    const controller = new AbortController();
+    set({ isRunning: true, output: '', runController: controller, runTestId: testId, outcome: null });
+    return controller;
+  },
+  appendRunLine: (controller, line) => {
+    if (get().runController !== controller) return;
+    set((s) => ({ output: s.output ? `${s.output}\n${line}` : line }));
+  },
+  finishRun: (controller, outcome) => {
+    if (get().runController !== controller) return;
+    set({ isRunning: false, runController: null, outcome, output: outcome.output });
+  },
+  cancelRun: () => get().runController?.abort(),
+  resetForLogout: () => {
+    get().runController?.abort();
+    set(initial);
+  },
 }));

@@ -1,0 +1,5 @@
+// Vite's "?raw" imports: the file's text as the build compiled it.
+declare module '*?raw' {
+  const text: string;
+  export default text;
+}
