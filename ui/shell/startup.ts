@@ -3,6 +3,7 @@
 // guarded and logged with an "[App]" warning, so no failure keeps the page
 // on its splash.
 import { applyProfile } from '../hooks/applyProfile';
+import { bindLabModelSource } from '../lab/helpers';
 import { fetchOrvaKey, fetchProfile, syncUserIdFromIdToken } from '../lib/accountProfile';
 import { isAuthenticated, startSilentRenewTimer, stopSilentRenewTimer } from '../lib/authService';
 import { getBillingSettings } from '../lib/billingSettings';
@@ -24,7 +25,7 @@ import {
   useSettingsStore,
   type SettingsState,
 } from '../store/settingsStore';
-import { reloadModelsForAccountChange } from '../store/modelStore';
+import { reloadModelsForAccountChange, useModelStore } from '../store/modelStore';
 
 /** The limit of each account-server call of the start-up that has none of its own. */
 export const STARTUP_CALL_LIMIT_MS = 10_000;
@@ -166,6 +167,10 @@ export function startPage(windowLabel: string): Promise<StartupOutcome> {
     bindProviderCatalog(catalogClient);
     bindBillingSettingsReader(() => getBillingSettings());
     setModelCacheReload(reloadModelsForAccountChange);
+    bindLabModelSource({
+      getAvailableModels: () => useModelStore.getState().getAvailableModels(),
+      getDefaultModelForProvider: catalogClient.getDefaultModelForProvider,
+    });
     services.startCatalogVersionPolling();
     return runMainSequence();
   })();
