@@ -6,6 +6,7 @@
 import type { ReactElement } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { useSettingsStore } from '../store/settingsStore';
+import { ChatView } from '../views/chat/ChatView';
 import { GetStartedView } from '../views/onboarding/GetStartedView';
 import { OnboardingView } from '../views/onboarding/OnboardingView';
 import { PendingView } from '../views/placeholder/PendingView';
@@ -19,7 +20,7 @@ interface FrameRoute {
 
 /** The views inside the frame, in the order of the table. */
 export const FRAME_ROUTES: readonly FrameRoute[] = [
-  { path: '/chat', element: <PendingView titleKey="nav.chat" /> },
+  { path: '/chat', element: <ChatView /> },
   { path: '/dashboard', element: <PendingView titleKey="dashboard.title" /> },
   { path: '/lab', element: <PendingView titleKey="lab.title" /> },
   { path: '/analytics', element: <PendingView titleKey="analytics.title" /> },

@@ -13,6 +13,7 @@ import {
   pushTheme,
 } from '../lib/apiSettingsSync';
 import { startOutboxWorker } from '../lib/outbox';
+import { connectChatServices, DEFAULT_SELECTED_MODEL_ID, useChatStore } from '../store/chatStore';
 import type { CurrencySetting, Language, Theme } from '../lib/settingsTypes';
 
 export interface StartupServices {
@@ -29,11 +30,15 @@ export interface StartupServices {
   pushTheme(theme: Theme): Promise<void>;
   pushLanguage(language: Language): Promise<void>;
   pushCurrency(currency: CurrencySetting): Promise<void>;
+  /** Binds the chat services to the chat store and the picker's model list. */
+  connectChat(): void;
   /** The chat store's `loadFromDb`. */
   loadConversations(): Promise<void>;
   /** The chat store's `setActiveConversation(convId, { skipLoad: false })`. */
   openConversation(convId: string): void;
 }
+
+const UNTIL_MODEL_STORE = [{ id: DEFAULT_SELECTED_MODEL_ID, providerKey: 'openai' }] as const;
 
 const none = async (): Promise<void> => undefined;
 
@@ -48,6 +53,9 @@ export const startupServices: StartupServices = {
   pushTheme,
   pushLanguage,
   pushCurrency,
-  loadConversations: none,
-  openConversation: () => undefined,
+  // The model store is not part of the page yet: until its displayable list
+  // is bound here, the chat offers the default model through the proxy alone.
+  connectChat: () => connectChatServices(() => UNTIL_MODEL_STORE),
+  loadConversations: () => useChatStore.getState().loadFromDb(),
+  openConversation: (convId) => useChatStore.getState().setActiveConversation(convId, { skipLoad: false }),
 };
