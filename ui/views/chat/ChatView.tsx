@@ -10,7 +10,16 @@ import { BudgetSlider } from './BudgetSlider';
 import { ChatSidebar } from './ChatSidebar';
 import { DirectModeNotice } from './DirectModeNotice';
 import { InputBar } from './InputBar';
+import { LowBalanceBanner, type LowBalanceLevels } from './LowBalanceBanner';
+import { MemorySparkline } from './MemorySparkline';
 import { MessageList } from './MessageList';
+
+/**
+ * The billing settings' low-balance levels. The billing settings are not
+ * loaded by the page yet, so the levels are unknown and the banner stays
+ * hidden until they are.
+ */
+const LOW_BALANCE_LEVELS_UNKNOWN: LowBalanceLevels = { warnUsd: null, criticalUsd: null };
 
 const carriesFiles = (e: DragEvent): boolean => Array.from(e.dataTransfer?.types ?? []).includes('Files');
 
@@ -54,9 +63,11 @@ export function ChatView() {
         }}
       >
         <DirectModeNotice />
+        <LowBalanceBanner levels={LOW_BALANCE_LEVELS_UNKNOWN} />
         {/* The conversation's savings line (right) and the model picker with the environment bar go here. */}
         <div data-testid="chat-header" className="flex min-h-10 items-center justify-between gap-3 border-b border-orva-light-border px-6 py-1.5 dark:border-orva-dark-border" />
         <MessageList />
+        <MemorySparkline />
         <InputBar
           files={files}
           onClearFiles={() => setFiles([])}
