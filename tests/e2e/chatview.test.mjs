@@ -16,6 +16,8 @@ import { Driver, makeHome, waitFor } from './lib/webdriver.mjs';
 
 const CHAT = 'POST proxy /v1/chat/completions';
 const ENTER = '\uE007';
+/** The first prompt, typed on two lines; the conversation is titled from it. */
+const PROMPT = 'What did we decide\nabout the budget?';
 const SHIFT = '\uE008';
 
 let standin;
@@ -89,7 +91,7 @@ describe('the chat view in the program', () => {
 
     // The conversation titled from the prompt, the user's bubble, the typing indicator.
     await session.waitForTestId('typing-indicator', 5000);
-    assert.deepEqual(await textsOf('[data-testid="conversation-entry"]'), ['What did we decide about the budget?']);
+    assert.deepEqual(await textsOf('[data-testid="conversation-entry"]'), [PROMPT]);
     assert.equal(await textOf('[data-testid="message-bubble"][data-role="user"]'), 'What did we decide\nabout the budget?');
     assert.equal(await session.execute('return !!document.querySelector(\'[data-testid="stop-button"]\')'), true);
 
@@ -127,7 +129,7 @@ describe('the chat view in the program', () => {
     assert.match(usage.request_id, /^req-standin-\d+$/);
     assert.equal(usage.balance_after, 24.9992);
     const [conversation] = await rows('SELECT title FROM conversations WHERE id = $1', [convId]);
-    assert.equal(conversation.title, 'What did we decide about the budget?');
+    assert.equal(conversation.title, PROMPT);
 
     // The request as the pipeline builds it, the balance as the proxy reported it.
     const [request] = await standin.requests(CHAT);
@@ -147,7 +149,8 @@ describe('the chat view in the program', () => {
     });
     const [first, second] = await standin.requests(CHAT);
     assert.equal(second.headers['x-orva-conversation-id'], convId);
-    assert.notEqual(second.headers['x-orva-request-id'], first.headers['x-orva-request-id']);
+    assert.ok(second.headers['x-client-request-id'], 'the second request has its id');
+    assert.notEqual(second.headers['x-client-request-id'], first.headers['x-client-request-id']);
     assert.deepEqual(
       second.json.messages.slice(1).map((m) => m.role),
       ['user', 'assistant', 'user'],
@@ -155,7 +158,7 @@ describe('the chat view in the program', () => {
     assert.equal(second.json.messages.at(-1).content, 'Was it in January?');
     const stored = await rows("SELECT first_turn FROM messages WHERE conv_id = $1 AND role = 'assistant' ORDER BY ts", [convId]);
     assert.equal(stored.at(-1).first_turn, 0);
-    assert.deepEqual(await textsOf('[data-testid="conversation-entry"]'), ['What did we decide about the budget?']);
+    assert.deepEqual(await textsOf('[data-testid="conversation-entry"]'), [PROMPT]);
   });
 
   it('shows the sidebar menu, the rename field and the quick commands', async () => {
@@ -168,7 +171,7 @@ describe('the chat view in the program', () => {
     await session.waitForTestId('rename-input');
     await screens(session, 'chat-sidebar-rename', { themes: ['dark'] });
     const field = await session.find('rename-input');
-    await session.execute('arguments[0].select()', [{ 'element-6066-11e4-a52e-4f741295dd0f': field }]);
+    await session.execute('document.querySelector(\'[data-testid="rename-input"]\').select()');
     await session.sendKeys(field, 'Budget 2026' + ENTER);
     await waitFor(async () => (await textsOf('[data-testid="conversation-entry"]'))[0] === 'Budget 2026', { what: 'the new title' });
     await waitFor(async () => (await rows('SELECT title FROM conversations WHERE id = $1', [convId]))[0]?.title === 'Budget 2026', {
