@@ -168,16 +168,15 @@ export function ChatSidebar() {
       data-testid="chat-sidebar"
       className="flex w-64 shrink-0 flex-col border-r border-orva-light-border bg-orva-light-surface dark:border-orva-dark-border dark:bg-orva-dark-surface"
     >
-      <div className="flex items-center justify-between gap-2 px-3 py-2.5">
+      <div className="flex flex-col gap-2 px-3 pb-1 pt-3">
         <h2 className="text-sm font-semibold">{t('chat.chatSidebarTitle')}</h2>
         <button
           type="button"
           data-testid="new-chat"
-          title={t('sidebar.newChat')}
           onClick={() => startNewConversation(t('sidebar.newChat'))}
-          className="flex items-center gap-1 rounded-md bg-orva-accent px-2 py-1 text-xs font-medium text-white hover:bg-orva-accent2"
+          className="flex w-full items-center justify-center gap-1.5 rounded-md bg-orva-accent px-2 py-1.5 text-sm font-medium text-white hover:bg-orva-accent2"
         >
-          <Plus size={13} aria-hidden />
+          <Plus size={14} aria-hidden />
           {t('sidebar.newChat')}
         </button>
       </div>

@@ -64,8 +64,7 @@ export function ChatView() {
       >
         <DirectModeNotice />
         <LowBalanceBanner levels={LOW_BALANCE_LEVELS_UNKNOWN} />
-        {/* The conversation's savings line (right) and the model picker with the environment bar go here. */}
-        <div data-testid="chat-header" className="flex min-h-10 items-center justify-between gap-3 border-b border-orva-light-border px-6 py-1.5 dark:border-orva-dark-border" />
+        {/* Here come the conversation's savings line (at the right), then the model picker (left) with the environment bar (right). */}
         <MessageList />
         <MemorySparkline />
         <InputBar
