@@ -33,8 +33,8 @@ set(OVD_FONT_FILE_ORIGIN "https://fonts.gstatic.com" CACHE STRING "Web-font file
 set(OVD_SUPPORT_EMAIL "support@${OVD_MAKER_DOMAIN}" CACHE STRING "Support e-mail address shown in the page")
 set(OVD_SALES_EMAIL "sales@${OVD_MAKER_DOMAIN}" CACHE STRING "Sales e-mail address shown in the page")
 set(OVD_COPYRIGHT "© 2026 ${OVD_COMPANY_NAME}" CACHE STRING "Copyright line shown in the page")
-set(OVD_ENTITY_IDENTIFIER_SCHEME "https://${OVD_MAKER_DOMAIN}/entity" CACHE STRING
-  "XBRL entity identifier scheme")
+set(OVD_ENTITY_IDENTIFIER_SCHEME "${OVD_SITE_ORIGIN}/customers" CACHE STRING
+  "XBRL entity identifier scheme: the account site's customer namespace")
 
 set(OVD_BROWSER_LAUNCHER "xdg-open" CACHE STRING
   "Program that opens an address in the default browser (argv, no shell)")
@@ -68,4 +68,4 @@ endforeach()
 string(APPEND _json "\n}\n")
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/generated/build-config.json" CONTENT "${_json}" @ONLY)
 configure_file("${CMAKE_SOURCE_DIR}/src/lib/build_config.hpp.in"
-  "${CMAKE_BINARY_DIR}/generated/ovd/build_config.hpp" @ONLY)
+  "${CMAKE_BINARY_DIR}/generated/lib/build_config.hpp" @ONLY)

@@ -15,6 +15,8 @@ OVD_PACKAGES=(
   nlohmann-json3-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   xvfb xauth openbox xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
   webkit2gtk-driver openssl procps libxdamage-dev imagemagick
+  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
+  poppler-utils qpdf libxml2-utils xclip sqlite3
 )
 
 ovd_log() { printf '\n== %s\n' "$*" >&2; }
@@ -61,18 +63,34 @@ OVD_TEST_CONFIG=(
   -DOVD_PROXY_HOST=proxy.orvaco.test
 )
 
-# ovd_build release|test
+# ovd_build release|test|sanitize [targets…]
+# Configures every time (cheap when nothing changed), so changed flags and
+# cache values always take effect; builds the targets given, else all.
+#   release   GCC, no test hooks
+#   test      GCC, the test hooks and the test hosts
+#   sanitize  clang with ASan + UBSan and the libFuzzer targets; the test
+#             hooks and hosts; embeds the test build's page (build it first)
 ovd_build() {
   local kind=$1 dir="$OVD_ROOT/build/$1"
+  shift
   local flags=(-DOVD_TEST_HOOKS=OFF)
-  [ "$kind" = test ] && flags=("${OVD_TEST_CONFIG[@]}")
-  if [ ! -f "$dir/build.ninja" ]; then
-    ovd_log "configuring the $kind build"
-    cmake -S "$OVD_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
-  fi
-  ovd_log "building the $kind build"
-  ninja -C "$dir" -j "$OVD_JOBS"
+  case "$kind" in
+    release) ;;
+    test) flags=("${OVD_TEST_CONFIG[@]}") ;;
+    sanitize)
+      flags=("${OVD_TEST_CONFIG[@]}" -DOVD_SANITIZE=ON -DOVD_BUILD_PAGE=OFF
+        "-DOVD_UI_DIST=$OVD_ROOT/build/test/ui-dist"
+        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
+    *) echo "ovd_build: unknown build $kind" >&2; return 2 ;;
+  esac
+  ovd_log "configuring and building the $kind build${*:+ ($*)}"
+  cmake -S "$OVD_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
+  ninja -C "$dir" -j "$OVD_JOBS" "$@"
 }
+
+# The sanitizer build's targets: the unit tests (with the harness and the
+# screenshot helper they run) and the fuzz targets.
+OVD_SANITIZE_TARGETS=(ovd_unit_tests ovd-harness ovd-screenshot ovd_fuzz_targets)
 
 # Runs a command inside a private desktop session: Xvfb, a D-Bus session
 # bus, an unlocked keyring in a throwaway HOME and, when asked for with

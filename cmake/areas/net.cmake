@@ -9,9 +9,7 @@ ovd_target(ovd_test_support)
 target_include_directories(ovd_test_support PUBLIC "${CMAKE_SOURCE_DIR}/tests/support")
 target_link_libraries(ovd_test_support PUBLIC ovd_core PkgConfig::OVD_NET_HTTPLIB PkgConfig::OVD_NET_OPENSSL Threads::Threads)
 
-if(TARGET ovd_unit_tests)
-  target_link_libraries(ovd_unit_tests PRIVATE ovd_test_support)
-endif()
+target_link_libraries(ovd_unit_tests PRIVATE ovd_test_support)
 
 # Network benchmarks (run by scripts/bench; test build only, needs the stand-in).
 if(OVD_TEST_HOOKS)

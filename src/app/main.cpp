@@ -1,4 +1,4 @@
 // The program's entry: runs the application on the main thread.
-#include "startup/run.hpp"
+#include "app/run.hpp"
 
-int main(int argc, char** argv) { return ovd::run(argc, argv); }
+int main(int argc, char** argv) { return ovd::app::run(argc, argv); }

@@ -42,19 +42,17 @@
 #include <string>
 #include <thread>
 
-#include "app_context.hpp"
-#include "app_handle.hpp"
-#include "dispatch.hpp"
-#include "platform/app_dirs.hpp"
-#include "webhost/core/app_commands.hpp"
+#include "app/wiring.hpp"
+#include "lib/app_context.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/dispatch.hpp"
+#include "lib/platform/app_dirs.hpp"
 #include "webhost/core/assets.hpp"
 #include "webhost/core/dialog_presets.hpp"
-#include "webhost/core/event_commands.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/json_text.hpp"
 #include "webhost/core/main_thread.hpp"
 #include "webhost/core/router.hpp"
-#include "webhost/core/shell_plugin.hpp"
 #include "webhost/core/sql_plugin.hpp"
 
 namespace ovd::harness {
@@ -62,8 +60,6 @@ namespace {
 
 using nlohmann::json;
 using webhost::ViewId;
-
-constexpr const char* kDocument = "ovd://localhost/";
 
 class StubApp : public AppHandle {
  public:
@@ -109,14 +105,20 @@ class Output {
 
 class Harness {
  public:
-  Harness(Output& out, webhost::Router& router) : out_(out), router_(router) {}
+  Harness(Output& out, webhost::Router& router, std::string document)
+      : out_(out), router_(router), document_(std::move(document)) {}
 
   // Main thread.
   void handle_line(const std::string& text) {
     if (text.find_first_not_of(" \t\r") == std::string::npos) return;
     json request = json::parse(text, nullptr, false);
     if (!request.is_object()) return out_.answer(nullptr, false, "request is not a JSON object");
-    json id = request.contains("id") ? request["id"] : json(nullptr);
+    json id = nullptr;
+    if (auto i = request.find("id"); i != request.end()) {
+      // An id is echoed in the answer: only a scalar, so no nesting reaches the writer.
+      if (i->is_structured()) return out_.answer(nullptr, false, "request \"id\" must be a number or a string");
+      id = std::move(*i);
+    }
     auto cmd = request.find("cmd");
     if (cmd == request.end() || !cmd->is_string()) return out_.answer(id, false, "request has no string \"cmd\"");
     std::string window = "main";
@@ -125,7 +127,9 @@ class Harness {
         return out_.answer(id, false, "request \"window\" must be a non-empty string");
       window = w->get<std::string>();
     }
-    json args = request.contains("args") ? request["args"] : json::object();
+    // Moved, never copied: a copy recurses once per nesting level.
+    json args = json::object();
+    if (auto a = request.find("args"); a != request.end()) args = std::move(*a);
 
     ++pending_;
     webhost::Responder responder([this, id](bool ok, std::string answer) {
@@ -136,7 +140,7 @@ class Harness {
       });
     });
     router_.route(webhost::Call{cmd->get<std::string>(), std::move(args),
-                                webhost::Caller{view_of(window), window, kDocument}, std::move(responder)});
+                                webhost::Caller{view_of(window), window, document_}, std::move(responder)});
   }
 
   // Main thread.
@@ -151,12 +155,11 @@ class Harness {
     if (it != views_.end()) return it->second;
     const ViewId view = views_.size() + 1;
     views_.emplace(label, view);
-    webhost::event_hub().add_view(view, label,
-                                  [this, label](const std::string& event, const std::set<std::uint64_t>& ids,
-                                                const std::string& payload) {
-                                    out_.line(webhost::dump_json(
-                                        json{{"event", event}, {"ids", ids}, {"payload", payload}, {"window", label}}));
-                                  });
+    webhost::event_hub().add_view(
+        view, label,
+        [this, label](const std::string& event, const std::set<std::uint64_t>& ids, const std::string& payload) {
+          out_.line(webhost::dump_json(json{{"event", event}, {"ids", ids}, {"payload", payload}, {"window", label}}));
+        });
     return view;
   }
 
@@ -166,6 +169,7 @@ class Harness {
 
   Output& out_;
   webhost::Router& router_;
+  const std::string document_;  // every caller's document: the application's entry page
   std::map<std::string, ViewId> views_;
   std::size_t pending_ = 0;
   GMainLoop* loop_ = nullptr;
@@ -198,17 +202,12 @@ int run() {
   }
 
   StubApp app;
-  webhost::Router router;
-  router.set_capability(ctx.capability);
-  sql.register_commands(router);
-  webhost::register_event_commands(router, webhost::event_hub());
-  webhost::register_app_commands(router, {ctx.product_name, ctx.version});
-  webhost::register_shell_plugin(router);
-  webhost::register_preset_dialogs(router);
-  router.set_app_handler([&app](webhost::Call& call) { return dispatch_command(call, app); });
+  webhost::Router router{webhost::AppOrigin(ctx.scheme)};
+  app::wire_router(router, ctx, {sql, app, webhost::register_preset_dialogs});
+  const std::string document = router.origin().origin() + "/";
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  Harness harness(out, router);
+  Harness harness(out, router, document);
   std::thread reader([&harness, loop] {
     std::string line;
     while (std::getline(std::cin, line))

@@ -1,9 +1,9 @@
-#include "app_context.hpp"
+#include "lib/app_context.hpp"
 
 #include <initializer_list>
 #include <string_view>
 
-#include "ovd/build_config.hpp"
+#include "lib/build_config.hpp"
 
 namespace ovd {
 namespace {
@@ -17,6 +17,7 @@ struct PermissionSet {
   Names commands;
 };
 
+// clang-format off
 const PermissionSet kPathDefault{"path", {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname",
                                           "basename", "is_absolute"}};
 const PermissionSet kEventDefault{"event", {"emit", "emit_to", "listen", "unlisten"}};
@@ -62,10 +63,9 @@ const PermissionSet kGrants[] = {
     // sql:default, sql:allow-execute, sql:allow-select
     kSqlDefault, {"sql", {"execute"}}, {"sql", {"select"}},
 };
+// clang-format on
 
-std::string maker_origin_list() {
-  return std::string(build::kSiteOrigin) + " " + std::string(build::kProxyOrigin);
-}
+std::string maker_origin_list() { return std::string(build::kSiteOrigin) + " " + std::string(build::kProxyOrigin); }
 
 }  // namespace
 
@@ -74,8 +74,7 @@ std::string build_csp() {
   const std::string font_css(build::kFontCssOrigin), font_files(build::kFontFileOrigin);
   return "default-src 'self'; connect-src 'self' ipc: " + ipc + " " + maker_origin_list() +
          "; script-src 'self'; style-src 'self' 'unsafe-inline' " + font_css + "; font-src 'self' " + font_files +
-         "; img-src 'self' data: asset: " + asset +
-         "; object-src 'none'; base-uri 'self'; frame-ancestors 'none'";
+         "; img-src 'self' data: asset: " + asset + "; object-src 'none'; base-uri 'self'; frame-ancestors 'none'";
 }
 
 webhost::Capability app_capability() {
@@ -86,8 +85,8 @@ webhost::Capability app_capability() {
   return cap;
 }
 
-WindowConfig quickchat_window_config() {
-  WindowConfig w;
+webhost::WindowConfig quickchat_window_config() {
+  webhost::WindowConfig w;
   w.label = "quickchat";
   w.url = "/quickchat";
   w.title = "QuickChat";
@@ -130,10 +129,11 @@ std::array<std::uint8_t, 32 * 32 * 4> default_window_icon() {
 AppContext create_app_context(const webhost::AssetTable& assets) {
   AppContext ctx;
   ctx.product_name = kProductName;
-  ctx.version = kVersion;
+  ctx.version = std::string(build::kVersion);
   ctx.identifier = std::string(build::kIdentifier);
+  ctx.scheme = kAppScheme;
 
-  WindowConfig main;
+  webhost::WindowConfig main;
   main.label = "main";
   main.create = true;
   main.url = "index.html";
@@ -148,15 +148,9 @@ AppContext create_app_context(const webhost::AssetTable& assets) {
   ctx.windows.push_back(std::move(main));
 
   ctx.csp = build_csp();
-  ctx.dev_url = "http://localhost:1420/";
-  ctx.frontend_dist = "../dist";
-  ctx.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                      "icons/icon.ico"};
-  ctx.plugin_config_json = R"({"sql":{"preload":["sqlite:ovd.db"]}})";
   ctx.sql_preload = {"sqlite:ovd.db"};
   ctx.assets = &assets;
   ctx.default_icon_rgba = default_window_icon();
-  ctx.package = PackageInfo{kProductName, kVersion, std::string(build::kCompanyName), kDescription, kPackageName};
   ctx.capability = app_capability();
   return ctx;
 }

@@ -1,6 +1,8 @@
-#include "args.hpp"
+#include "lib/args.hpp"
 
 #include <limits>
+
+#include "webhost/core/arg_error.hpp"
 
 namespace ovd {
 
@@ -12,7 +14,7 @@ std::string describe_json(const nlohmann::json& value) {
     case T::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
     case T::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
     case T::number_float: return "floating point `" + value.dump() + "`";
-    case T::string: return "string " + value.dump();
+    case T::string: return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     case T::array: return "sequence";
     case T::object: return "map";
     default: return "value";
@@ -30,8 +32,7 @@ const nlohmann::json* ArgReader::member(std::string_view key) const {
 }
 
 Error ArgReader::invalid(std::string_view key, std::string_view reason) const {
-  return fail("invalid args `" + std::string(key) + "` for command `" + std::string(command_) +
-              "`: " + std::string(reason));
+  return webhost::arg_error(command_, key, reason);
 }
 
 Error ArgReader::missing(std::string_view key) const {
@@ -55,70 +56,86 @@ Result<std::uint64_t> unsigned_value(const nlohmann::json& v, std::uint64_t max,
   return fail(type_error(v, name));
 }
 
+// An optional whole number of the width max allows.
+template <typename T>
+Result<void> read_optional_number(const ArgReader& reader, const nlohmann::json* v, std::string_view key,
+                                  std::uint64_t max, std::string_view name, std::optional<T>& out) {
+  if (!v || v->is_null()) return {};
+  auto n = unsigned_value(*v, max, name);
+  if (!n) return reader.invalid(key, n.error().text);
+  out = static_cast<T>(*n);
+  return {};
+}
+
 }  // namespace
 
-Result<std::string> ArgReader::text(std::string_view key) const {
+Result<void> ArgReader::read(std::string_view key, std::string& out) const {
   const auto* v = member(key);
   if (!v) return missing(key);
   if (!v->is_string()) return invalid(key, type_error(*v, "a string"));
-  return v->get<std::string>();
+  out = v->get<std::string>();
+  return {};
 }
 
-Result<std::vector<std::uint8_t>> ArgReader::bytes(std::string_view key) const {
+Result<void> ArgReader::read(std::string_view key, std::vector<std::uint8_t>& out) const {
   const auto* v = member(key);
   if (!v) return missing(key);
   if (!v->is_array()) return invalid(key, type_error(*v, "a sequence"));
-  std::vector<std::uint8_t> out;
+  out.clear();
   out.reserve(v->size());
   for (const auto& e : *v) {
     auto n = unsigned_value(e, 255, "u8");
     if (!n) return invalid(key, n.error().text);
     out.push_back(static_cast<std::uint8_t>(*n));
   }
-  return out;
+  return {};
 }
 
-Result<std::uint64_t> ArgReader::whole_seconds(std::string_view key) const {
+Result<void> ArgReader::read(std::string_view key, std::uint64_t& whole_seconds) const {
   const auto* v = member(key);
   if (!v) return missing(key);
   auto n = unsigned_value(*v, std::numeric_limits<std::uint64_t>::max(), "u64");
   if (!n) return invalid(key, n.error().text);
-  return *n;
+  whole_seconds = *n;
+  return {};
 }
 
-Result<std::optional<bool>> ArgReader::opt_bool(std::string_view key) const {
+Result<void> ArgReader::read(std::string_view key, std::optional<bool>& out) const {
   const auto* v = member(key);
-  if (!v || v->is_null()) return std::optional<bool>{};
+  if (!v || v->is_null()) return {};
   if (!v->is_boolean()) return invalid(key, type_error(*v, "a boolean"));
-  return std::optional<bool>{v->get<bool>()};
+  out = v->get<bool>();
+  return {};
 }
 
-Result<std::optional<std::uint32_t>> ArgReader::opt_u32(std::string_view key) const {
-  const auto* v = member(key);
-  if (!v || v->is_null()) return std::optional<std::uint32_t>{};
-  auto n = unsigned_value(*v, std::numeric_limits<std::uint32_t>::max(), "u32");
-  if (!n) return invalid(key, n.error().text);
-  return std::optional<std::uint32_t>{static_cast<std::uint32_t>(*n)};
+Result<void> ArgReader::read(std::string_view key, std::optional<std::uint32_t>& out) const {
+  return read_optional_number(*this, member(key), key, std::numeric_limits<std::uint32_t>::max(), "u32", out);
 }
 
-Result<std::optional<std::uint64_t>> ArgReader::opt_u64(std::string_view key) const {
-  const auto* v = member(key);
-  if (!v || v->is_null()) return std::optional<std::uint64_t>{};
-  auto n = unsigned_value(*v, std::numeric_limits<std::uint64_t>::max(), "u64");
-  if (!n) return invalid(key, n.error().text);
-  return std::optional<std::uint64_t>{*n};
+Result<void> ArgReader::read(std::string_view key, std::optional<std::uint64_t>& out) const {
+  return read_optional_number(*this, member(key), key, std::numeric_limits<std::uint64_t>::max(), "u64", out);
 }
 
-Result<std::optional<std::vector<std::string>>> ArgReader::opt_texts(std::string_view key) const {
+Result<void> ArgReader::read(std::string_view key, std::optional<std::vector<std::string>>& out) const {
   const auto* v = member(key);
-  if (!v || v->is_null()) return std::optional<std::vector<std::string>>{};
+  if (!v || v->is_null()) return {};
   if (!v->is_array()) return invalid(key, type_error(*v, "a sequence"));
-  std::vector<std::string> out;
+  std::vector<std::string> texts;
   for (const auto& e : *v) {
     if (!e.is_string()) return invalid(key, type_error(e, "a string"));
-    out.push_back(e.get<std::string>());
+    texts.push_back(e.get<std::string>());
   }
-  return std::optional<std::vector<std::string>>{std::move(out)};
+  out = std::move(texts);
+  return {};
+}
+
+Result<void> ArgReader::read(std::string_view key, ApiRequest& out) const {
+  const auto* v = member(key);
+  if (!v) return missing(key);
+  auto req = parse_api_request(*v);
+  if (!req) return invalid(key, req.error().text);
+  out = std::move(*req);
+  return {};
 }
 
 }  // namespace ovd

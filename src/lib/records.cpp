@@ -1,6 +1,6 @@
-#include "records.hpp"
+#include "lib/records.hpp"
 
-#include "args.hpp"
+#include "lib/args.hpp"
 #include "webhost/core/json_text.hpp"
 
 namespace ovd {
@@ -53,11 +53,11 @@ Result<ApiRequest> parse_api_request(const Json& value) {
     bool has_url = false, has_method = false, has_headers = false, has_body = false;
     // The object's members in their order; only the four names are read.
     for (const auto& [name, v] : value.items()) {
-      bool* seen = name == "url" ? &has_url
-                   : name == "method" ? &has_method
+      bool* seen = name == "url"       ? &has_url
+                   : name == "method"  ? &has_method
                    : name == "headers" ? &has_headers
-                   : name == "body" ? &has_body
-                                    : nullptr;
+                   : name == "body"    ? &has_body
+                                       : nullptr;
       if (!seen) continue;
       if (*seen) return fail("duplicate field `" + name + "`");
       *seen = true;
@@ -171,6 +171,24 @@ std::string serialize_bookmarks(const std::vector<Bookmark>& list) {
 std::string serialize_texts(const std::vector<std::string>& list) {
   return serialize_list(list, [](const std::string& t) { return webhost::dump_json(Json(t)); });
 }
+
+std::string write_answer(const std::string& text) { return webhost::dump_json(Json(text)); }
+
+std::string write_answer(const std::optional<std::string>& text) { return text ? write_answer(*text) : "null"; }
+
+std::string write_answer(const std::vector<std::uint8_t>& bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 4 + 2);
+  out += '[';
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) out += ',';
+    out += std::to_string(bytes[i]);
+  }
+  out += ']';
+  return out;
+}
+
+std::string write_answer(std::uint64_t number) { return std::to_string(number); }
 
 std::string serialize_oidc_callback_result(const OidcCallbackResult& r) {
   Ordered o;

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "result.hpp"
+#include "base/result.hpp"
 
 namespace ovd {
 
@@ -85,5 +85,21 @@ std::string serialize_bookmarks(const std::vector<Bookmark>& list);
 // A JSON array of texts (paths, names).
 std::string serialize_texts(const std::vector<std::string>& list);
 std::string serialize_oidc_callback_result(const OidcCallbackResult& r);
+
+// The answer of a command body, by the type of its value: the record
+// writers above, and the plain values of the command table (a text as a
+// JSON string, a text or null, a byte list as an array of numbers, a
+// number of bytes).
+inline std::string write_answer(const HttpResult& r) { return serialize_http_result(r); }
+inline std::string write_answer(const FileInfo& r) { return serialize_file_info(r); }
+inline std::string write_answer(const std::vector<DirEntry>& list) { return serialize_dir_entries(list); }
+inline std::string write_answer(const std::vector<SearchMatch>& list) { return serialize_search_matches(list); }
+inline std::string write_answer(const std::vector<Bookmark>& list) { return serialize_bookmarks(list); }
+inline std::string write_answer(const std::vector<std::string>& list) { return serialize_texts(list); }
+inline std::string write_answer(const OidcCallbackResult& r) { return serialize_oidc_callback_result(r); }
+std::string write_answer(const std::string& text);
+std::string write_answer(const std::optional<std::string>& text);
+std::string write_answer(const std::vector<std::uint8_t>& bytes);
+std::string write_answer(std::uint64_t number);
 
 }  // namespace ovd

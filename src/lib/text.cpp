@@ -1,9 +1,11 @@
-#include "text.hpp"
+#include "lib/text.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <cstdint>
+
+#include "base/ascii.hpp"
 
 namespace ovd::text {
 namespace {
@@ -85,49 +87,25 @@ std::size_t invalid_run_length(std::string_view s, std::size_t i) {
   return fitting_prefix_length(s, i, lead);
 }
 
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point that starts at i (valid UTF-8 assumed) and its length.
+char32_t code_point_at(std::string_view s, std::size_t i, std::size_t& length) {
+  auto b = static_cast<unsigned char>(s[i]);
+  length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  if (i + length > s.size()) {
+    length = 1;
+    return b;
+  }
+  char32_t cp = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+  for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return cp;
+}
+
 }  // namespace
-
-bool is_ascii(std::string_view bytes) {
-  std::size_t i = 0;
-  std::uint64_t any = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t w;
-    __builtin_memcpy(&w, bytes.data() + i, 8);
-    any |= w;
-  }
-  for (; i < bytes.size(); ++i) any |= static_cast<unsigned char>(bytes[i]);
-  return (any & 0x8080808080808080ULL) == 0;
-}
-
-void lower_ascii_into(std::string_view bytes, std::string& out) {
-  out.resize(bytes.size());
-  const char* in = bytes.data();
-  char* o = out.data();
-  std::size_t i = 0;
-  // Eight bytes at a time: a byte gets 0x20 added when it lies in 'A'..'Z';
-  // bytes with the high bit set are left alone.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t w;
-    __builtin_memcpy(&w, in + i, 8);
-    const std::uint64_t low7 = w & (0x7F * kOnes);
-    const std::uint64_t ge_a = low7 + (0x80 - 'A') * kOnes;      // high bit set when >= 'A'
-    const std::uint64_t gt_z = low7 + (0x80 - 'Z' - 1) * kOnes;  // high bit set when > 'Z'
-    const std::uint64_t upper = (ge_a & ~gt_z & ~w) & (0x80 * kOnes);
-    w |= upper >> 2;
-    __builtin_memcpy(o + i, &w, 8);
-  }
-  for (; i < bytes.size(); ++i) {
-    const auto c = static_cast<unsigned char>(in[i]);
-    o[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  }
-}
-
-std::string lower_ascii(std::string_view bytes) {
-  std::string out;
-  lower_ascii_into(bytes, out);
-  return out;
-}
 
 bool is_valid_utf8(std::string_view bytes, bool& ascii) {
   ascii = true;
@@ -158,12 +136,9 @@ std::string to_utf8_lossy(std::string_view bytes) {
 }
 
 std::string lower_case(std::string_view utf8) {
-  if (is_ascii(utf8)) {
-    std::string out;
-    lower_ascii_into(utf8, out);
-    return out;
-  }
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
+  if (ascii::is_ascii(utf8)) return ascii::lower(utf8);
+  icu::UnicodeString u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<std::int32_t>(utf8.size())));
   u.toLower(icu::Locale::getRoot());
   std::string out;
   u.toUTF8String(out);
@@ -187,6 +162,25 @@ std::string_view first_scalars(std::string_view utf8, std::size_t n) {
     }
   }
   return utf8;
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t n = 0;
+    if (!is_white_space(code_point_at(text, begin, n))) break;
+    begin += n;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    // Step back to the start of the last code point.
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    std::size_t n = 0;
+    if (!is_white_space(code_point_at(text, start, n))) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
 }
 
 }  // namespace ovd::text

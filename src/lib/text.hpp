@@ -1,4 +1,5 @@
-// UTF-8 and ASCII text helpers shared by the file, network and command code.
+// UTF-8 text helpers shared by the file, network and command code (the
+// ASCII rules live in base/ascii.hpp).
 //
 // Paths, file contents and network bytes arrive as bytes; what reaches a
 // record or a comparison is UTF-8. All functions are pure and callable from
@@ -14,13 +15,6 @@ namespace ovd::text {
 bool is_valid_utf8(std::string_view bytes);
 // As is_valid_utf8; ascii receives whether every byte is below 0x80.
 bool is_valid_utf8(std::string_view bytes, bool& ascii);
-bool is_ascii(std::string_view bytes);
-
-// ASCII lower-casing of bytes into out (replacing its content); for ASCII
-// text the same as lower_case, without an allocation when out has room.
-void lower_ascii_into(std::string_view bytes, std::string& out);
-// lower_ascii_into a new text.
-std::string lower_ascii(std::string_view bytes);
 
 // The bytes as UTF-8, each maximal subpart of an ill-formed sequence
 // replaced by one U+FFFD (as the WHATWG UTF-8 decoder does); a byte-order
@@ -36,5 +30,9 @@ std::size_t count_scalars(std::string_view utf8);
 
 // The first n scalar values of valid UTF-8 text (the whole text when shorter).
 std::string_view first_scalars(std::string_view utf8, std::size_t n);
+
+// Valid UTF-8 text without Unicode White_Space at either end (line breaks,
+// tabs, no-break and other spaces).
+std::string_view trim_unicode_white_space(std::string_view utf8);
 
 }  // namespace ovd::text

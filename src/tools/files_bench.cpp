@@ -2,13 +2,14 @@
 // it: `ovd-files-bench <command> <arguments as JSON>`. Prints the seconds the
 // call took and the number of elements of the answer (or the error text).
 // A measuring tool for scripts/bench; never part of the program.
-#include <chrono>
-#include <cstdio>
-#include <string>
-
 #include <nlohmann/json.hpp>
 
-#include "dispatch.hpp"
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <string>
+
+#include "lib/dispatch.hpp"
 
 namespace {
 
@@ -24,18 +25,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   NoApp app;
-  bool ok = false;
-  std::string text;
-  ovd::webhost::Call call{argv[1], nlohmann::json::parse(argv[2]), {},
-                          ovd::webhost::Responder([&](bool answered_ok, std::string answer) {
-                            ok = answered_ok;
-                            text = std::move(answer);
+  std::promise<std::pair<bool, std::string>> answered;
+  ovd::webhost::Call call{argv[1],
+                          nlohmann::json::parse(argv[2]),
+                          {0, "main", "ovd://localhost/"},
+                          ovd::webhost::Responder([&](bool ok, std::string answer) {
+                            answered.set_value({ok, std::move(answer)});
                           })};
   const auto start = std::chrono::steady_clock::now();
   if (!ovd::dispatch_command(call, app)) {
     std::fprintf(stderr, "unknown command %s\n", argv[1]);
     return 2;
   }
+  const auto [ok, text] = answered.get_future().get();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!ok) {
     std::fprintf(stderr, "%s\n", text.c_str());

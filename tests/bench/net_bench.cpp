@@ -8,6 +8,7 @@
 //                           (target <= 1.5)
 // Prints one JSON object per metric; exits 1 when a target is missed.
 #include <glib.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -17,10 +18,10 @@
 #include <future>
 #include <iostream>
 
-#include "commands/chat_stream.hpp"
-#include "commands/http.hpp"
 #include "https_standin.hpp"
-#include "net/guards.hpp"
+#include "lib/commands/chat_stream.hpp"
+#include "lib/commands/http.hpp"
+#include "lib/net/guards.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/main_thread.hpp"
 
@@ -82,10 +83,10 @@ Relay relay(const ovd::testing::HttpsStandin& standin, const std::string& path) 
 int main() {
   ovd::webhost::mark_main_thread();
   std::size_t delivered_chunks = 0;
-  ovd::webhost::event_hub().add_view(1, "main", [&](const std::string& e, const std::set<std::uint64_t>&,
-                                                    const std::string&) {
-    if (e == "chat-stream-chunk") ++delivered_chunks;
-  });
+  ovd::webhost::event_hub().add_view(1, "main",
+                                     [&](const std::string& e, const std::set<std::uint64_t>&, const std::string&) {
+                                       if (e == "chat-stream-chunk") ++delivered_chunks;
+                                     });
   for (const char* e : {"chat-stream-headers", "chat-stream-chunk", "chat-stream-error", "chat-stream-done"})
     ovd::webhost::event_hub().listen(1, e, 1);
 
@@ -134,8 +135,8 @@ int main() {
       ours.push_back(ms_since(t));
       if (!r) std::cerr << r.error().text << "\n";
     }
-    const std::string cmd = "curl -s -o /dev/null --cacert '" + options.ca_file + "' --resolve '" + options.resolve[0] +
-                            "' '" + url + "'";
+    const std::string cmd =
+        "curl -s -o /dev/null --cacert '" + options.ca_file + "' --resolve '" + options.resolve[0] + "' '" + url + "'";
     for (int i = 0; i < kRounds; ++i) {
       auto t = Clock::now();
       if (std::system(cmd.c_str()) != 0) std::cerr << "curl failed\n";

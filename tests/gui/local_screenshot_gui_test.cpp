@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Status) clash with its names.
 #include <X11/Xlib.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <nlohmann/json.hpp>
 
-#include "commands/screenshot.hpp"
-#include "webhost/gtk/gtk_ptr.hpp"
+#include "lib/commands/screenshot.hpp"
 #include "no_app.hpp"
+#include "webhost/gtk/gtk_ptr.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -21,11 +21,9 @@ TEST(LocalScreenshotGui, png_decodes_to_the_screen_size) {
   const int height = DisplayHeight(x, DefaultScreen(x));
   XCloseDisplay(x);
 
-  nlohmann::json args = nlohmann::json::object();
-  testing::NoApp app;
-  auto r = take_screenshot(ArgReader("take_screenshot", args), app);
+  auto r = take_screenshot({});
   ASSERT_TRUE(r) << r.error().text;
-  const std::string text = nlohmann::json::parse(*r).get<std::string>();
+  const std::string& text = *r;
   ASSERT_FALSE(text.empty());
   EXPECT_NE(text.back(), '\n');
   EXPECT_EQ(text.find_first_of("\r\n "), std::string::npos);

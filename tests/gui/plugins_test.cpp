@@ -17,10 +17,10 @@
 
 #include "webhost/core/capability.hpp"
 #include "webhost/core/router.hpp"
+#include "webhost/core/shell_plugin.hpp"
 #include "webhost/gtk/dialog_plugin.hpp"
 #include "webhost/gtk/global_shortcut.hpp"
 #include "webhost/gtk/gtk_ptr.hpp"
-#include "webhost/core/shell_plugin.hpp"
 #include "webhost/gtk/tray_icon.hpp"
 
 // Xlib last: its macros (None, Bool, Status) clash with the headers above.
@@ -37,7 +37,8 @@ using nlohmann::json;
 // a hang, it measures nothing.
 bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
   const auto give_up = std::chrono::steady_clock::now() + limit;
-  const guint wake = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const guint wake = g_timeout_add(
+      20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   while (!done() && std::chrono::steady_clock::now() < give_up) g_main_context_iteration(nullptr, TRUE);
   g_source_remove(wake);
   return done();
@@ -63,7 +64,6 @@ class PluginsTest : public ::testing::Test {
   void SetUp() override {
     if (!display_) GTEST_SKIP() << "no display: run under xvfb-run -a dbus-run-session --";
     unsetenv("OVD_TEST_DIALOG_ANSWERS");
-    dir_ = fs::temp_directory_path() / ("ovd-plugins-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     Capability capability;
     for (const char* c : {"open", "save", "message", "ask", "confirm"})
@@ -71,11 +71,10 @@ class PluginsTest : public ::testing::Test {
     capability.grant("plugin:shell|open", {"main"});
     router_.set_capability(std::move(capability));
     register_dialog_plugin(router_, [this](const std::string& label) { return label == "main" ? window_ : nullptr; });
-    register_shell_plugin(router_);
+    register_shell_plugin(router_, launcher_.string());
   }
   void TearDown() override {
     unsetenv("OVD_TEST_DIALOG_ANSWERS");
-    unsetenv("OVD_TEST_BROWSER_LAUNCHER");
     if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
     spin_idle();
     std::error_code ec;
@@ -89,10 +88,8 @@ class PluginsTest : public ::testing::Test {
     call.cmd = cmd;
     call.args = std::move(args);
     call.caller.window_label = "main";
-    call.caller.document_uri = std::string(kAppOrigin) + "/";
-    call.responder = Responder([answer](bool ok, std::string text) {
-      *answer = Answer{true, ok, std::move(text)};
-    });
+    call.caller.document_uri = "ovd://localhost/";
+    call.responder = Responder([answer](bool ok, std::string text) { *answer = Answer{true, ok, std::move(text)}; });
     router_.route(std::move(call));
     return answer;
   }
@@ -127,9 +124,11 @@ class PluginsTest : public ::testing::Test {
   }
 
   static inline bool display_ = false;
-  fs::path dir_;
+  fs::path dir_ = fs::temp_directory_path() / ("ovd-plugins-" + std::to_string(::getpid()));
+  // The shell plug-in's launcher: a test writes it before it is started.
+  fs::path launcher_ = dir_ / "record-launch";
   fs::path presets_;
-  Router router_;
+  Router router_{AppOrigin("ovd")};
   GtkWindow* window_ = nullptr;
 };
 
@@ -195,8 +194,7 @@ TEST_F(PluginsTest, message_dialogs_answer_from_their_response_without_blocking)
     auto a = route(c.cmd, c.args);
     EXPECT_FALSE(a->done) << c.cmd << ": the handler returns before the user answers";
     GtkWindow* dialog = nullptr;
-    ASSERT_TRUE(spin_until([&] { return (dialog = shown_toplevel(GTK_TYPE_MESSAGE_DIALOG)) != nullptr; }))
-        << c.cmd;
+    ASSERT_TRUE(spin_until([&] { return (dialog = shown_toplevel(GTK_TYPE_MESSAGE_DIALOG)) != nullptr; })) << c.cmd;
     EXPECT_EQ(gtk_window_get_transient_for(dialog), parent);
     EXPECT_TRUE(gtk_window_get_modal(dialog));
     EXPECT_STREQ(gtk_window_get_title(dialog), "Orva Vendrel");  // the parent's title when none is given
@@ -238,9 +236,9 @@ TEST_F(PluginsTest, save_dialog_proposes_the_default_name_and_answers_the_chosen
   const auto folder = dir_ / "reports";
   fs::create_directories(folder);
   const auto wanted = folder / "report-2026-12-16.pdf";
-  auto a = route("plugin:dialog|save",
-                 json{{"options",
-                       {{"defaultPath", wanted.string()}, {"filters", {{{"name", "PDF"}, {"extensions", {"pdf"}}}}}}}});
+  auto a = route(
+      "plugin:dialog|save",
+      json{{"options", {{"defaultPath", wanted.string()}, {"filters", {{{"name", "PDF"}, {"extensions", {"pdf"}}}}}}}});
   EXPECT_FALSE(a->done);
   GtkWindow* dialog = nullptr;
   ASSERT_TRUE(spin_until([&] { return (dialog = shown_toplevel(GTK_TYPE_FILE_CHOOSER_DIALOG)) != nullptr; }));
@@ -313,8 +311,8 @@ class FakeWatcher {
     }
     info_ = g_dbus_node_info_new_for_xml(kXml, nullptr);
     static const GDBusInterfaceVTable kVTable = {
-        [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
-           GVariant* params, GDBusMethodInvocation* invocation, gpointer self) {
+        [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method, GVariant* params,
+           GDBusMethodInvocation* invocation, gpointer self) {
           if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0) {
             const gchar* path = nullptr;
             g_variant_get(params, "(&s)", &path);
@@ -328,14 +326,14 @@ class FakeWatcher {
           if (g_strcmp0(property, "ProtocolVersion") == 0) return g_variant_new_int32(0);
           return g_variant_new_strv(nullptr, 0);
         },
-        nullptr, {}};
+        nullptr,
+        {}};
     registration_ = g_dbus_connection_register_object(bus_.get(), "/StatusNotifierWatcher", info_->interfaces[0],
                                                       &kVTable, this, nullptr, nullptr);
-    owner_ = g_bus_own_name_on_connection(bus_.get(), "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
-                                          [](GDBusConnection*, const gchar*, gpointer self) {
-                                            static_cast<FakeWatcher*>(self)->owned_ = true;
-                                          },
-                                          nullptr, this, nullptr);
+    owner_ = g_bus_own_name_on_connection(
+        bus_.get(), "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeWatcher*>(self)->owned_ = true; }, nullptr,
+        this, nullptr);
   }
   ~FakeWatcher() {
     if (owner_) g_bus_unown_name(owner_);
@@ -367,7 +365,7 @@ class FakeWatcher {
           GVariant* value = nullptr;
           g_variant_get(reply, "(v)", &value);
           *text = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ? g_variant_get_string(value, nullptr)
-                                                                      : "<not a string>";
+                                                                     : "<not a string>";
           g_variant_unref(value);
           g_variant_unref(reply);
         },
@@ -405,9 +403,15 @@ TEST(GlobalShortcutText, accelerators_in_both_spellings) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"Alt+L", "<Alt>l"},          {"alt+l", "<Alt>l"},        {"Ctrl+Shift+F1", "<Control><Shift>F1"},
-      {"Control+space", "<Control>space"}, {"Super+Q", "<Super>q"}, {"Ctrl++", "<Control>plus"},
-      {"<Alt>l", "<Alt>l"},         {"Hyper+L", ""},            {"Alt+", ""},
+      {"Alt+L", "<Alt>l"},
+      {"alt+l", "<Alt>l"},
+      {"Ctrl+Shift+F1", "<Control><Shift>F1"},
+      {"Control+space", "<Control>space"},
+      {"Super+Q", "<Super>q"},
+      {"Ctrl++", "<Control>plus"},
+      {"<Alt>l", "<Alt>l"},
+      {"Hyper+L", ""},
+      {"Alt+", ""},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(gtk_accelerator_text(c.in), c.out) << c.in;
@@ -489,8 +493,7 @@ class StartScriptTest : public PluginsTest {
     g_signal_handlers_disconnect_matched(view_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &loaded);
   }
 
-  static gboolean on_ipc(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                         gpointer self) {
+  static gboolean on_ipc(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer self) {
     auto* test = static_cast<StartScriptTest*>(self);
     GCharPtr text(jsc_value_to_json(message, 0));
     auto parsed = json::parse(text.get());
@@ -551,10 +554,9 @@ TEST_F(StartScriptTest, alert_returns_at_once_and_confirm_resolves_to_the_answer
 
 TEST_F(StartScriptTest, blank_target_links_open_through_the_shell_only_for_web_mail_and_phone) {
   const auto record = dir_ / "launched";
-  const auto launcher = dir_ / "record-launch";
+  const auto& launcher = launcher_;
   std::ofstream(launcher) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
   fs::permissions(launcher, fs::perms::owner_all);
-  setenv("OVD_TEST_BROWSER_LAUNCHER", launcher.c_str(), 1);
 
   const char* kClick = R"js(
     const a = document.createElement('a');
@@ -572,14 +574,10 @@ TEST_F(StartScriptTest, blank_target_links_open_through_the_shell_only_for_web_m
     bool page_prevents;
     bool opens;
   } cases[] = {
-      {"https://example.com/docs?a=1", "_blank", false, true},
-      {"http://example.com/", "_BLANK", false, true},
-      {"mailto:support@example.com", "_blank", false, true},
-      {"tel:004712345678", "_blank", false, true},
-      {"https://example.com/self", "", false, false},
-      {"https://example.com/top", "_top", false, false},
-      {"ftp://example.com/", "_blank", false, false},
-      {"javascript:void(0)", "_blank", false, false},
+      {"https://example.com/docs?a=1", "_blank", false, true}, {"http://example.com/", "_BLANK", false, true},
+      {"mailto:support@example.com", "_blank", false, true},   {"tel:004712345678", "_blank", false, true},
+      {"https://example.com/self", "", false, false},          {"https://example.com/top", "_top", false, false},
+      {"ftp://example.com/", "_blank", false, false},          {"javascript:void(0)", "_blank", false, false},
       {"https://example.com/handled", "_blank", true, false},
   };
   std::vector<std::string> expected;

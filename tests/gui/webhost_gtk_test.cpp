@@ -43,6 +43,7 @@ class HostFixture : public ::testing::Test {
     auto ctx = create_app_context(embedded_assets());
     ApplicationConfig config;
     config.identifier = "ovd-gui-test";
+    config.scheme = ctx.scheme;
     config.name = ctx.product_name;
     config.version = ctx.version;
     config.csp = ctx.csp;
@@ -62,9 +63,8 @@ class HostFixture : public ::testing::Test {
       }
       if (call.cmd == "later") {
         // Answered from a worker thread, as the asynchronous commands are.
-        async_workers().submit([r = std::make_shared<Responder>(std::move(call.responder))] {
-          r->resolve_json("\"from a worker\"");
-        });
+        async_workers().submit(
+            [r = std::make_shared<Responder>(std::move(call.responder))] { r->resolve_json("\"from a worker\""); });
         return true;
       }
       if (call.cmd == "dropped") {
@@ -235,31 +235,6 @@ TEST_F(HostFixture, events_reach_listeners_in_order_until_the_page_is_replaced) 
   run_js(capture);
   event_hub().emit("tick", "9");
   EXPECT_EQ(run_js("return window.__got;"), json::array());
-}
-
-TEST(AppUrl, only_app_relative_addresses_are_accepted) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"index.html", "ovd://localhost/index.html"},
-      {"/quickchat", "ovd://localhost/quickchat"},
-      {"quickchat?x=1", "ovd://localhost/quickchat?x=1"},
-      {"/a:b", "ovd://localhost/a:b"},
-      {"https://example.com/", nullptr},
-      {"javascript:alert(1)", nullptr},
-      {"file:///etc/passwd", nullptr},
-      {"//example.com/x", nullptr},
-      {"ovd://localhost/index.html", nullptr},
-      {"", nullptr},
-  };
-  for (const auto& [url, expected] : cases) {
-    SCOPED_TRACE(url);
-    auto got = Application::app_url(url);
-    if (expected) {
-      ASSERT_TRUE(got.has_value());
-      EXPECT_EQ(*got, expected);
-    } else {
-      EXPECT_FALSE(got.has_value());
-    }
-  }
 }
 
 }  // namespace

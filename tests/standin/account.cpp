@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "codec.hpp"
-#include "ovd/build_config.hpp"
+#include "lib/build_config.hpp"
 #include "standin.hpp"
 
 namespace ovd::standin {

@@ -6,7 +6,7 @@
 
 #include "https_standin.hpp"
 #include "lib/net/guards.hpp"
-#include "ovd/build_config.hpp"
+#include "lib/build_config.hpp"
 
 namespace ovd::standin {
 namespace {

@@ -6,7 +6,7 @@
 #include <future>
 
 #include "codec.hpp"
-#include "ovd/build_config.hpp"
+#include "lib/build_config.hpp"
 #include "shell.hpp"
 #include "standin.hpp"
 

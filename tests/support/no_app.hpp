@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app_handle.hpp"
+#include "lib/app_handle.hpp"
 
 namespace ovd::testing {
 

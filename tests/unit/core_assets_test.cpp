@@ -1,6 +1,5 @@
 // Serving the embedded page: lookup, fallbacks, content types, script hashes.
 #include <gtest/gtest.h>
-
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
@@ -68,9 +67,14 @@ TEST(Assets, module_chunks_are_the_built_bytes_and_their_hashes_are_listed) {
 
 TEST(Assets, content_types_by_extension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/a.js", "text/javascript"},        {"/a.mjs", "text/javascript"}, {"/a.css", "text/css"},
-      {"/a.html", "text/html; charset=utf-8"}, {"/a.svg", "image/svg+xml"}, {"/a.PNG", "image/png"},
-      {"/a.woff2", "font/woff2"},          {"/noext", "application/octet-stream"},
+      {"/a.js", "text/javascript"},
+      {"/a.mjs", "text/javascript"},
+      {"/a.css", "text/css"},
+      {"/a.html", "text/html; charset=utf-8"},
+      {"/a.svg", "image/svg+xml"},
+      {"/a.PNG", "image/png"},
+      {"/a.woff2", "font/woff2"},
+      {"/noext", "application/octet-stream"},
       {"/dir.v1/file", "application/octet-stream"},
   };
   for (const auto& [key, type] : cases) EXPECT_EQ(content_type_for(key), type) << key;
@@ -79,8 +83,9 @@ TEST(Assets, content_types_by_extension) {
 TEST(Assets, policy_gets_script_hashes_in_script_src_only) {
   static const std::string_view hashes[] = {"'sha256-AAA='", "'sha256-BBB='"};
   AssetTable table{{}, hashes, {}};
-  EXPECT_EQ(csp_with_script_hashes("default-src 'self'; connect-src 'self'; script-src 'self'; object-src 'none'", table),
-            "default-src 'self'; connect-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB='; object-src 'none'");
+  EXPECT_EQ(
+      csp_with_script_hashes("default-src 'self'; connect-src 'self'; script-src 'self'; object-src 'none'", table),
+      "default-src 'self'; connect-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB='; object-src 'none'");
 }
 
 TEST(Assets, unknown_path_without_entry_document_is_not_found) {

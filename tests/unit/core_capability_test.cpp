@@ -1,10 +1,13 @@
 // The capability table and its check.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <fstream>
 #include <set>
 
-#include "app_context.hpp"
-#include "ovd/build_config.hpp"
+#include "lib/app_context.hpp"
+#include "lib/build_config.hpp"
 #include "webhost/core/capability.hpp"
 
 namespace ovd {
@@ -19,11 +22,13 @@ TEST(Capability, resolves_to_111_commands_for_both_windows) {
     ASSERT_EQ(n.rfind("plugin:", 0), 0u) << n;
     per_group[n.substr(7, n.find('|') - 7)]++;
     for (const char* window : {"main", "quickchat"})
-      EXPECT_EQ(webhost::check_call(cap, n, window, "ovd://localhost/index.html"), std::nullopt) << n << " " << window;
+      EXPECT_EQ(webhost::check_call(cap, webhost::AppOrigin("ovd"), n, window, "ovd://localhost/index.html"),
+                std::nullopt)
+          << n << " " << window;
   }
-  const std::map<std::string, int> expected{{"app", 7},   {"event", 4},     {"image", 5}, {"menu", 22},
-                                            {"path", 8},  {"resources", 1}, {"tray", 11}, {"webview", 5},
-                                            {"window", 38}, {"dialog", 5},  {"shell", 1}, {"sql", 4}};
+  const std::map<std::string, int> expected{{"app", 7},     {"event", 4},     {"image", 5}, {"menu", 22},
+                                            {"path", 8},    {"resources", 1}, {"tray", 11}, {"webview", 5},
+                                            {"window", 38}, {"dialog", 5},    {"shell", 1}, {"sql", 4}};
   EXPECT_EQ(per_group, expected);
 }
 
@@ -61,7 +66,7 @@ TEST(Capability, grants_and_refusals) {
       {"plugin:sql|select", "main", "", false},
   };
   for (const auto& c : cases) {
-    auto refusal = webhost::check_call(cap, c.cmd, c.window, c.uri);
+    auto refusal = webhost::check_call(cap, webhost::AppOrigin("ovd"), c.cmd, c.window, c.uri);
     EXPECT_EQ(!refusal.has_value(), c.allowed) << c.cmd << " from " << c.window << " at " << c.uri;
     if (refusal) {
       EXPECT_EQ(*refusal, std::string(c.cmd) + " not allowed by ACL");
@@ -69,24 +74,46 @@ TEST(Capability, grants_and_refusals) {
   }
 }
 
+TEST(AppUrl, only_app_relative_addresses_are_accepted) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"index.html", "ovd://localhost/index.html"},
+      {"/quickchat", "ovd://localhost/quickchat"},
+      {"quickchat?x=1", "ovd://localhost/quickchat?x=1"},
+      {"/a:b", "ovd://localhost/a:b"},
+      {"https://example.com/", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"file:///etc/passwd", nullptr},
+      {"//example.com/x", nullptr},
+      {"ovd://localhost/index.html", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& [url, expected] : cases) {
+    SCOPED_TRACE(url);
+    auto got = webhost::AppOrigin("ovd").app_url(url);
+    if (expected) {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(*got, expected);
+    } else {
+      EXPECT_FALSE(got.has_value());
+    }
+  }
+}
+
 TEST(Csp, nine_directives_in_order_with_configured_origins) {
   const std::string csp = build_csp();
-  EXPECT_EQ(csp,
-            "default-src 'self'; connect-src 'self' ipc: " + std::string(build::kIpcOrigin) + " " +
-                std::string(build::kSiteOrigin) + " " + std::string(build::kProxyOrigin) +
-                "; script-src 'self'; style-src 'self' 'unsafe-inline' " + std::string(build::kFontCssOrigin) +
-                "; font-src 'self' " + std::string(build::kFontFileOrigin) + "; img-src 'self' data: asset: " +
-                std::string(build::kAssetOrigin) + "; object-src 'none'; base-uri 'self'; frame-ancestors 'none'");
+  EXPECT_EQ(csp, "default-src 'self'; connect-src 'self' ipc: " + std::string(build::kIpcOrigin) + " " +
+                     std::string(build::kSiteOrigin) + " " + std::string(build::kProxyOrigin) +
+                     "; script-src 'self'; style-src 'self' 'unsafe-inline' " + std::string(build::kFontCssOrigin) +
+                     "; font-src 'self' " + std::string(build::kFontFileOrigin) + "; img-src 'self' data: asset: " +
+                     std::string(build::kAssetOrigin) + "; object-src 'none'; base-uri 'self'; frame-ancestors 'none'");
   EXPECT_EQ(csp.find("nonce"), std::string::npos);
 }
 
-TEST(AppContext, identity_windows_and_package) {
+TEST(AppContext, identity_and_windows) {
   static const webhost::AssetTable empty{};
   const auto ctx = create_app_context(empty);
   EXPECT_EQ(ctx.product_name, "Orva Vendrel");
-  EXPECT_EQ(ctx.version, "1.53.109");
-  EXPECT_EQ(ctx.package.description, "Orva Vendrel \xE2\x80\x94 LLM traffic control through TRELM");
-  EXPECT_EQ(ctx.package.package_name, "orva-vendrel");
+  EXPECT_EQ(ctx.version, build::kVersion);
   EXPECT_TRUE(ctx.identifier.ends_with(".vendrel"));
   ASSERT_EQ(ctx.windows.size(), 1u);
   const auto& w = ctx.windows[0];
@@ -107,6 +134,15 @@ TEST(AppContext, identity_windows_and_package) {
   EXPECT_EQ(q.min_width, 320);
   EXPECT_EQ(q.min_height, 200);
   EXPECT_TRUE(q.always_on_top && q.skip_taskbar && q.center && !q.decorations && !q.minimizable && !q.maximizable);
+}
+
+TEST(Version, the_page_carries_the_projects_one_version) {
+  std::ifstream in(std::string(OVD_SOURCE_DIR) + "/ui/package.json");
+  ASSERT_TRUE(in) << "ui/package.json";
+  const auto package = nlohmann::json::parse(in);
+  EXPECT_EQ(package.at("version").get<std::string>(), build::kVersion)
+      << "ui/package.json and project(VERSION) in CMakeLists.txt must name the same version";
+  EXPECT_EQ(build::kVersion, "1.53.109");
 }
 
 TEST(AppContext, default_icon_is_white_on_opaque_cyan) {

@@ -1,10 +1,14 @@
 // The command table, argument reading and the command records.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
 #include <set>
 
-#include "dispatch.hpp"
-#include "records.hpp"
+#include "command_answer.hpp"
+#include "lib/dispatch.hpp"
+#include "lib/records.hpp"
+#include "temp_dir.hpp"
 
 namespace ovd {
 namespace {
@@ -31,9 +35,7 @@ webhost::Call make_call(std::string cmd, json args, Answer& answer) {
   call.cmd = std::move(cmd);
   call.args = std::move(args);
   call.caller = {1, "main", "ovd://localhost/"};
-  call.responder = webhost::Responder([&answer](bool ok, std::string text) {
-    answer = {true, ok, std::move(text)};
-  });
+  call.responder = webhost::Responder([&answer](bool ok, std::string text) { answer = {true, ok, std::move(text)}; });
   return call;
 }
 
@@ -49,6 +51,48 @@ TEST(CommandTable, has_32_unique_names_and_four_async_commands) {
                                                "fetch_public_url"}));
   EXPECT_EQ(command_table().front().name, "read_file_content");
   EXPECT_EQ(command_table().back().name, "read_browser_bookmarks");
+}
+
+TEST(CommandTable, only_the_flags_and_the_tooltip_run_on_the_main_thread) {
+  std::set<std::string_view> main_thread;
+  for (const auto& c : command_table()) {
+    if (c.runs == Runs::kAsync) EXPECT_EQ(c.runs_on, RunsOn::kWorker) << c.name;
+    else EXPECT_NE(c.runs_on, RunsOn::kWorker) << c.name;
+    if (c.runs_on == RunsOn::kMainThread) main_thread.insert(c.name);
+  }
+  // Everything else touches the file system, the keyring or a child process.
+  EXPECT_EQ(main_thread,
+            (std::set<std::string_view>{"update_tray_tooltip", "oidc_cancel_callback", "abort_chat_stream"}));
+}
+
+TEST(Dispatch, a_queued_command_reads_its_arguments_as_the_call_arrives) {
+  NullApp app;
+  Answer a;
+  auto call = make_call("fs_move", {{"src", "a"}}, a);
+  EXPECT_TRUE(dispatch_command(call, app));
+  EXPECT_TRUE(a.done) << "the argument error of a sync command is answered before dispatch returns";
+  EXPECT_EQ(a.text, "invalid args `dst` for command `fs_move`: command fs_move missing required key dst");
+}
+
+TEST(Dispatch, one_windows_file_commands_run_in_the_order_they_arrived) {
+  NullApp app;
+  testing::TempDir dir("/tmp/ovd-dispatch-order-");
+  const std::string file = (dir.path() / "log.txt").string();
+  std::vector<std::shared_ptr<std::promise<bool>>> done;
+  std::string expected;
+  for (int i = 0; i < 60; ++i) {
+    auto p = std::make_shared<std::promise<bool>>();
+    done.push_back(p);
+    webhost::Call call{"fs_append_file",
+                       {{"path", file}, {"contents", std::to_string(i) + ","}},
+                       {1, "main", ""},
+                       webhost::Responder([p](bool ok, std::string) { p->set_value(ok); })};
+    ASSERT_TRUE(dispatch_command(call, app));
+    expected += std::to_string(i) + ",";
+  }
+  for (auto& p : done) EXPECT_TRUE(p->get_future().get());
+  auto answer = testing::dispatch_and_wait("fs_read_file", {{"path", file}}, app);
+  EXPECT_EQ(answer.text, json(expected).dump());
 }
 
 TEST(Dispatch, names_are_matched_exactly) {
@@ -88,9 +132,18 @@ TEST(Dispatch, missing_argument_fails_before_the_body) {
   auto call = make_call("update_tray_tooltip", json::object(), a);
   EXPECT_TRUE(dispatch_command(call, app));
   EXPECT_FALSE(a.ok);
-  EXPECT_EQ(a.text,
-            "invalid args `text` for command `update_tray_tooltip`: command update_tray_tooltip missing required key text");
+  EXPECT_EQ(
+      a.text,
+      "invalid args `text` for command `update_tray_tooltip`: command update_tray_tooltip missing required key text");
   EXPECT_EQ(app.tooltip, "");
+}
+
+// One key "k" of command "cmd" read as T.
+template <typename T>
+Result<T> read_as(const json& args) {
+  T value{};
+  if (auto r = ArgReader("cmd", args).read("k", value); !r) return std::move(r).take_error();
+  return value;
 }
 
 TEST(ArgReader, reads_by_the_contract) {
@@ -101,7 +154,7 @@ TEST(ArgReader, reads_by_the_contract) {
     const char* reason;  // the text after "…: " when it fails
   };
   // Each reader is run on key "k" of command "cmd".
-  auto text = [](const json& a) { return ArgReader("cmd", a).text("k"); };
+  auto text = [](const json& a) { return read_as<std::string>(a); };
   const Case text_cases[] = {
       {"present", {{"k", "v"}, {"extra", 1}}, true, ""},
       {"missing", json::object(), false, "command cmd missing required key k"},
@@ -116,7 +169,7 @@ TEST(ArgReader, reads_by_the_contract) {
     }
   }
 
-  auto u32 = [](const json& a) { return ArgReader("cmd", a).opt_u32("k"); };
+  auto u32 = [](const json& a) { return read_as<std::optional<std::uint32_t>>(a); };
   EXPECT_EQ(*u32(json::object()), std::nullopt);
   EXPECT_EQ(*u32({{"k", nullptr}}), std::nullopt);
   EXPECT_EQ(*u32({{"k", 7}}), 7u);
@@ -126,28 +179,28 @@ TEST(ArgReader, reads_by_the_contract) {
   EXPECT_EQ(u32({{"k", -1}}).error().text,
             "invalid args `k` for command `cmd`: invalid value: integer `-1`, expected u32");
 
-  auto u64 = [](const json& a) { return ArgReader("cmd", a).opt_u64("k"); };
+  auto u64 = [](const json& a) { return read_as<std::optional<std::uint64_t>>(a); };
   EXPECT_EQ(*u64({{"k", 18446744073709551615ull}}), 18446744073709551615ull);
   EXPECT_FALSE(u64({{"k", -3}}).ok());
 
-  auto flag = [](const json& a) { return ArgReader("cmd", a).opt_bool("k"); };
+  auto flag = [](const json& a) { return read_as<std::optional<bool>>(a); };
   EXPECT_EQ(*flag({{"k", nullptr}}), std::nullopt);
   EXPECT_EQ(*flag({{"k", false}}), false);
   EXPECT_FALSE(flag({{"k", 0}}).ok());
 
-  auto bytes = [](const json& a) { return ArgReader("cmd", a).bytes("k"); };
+  auto bytes = [](const json& a) { return read_as<std::vector<std::uint8_t>>(a); };
   EXPECT_EQ(*bytes({{"k", {0, 255, 7}}}), (std::vector<std::uint8_t>{0, 255, 7}));
   EXPECT_FALSE(bytes({{"k", {256}}}).ok());
   EXPECT_FALSE(bytes({{"k", {-1}}}).ok());
   EXPECT_FALSE(bytes({{"k", nullptr}}).ok());
   EXPECT_FALSE(bytes(json::object()).ok());
 
-  auto secs = [](const json& a) { return ArgReader("cmd", a).whole_seconds("k"); };
+  auto secs = [](const json& a) { return read_as<std::uint64_t>(a); };
   EXPECT_EQ(*secs({{"k", 0}}), 0u);
   EXPECT_FALSE(secs({{"k", nullptr}}).ok());
   EXPECT_FALSE(secs({{"k", 2.5}}).ok());
 
-  auto texts = [](const json& a) { return ArgReader("cmd", a).opt_texts("k"); };
+  auto texts = [](const json& a) { return read_as<std::optional<std::vector<std::string>>>(a); };
   EXPECT_EQ(*texts({{"k", {"a", "b"}}}), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(*texts({{"k", nullptr}}), std::nullopt);
   EXPECT_FALSE(texts({{"k", {"a", 1}}}).ok());
@@ -194,8 +247,9 @@ TEST(ApiRequest, reads_objects_and_four_element_arrays) {
 }
 
 TEST(Records, write_compact_objects_in_fixed_order) {
-  EXPECT_EQ(serialize_file_info(FileInfo{"/nope", false, false, false, 0, std::nullopt, false}),
-            R"({"path":"/nope","exists":false,"is_dir":false,"is_file":false,"size":0,"modified":null,"readonly":false})");
+  EXPECT_EQ(
+      serialize_file_info(FileInfo{"/nope", false, false, false, 0, std::nullopt, false}),
+      R"({"path":"/nope","exists":false,"is_dir":false,"is_file":false,"size":0,"modified":null,"readonly":false})");
   EXPECT_EQ(format_file_time(3600), std::optional<std::string>("@3600"));
   EXPECT_EQ(format_file_time(-1), std::nullopt);
   EXPECT_EQ(serialize_dir_entries({{"a", "/d/a", true, 0, "@1"}, {"b", "/d/b", false, 5, std::nullopt}}),

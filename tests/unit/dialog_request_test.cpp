@@ -1,5 +1,7 @@
 // The dialog plug-in's argument reading, answer shapes and (test build) preset
 // answers, without a toolkit.
+#include "webhost/core/dialog_request.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <sstream>
 
 #include "webhost/core/dialog_presets.hpp"
-#include "webhost/core/dialog_request.hpp"
 
 namespace ovd::webhost {
 namespace {
@@ -69,10 +70,10 @@ TEST(DialogRequest, bad_arguments_name_the_key_and_command) {
   };
   for (const auto& c : cases) {
     const auto args = json::parse(c.args);
-    const bool file = std::string(c.cmd).find("open") != std::string::npos ||
-                      std::string(c.cmd).find("save") != std::string::npos;
-    const auto error = file ? read_file_dialog_request(c.cmd, args).error().text
-                            : read_message_request(c.cmd, args).error().text;
+    const bool file =
+        std::string(c.cmd).find("open") != std::string::npos || std::string(c.cmd).find("save") != std::string::npos;
+    const auto error =
+        file ? read_file_dialog_request(c.cmd, args).error().text : read_message_request(c.cmd, args).error().text;
     EXPECT_EQ(error, c.text) << c.args;
   }
 }

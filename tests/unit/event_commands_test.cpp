@@ -1,4 +1,6 @@
 // The framework's event and application commands through the router.
+#include "webhost/core/event_commands.hpp"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "webhost/core/app_commands.hpp"
-#include "webhost/core/event_commands.hpp"
 #include "webhost/core/router.hpp"
 
 namespace ovd::webhost {
@@ -40,10 +41,11 @@ class EventCommandsTest : public ::testing::Test {
   }
 
   void add_view(ViewId id, const std::string& label) {
-    hub_.add_view(id, label, [this, label](const std::string& event, const std::set<std::uint64_t>& ids,
-                                           const std::string& payload) {
-      deliveries_.push_back({label, event, {ids.begin(), ids.end()}, payload});
-    });
+    hub_.add_view(
+        id, label,
+        [this, label](const std::string& event, const std::set<std::uint64_t>& ids, const std::string& payload) {
+          deliveries_.push_back({label, event, {ids.begin(), ids.end()}, payload});
+        });
   }
 
   // Routes a call from the view; the answer as {ok, text}, and how many
@@ -66,7 +68,7 @@ class EventCommandsTest : public ::testing::Test {
   }
 
   EventHub hub_;
-  Router router_;
+  Router router_{AppOrigin("ovd")};
   std::vector<Delivery> deliveries_;
 };
 
@@ -101,18 +103,26 @@ TEST_F(EventCommandsTest, malformed_arguments_are_refused) {
     const char* error;
   };
   const Case cases[] = {
-      {"plugin:event|listen", {{"handler", 1}},
+      {"plugin:event|listen",
+       {{"handler", 1}},
        "invalid args `event` for command `plugin:event|listen`: missing required key event"},
-      {"plugin:event|listen", {{"event", ""}, {"handler", 1}},
+      {"plugin:event|listen",
+       {{"event", ""}, {"handler", 1}},
        "invalid args `event` for command `plugin:event|listen`: expected a non-empty string"},
-      {"plugin:event|listen", {{"event", "e"}, {"handler", -1}},
+      {"plugin:event|listen",
+       {{"event", "e"}, {"handler", -1}},
        "invalid args `handler` for command `plugin:event|listen`: expected a non-negative integer"},
-      {"plugin:event|listen", {{"event", "e"}, {"handler", 1.5}},
+      {"plugin:event|listen",
+       {{"event", "e"}, {"handler", 1.5}},
        "invalid args `handler` for command `plugin:event|listen`: expected a non-negative integer"},
-      {"plugin:event|unlisten", {{"event", "e"}},
+      {"plugin:event|unlisten",
+       {{"event", "e"}},
        "invalid args `eventId` for command `plugin:event|unlisten`: missing required key eventId"},
-      {"plugin:event|emit", {{"event", 3}}, "invalid args `event` for command `plugin:event|emit`: expected a non-empty string"},
-      {"plugin:event|emit_to", {{"event", "e"}},
+      {"plugin:event|emit",
+       {{"event", 3}},
+       "invalid args `event` for command `plugin:event|emit`: expected a non-empty string"},
+      {"plugin:event|emit_to",
+       {{"event", "e"}},
        "invalid args `target` for command `plugin:event|emit_to`: missing required key target"},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,7 @@
-// Runs file commands through the dispatcher in a forked child that first
+// Runs file commands through the command table in a forked child that first
 // changes who or where it is (chroot, an unprivileged user), and collects one
-// answer per call: "ok " + JSON or "err " + the error text.
+// answer per call: "ok " + JSON or "err " + the error text. The child runs
+// each on its own thread: the parent's workers do not exist in it.
 #pragma once
 
 #include <sys/wait.h>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatch.hpp"
+#include "command_answer.hpp"
 #include "no_app.hpp"
 
 namespace ovd::testing {
@@ -31,10 +32,8 @@ inline std::vector<std::string> run_in_child(const std::vector<ChildCall>& calls
     if (!enter()) ::_exit(3);
     NoApp app;
     for (const auto& c : calls) {
-      std::string line;
-      webhost::Call call{c.cmd, nlohmann::json::parse(c.args), {},
-                         webhost::Responder([&line](bool ok, std::string text) { line = (ok ? "ok " : "err ") + text; })};
-      dispatch_command(call, app);
+      const auto answer = run_inline(c.cmd, nlohmann::json::parse(c.args), app);
+      std::string line = (answer.ok ? "ok " : "err ") + answer.text;
       for (char& ch : line) {
         if (ch == '\n') ch = ' ';
       }

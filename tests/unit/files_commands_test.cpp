@@ -5,8 +5,9 @@
 
 #include <string>
 
-#include "commands/file_commands.hpp"
+#include "command_answer.hpp"
 #include "files_fixture.hpp"
+#include "lib/commands/file_commands.hpp"
 #include "no_app.hpp"
 
 namespace ovd::commands {
@@ -60,8 +61,7 @@ TEST_F(DocumentCommands, document_reader_has_no_limit_of_its_own_but_a_bound) {
   ASSERT_TRUE(six);
   EXPECT_EQ(six->size(), 6u * 1024 * 1024);
   EXPECT_EQ(error_of(read_file_content({"huge.log"})), "Failed to read file huge.log: File too large");
-  EXPECT_EQ(error_of(read_file_content({"missing.md"})),
-            "Cannot resolve path missing.md: No such file or directory");
+  EXPECT_EQ(error_of(read_file_content({"missing.md"})), "Cannot resolve path missing.md: No such file or directory");
 }
 
 // A FIFO with an allowed name must fail at once, not wait for a writer.
@@ -129,13 +129,13 @@ TEST_F(DocumentCommands, write_with_dirs_creates_parents_and_refuses_system_path
             "Failed to create parent directory file.txt/sub: Not a directory");
 }
 
-TEST_F(DocumentCommands, handlers_answer_json) {
+TEST_F(DocumentCommands, the_table_answers_json) {
   testing::NoApp app;
   put(at("b.pdf"), std::string("\x00\x7F\xFF", 3));
   put(at("q.md"), "say \"hi\"\n");
-  EXPECT_EQ(*read_file_bytes(ArgReader("read_file_bytes", {{"path", "b.pdf"}}), app), "[0,127,255]");
-  EXPECT_EQ(*read_file_content(ArgReader("read_file_content", {{"path", "q.md"}}), app), "\"say \\\"hi\\\"\\n\"");
-  EXPECT_EQ(*write_text_file(ArgReader("write_text_file", {{"path", "w.txt"}, {"contents", "w"}}), app), "null");
+  EXPECT_EQ(testing::dispatch_and_wait("read_file_bytes", {{"path", "b.pdf"}}, app).text, "[0,127,255]");
+  EXPECT_EQ(testing::dispatch_and_wait("read_file_content", {{"path", "q.md"}}, app).text, "\"say \\\"hi\\\"\\n\"");
+  EXPECT_EQ(testing::dispatch_and_wait("write_text_file", {{"path", "w.txt"}, {"contents", "w"}}, app).text, "null");
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 
 #include <string>
 
-#include "dispatch.hpp"
+#include "command_answer.hpp"
 #include "files_fixture.hpp"
+#include "lib/dispatch.hpp"
 #include "no_app.hpp"
 
 namespace ovd {
@@ -12,22 +13,10 @@ namespace {
 
 using testing::NoApp;
 
-struct Answer {
-  bool handled = false;
-  bool ok = false;
-  std::string text;
-};
-
 class FileDispatch : public ovd::testing::TempDirTest {
  protected:
-  Answer call(const std::string& cmd, nlohmann::json args) {
-    Answer a;
-    webhost::Call c{cmd, std::move(args), {}, webhost::Responder([&a](bool ok, std::string text) {
-                      a.ok = ok;
-                      a.text = std::move(text);
-                    })};
-    a.handled = dispatch_command(c, app_);
-    return a;
+  testing::DispatchAnswer call(const std::string& cmd, nlohmann::json args) {
+    return testing::dispatch_and_wait(cmd, std::move(args), app_);
   }
   NoApp app_;
 };
@@ -50,30 +39,41 @@ TEST_F(FileDispatch, argument_errors_stop_the_call_before_any_effect) {
     const char* error;
   };
   const Case cases[] = {
-      {"fs_move", {{"src", "src.txt"}},
+      {"fs_move",
+       {{"src", "src.txt"}},
        "invalid args `dst` for command `fs_move`: command fs_move missing required key dst"},
-      {"fs_copy", {{"dst", "copy.txt"}},
+      {"fs_copy",
+       {{"dst", "copy.txt"}},
        "invalid args `src` for command `fs_copy`: command fs_copy missing required key src"},
-      {"fs_read_file", {{"path", 42}},
+      {"fs_read_file",
+       {{"path", 42}},
        "invalid args `path` for command `fs_read_file`: invalid type: integer `42`, expected a string"},
-      {"fs_read_file", {{"path", nullptr}},
+      {"fs_read_file",
+       {{"path", nullptr}},
        "invalid args `path` for command `fs_read_file`: invalid type: null, expected a string"},
-      {"fs_list_directory", {{"path", "."}, {"maxDepth", -1}},
+      {"fs_list_directory",
+       {{"path", "."}, {"maxDepth", -1}},
        "invalid args `maxDepth` for command `fs_list_directory`: invalid value: integer `-1`, expected u32"},
-      {"fs_list_directory", {{"path", "."}, {"maxDepth", 1.5}},
+      {"fs_list_directory",
+       {{"path", "."}, {"maxDepth", 1.5}},
        "invalid args `maxDepth` for command `fs_list_directory`: invalid type: floating point `1.5`, expected u32"},
-      {"fs_list_directory", {{"path", "."}, {"recursive", "yes"}},
+      {"fs_list_directory",
+       {{"path", "."}, {"recursive", "yes"}},
        "invalid args `recursive` for command `fs_list_directory`: invalid type: string \"yes\", expected a boolean"},
-      {"fs_search_files", {{"root", "."}, {"pattern", "x"}, {"maxResults", -1}},
+      {"fs_search_files",
+       {{"root", "."}, {"pattern", "x"}, {"maxResults", -1}},
        "invalid args `maxResults` for command `fs_search_files`: invalid value: integer `-1`, expected u64"},
-      {"fs_search_content", {{"root", "."}, {"query", "x"}, {"extensions", "md"}},
+      {"fs_search_content",
+       {{"root", "."}, {"query", "x"}, {"extensions", "md"}},
        "invalid args `extensions` for command `fs_search_content`: invalid type: string \"md\", expected a sequence"},
       // Parsed as the page's call arrives: positive numbers are unsigned.
       {"write_binary_file", nlohmann::json::parse(R"({"path":"out.pdf","contents":[1,256]})"),
        "invalid args `contents` for command `write_binary_file`: invalid value: integer `256`, expected u8"},
-      {"fs_write_file", {{"path", "out.txt"}},
+      {"fs_write_file",
+       {{"path", "out.txt"}},
        "invalid args `contents` for command `fs_write_file`: command fs_write_file missing required key contents"},
-      {"fs_edit_block", {{"path", "src.txt"}, {"oldText", "s"}},
+      {"fs_edit_block",
+       {{"path", "src.txt"}, {"oldText", "s"}},
        "invalid args `newText` for command `fs_edit_block`: command fs_edit_block missing required key newText"},
   };
   for (const auto& c : cases) {

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "result.hpp"
+#include "base/result.hpp"
 #include "temp_dir.hpp"
 
 namespace ovd::testing {

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <string>
 
-#include "files/path_guard.hpp"
-#include "files/size_limits.hpp"
+#include "base/result.hpp"
 #include "files_fixture.hpp"
-#include "result.hpp"
+#include "lib/files/path_guard.hpp"
+#include "lib/files/size_limits.hpp"
 
 namespace ovd::files {
 namespace {
@@ -61,10 +61,8 @@ TEST(SystemPathGuard, prefix_table_refuses_every_spelling_of_a_listed_location) 
 
 TEST(SystemPathGuard, write_refusal_list_is_the_same_less_boot) {
   const PrefixCase cases[] = {
-      {"C:\\Windows\\x.md", "/home/u", true},
-      {"/etc/x.md", "/home/u", true},
-      {"/usr/bin/x.md", "/home/u", true},
-      {"/boot/notes.md", "/home/u", false},
+      {"C:\\Windows\\x.md", "/home/u", true}, {"/etc/x.md", "/home/u", true},
+      {"/usr/bin/x.md", "/home/u", true},     {"/boot/notes.md", "/home/u", false},
       {"/home/u/notes.md", "/home/u", false},
   };
   for (const auto& c : cases) {
@@ -94,10 +92,9 @@ TEST(SystemPathGuard, absolute_form_is_made_on_the_text_alone) {
 
 TEST(SystemPathGuard, a_folder_settles_once_longer_than_every_prefix_and_unrefused) {
   const PrefixCase cases[] = {
-      {"/tmp/ovd-files-abcdefghijklmnop", "/", true},
-      {"/tmp", "/", false},                                   // a child could still match
-      {"/etc/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "/", false},    // refused itself
-      {"rel", "/home/user/some/long/folder/path", false},     // the text as sent is short
+      {"/tmp/ovd-files-abcdefghijklmnop", "/", true},      {"/tmp", "/", false},  // a child could still match
+      {"/etc/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "/", false},                        // refused itself
+      {"rel", "/home/user/some/long/folder/path", false},                         // the text as sent is short
       {"C:\\ProgramData\\Microsofx", "/", true},
   };
   for (const auto& c : cases) {
@@ -180,8 +177,8 @@ TEST(FileExtension, text_after_the_last_dot_not_a_leading_one) {
 class ChatFileGuard : public ovd::testing::TempDirTest {};
 
 TEST_F(ChatFileGuard, allowlist_by_the_lower_cased_extension_of_the_canonical_path) {
-  for (const char* name : {"notes.TXT", "report.PDF", "script.exe", "Makefile", ".bashrc", "data.bin", "real.md",
-                           "a.tar.GZ"}) {
+  for (const char* name :
+       {"notes.TXT", "report.PDF", "script.exe", "Makefile", ".bashrc", "data.bin", "real.md", "a.tar.GZ"}) {
     put(at(name), "x");
   }
   ASSERT_EQ(::symlink("data.bin", at("notes.txt").c_str()), 0);

@@ -1,14 +1,16 @@
 // Directory listing and the two searches.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 
-#include "commands/listing.hpp"
 #include "files_fixture.hpp"
+#include "lib/commands/listing.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -262,6 +264,40 @@ TEST_F(Walks, content_search_stops_at_level_seven) {
   auto m = *fs_search_content({"deep", "fixme", std::nullopt, std::nullopt});
   EXPECT_EQ(m.size(), 7u);
   for (const auto& x : m) EXPECT_EQ(x.path.find("/d7/"), std::string::npos) << x.path;
+}
+
+// The searches walk several folders at once; the answer is still the
+// depth-first walk in listing order, and a cap takes its first results.
+TEST_F(Walks, searches_answer_in_walk_order_whatever_the_threads_and_the_cap) {
+  for (int a = 0; a < 6; ++a)
+    for (int b = 0; b < 6; ++b)
+      for (int f = 0; f < 4; ++f)
+        put(at("w/a" + std::to_string(a) + "/b" + std::to_string(b) + "/f" + std::to_string(f)), "x\nhit\n");
+  // The single-threaded walk in listing order, for reference.
+  std::vector<std::string> names;
+  std::function<void(const std::string&)> walk = [&](const std::string& dir) {
+    DIR* d = ::opendir(at(dir).c_str());
+    ASSERT_NE(d, nullptr);
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      names.push_back(dir + "/" + name);
+      if (e->d_type == DT_DIR) walk(dir + "/" + name);
+    }
+    ::closedir(d);
+  };
+  walk("w");
+  std::vector<std::string> files;
+  for (const auto& n : names)
+    if (n.find("/f") != std::string::npos) files.push_back(n);
+  ASSERT_EQ(names.size(), 6u + 36u + 144u);
+  EXPECT_EQ(*fs_search_files({"w", "", 1'000'000}), names);
+  for (std::uint64_t cap : {1u, 2u, 7u, 43u, 100u}) {
+    EXPECT_EQ(*fs_search_files({"w", "", cap}), std::vector<std::string>(names.begin(), names.begin() + cap)) << cap;
+    const auto matches = *fs_search_content({"w", "hit", cap, std::nullopt});
+    ASSERT_EQ(matches.size(), cap);
+    for (std::size_t i = 0; i < cap; ++i) EXPECT_EQ(matches[i].path, files[i]) << cap << " " << i;
+  }
 }
 
 }  // namespace

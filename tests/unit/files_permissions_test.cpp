@@ -15,9 +15,8 @@ namespace {
 class Permissions : public ovd::testing::TempDirTest {
  protected:
   std::vector<std::string> run_as_nobody(const std::vector<ovd::testing::ChildCall>& calls) {
-    return ovd::testing::run_in_child(calls, [this] {
-      return ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::chdir(root_.c_str()) == 0;
-    });
+    return ovd::testing::run_in_child(
+        calls, [this] { return ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::chdir(root_.c_str()) == 0; });
   }
 };
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "dispatch.hpp"
 #include "files_child.hpp"
 #include "files_fixture.hpp"
+#include "lib/dispatch.hpp"
 
 namespace ovd {
 namespace {
@@ -31,8 +31,7 @@ std::map<std::string, std::string> snapshot(const std::string& dir) {
       out[p] = "-> " + fs::read_symlink(p).string();
     } else if (it->is_directory()) {
       out[p] = "<dir>";
-    }
-    else {
+    } else {
       std::ifstream f(p, std::ios::binary);
       out[p] = std::string(std::istreambuf_iterator<char>(f), {});
     }
@@ -44,7 +43,8 @@ class SystemRoot : public ovd::testing::TempDirTest {
  protected:
   // Runs the calls inside the laid-out root with /home/u as current folder.
   std::vector<std::string> run_in_root(const std::vector<Call>& calls) {
-    return ovd::testing::run_in_child(calls, [this] { return ::chroot(root_.c_str()) == 0 && ::chdir("/home/u") == 0; });
+    return ovd::testing::run_in_child(calls,
+                                      [this] { return ::chroot(root_.c_str()) == 0 && ::chdir("/home/u") == 0; });
   }
 
   void lay_out_root() {
@@ -79,9 +79,15 @@ TEST_F(SystemRoot, refused_calls_change_nothing_in_the_system_folders) {
       {"fs_delete_path", R"({"path":"/boot/cfg"})"},
       {"fs_delete_path", R"({"path":"/usr/bin"})"},
       {"fs_delete_path", R"({"path":"etc-link"})"},
+      // Folders that hold listed ones: "/usr" once went with /usr/bin in it.
+      {"fs_delete_path", R"({"path":"/usr"})"},
+      {"fs_delete_path", R"({"path":"/"})"},
+      {"fs_delete_path", R"({"path":"../../usr"})"},
       {"fs_create_directory", R"({"path":"/etc/newdir"})"},
       {"fs_create_directory", R"({"path":"/sbin/newdir"})"},
       {"fs_move", R"({"src":"/etc","dst":"/home/u/etc2"})"},
+      {"fs_move", R"({"src":"/usr","dst":"/home/u/usr2"})"},
+      {"fs_copy", R"({"src":"/usr","dst":"/home/u/usr2"})"},
       {"fs_move", R"({"src":"/etc/hosts","dst":"/home/u/h"})"},
       {"fs_move", R"({"src":"/home/u/keep.txt","dst":"/usr/bin/keep"})"},
       {"fs_move", R"({"src":"/home/u/keep.txt","dst":"/etc"})"},
@@ -101,10 +107,9 @@ TEST_F(SystemRoot, refused_calls_change_nothing_in_the_system_folders) {
   ASSERT_EQ(answers.size(), calls.size());
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const auto args = nlohmann::json::parse(calls[i].args);
-    const std::string shown =
-        args.contains("path") ? args["path"].get<std::string>()
-        : args.contains("root") ? args["root"].get<std::string>()
-                                : "";
+    const std::string shown = args.contains("path")   ? args["path"].get<std::string>()
+                              : args.contains("root") ? args["root"].get<std::string>()
+                                                      : "";
     std::string refused = "err Path is in the system-protected list: ";
     if (std::string(calls[i].cmd) == "write_text_file_with_dirs") refused = "err Refusing to write into system path: ";
     if (args.contains("src")) {

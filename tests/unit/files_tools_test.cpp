@@ -4,10 +4,16 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
-#include "commands/file_tools.hpp"
 #include "files_fixture.hpp"
+#include "lib/commands/file_commands.hpp"
+#include "lib/commands/file_tools.hpp"
+#include "lib/commands/listing.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -38,7 +44,8 @@ TEST_F(FileTools, devices_and_fifos_are_not_read) {
   EXPECT_EQ(error_of(fs_read_file({"pipe"})), "Failed to read pipe: not a regular file");
   EXPECT_EQ(error_of(fs_edit_block({"/dev/zero", "a", "b"})), "Failed to read /dev/zero: not a regular file");
   EXPECT_EQ(error_of(fs_edit_block({"pipe", "a", "b"})), "Failed to read pipe: not a regular file");
-  EXPECT_EQ(error_of(fs_copy({"/dev/zero", "zero-copy"})), "Failed to copy /dev/zero \u2192 zero-copy: not a regular file");
+  EXPECT_EQ(error_of(fs_copy({"/dev/zero", "zero-copy"})),
+            "Failed to copy /dev/zero \u2192 zero-copy: not a regular file");
   EXPECT_FALSE(exists(at("zero-copy")));
 }
 
@@ -49,8 +56,7 @@ TEST_F(FileTools, write_file_makes_parents_and_checks_its_content_limit) {
   EXPECT_EQ(error_of(fs_write_file({"big/f.txt", over})), "Content too large (52428801 bytes)");
   EXPECT_FALSE(exists(at("big")));
   put(at("file.txt"), "f");
-  EXPECT_EQ(error_of(fs_write_file({"file.txt/sub/x", "x"})),
-            "Failed to create parent dir: Not a directory");
+  EXPECT_EQ(error_of(fs_write_file({"file.txt/sub/x", "x"})), "Failed to create parent dir: Not a directory");
   EXPECT_EQ(error_of(fs_write_file({root_, "x"})), "Failed to write " + root_ + ": Is a directory");
 }
 
@@ -115,8 +121,7 @@ TEST_F(FileTools, move_replaces_and_never_loses_a_file_moved_onto_itself) {
   put(at("dir/inner.txt"), "i");
   EXPECT_EQ(error_of(fs_move({"dir", "moved"})), "ok");
   EXPECT_EQ(get(at("moved/inner.txt")), "i");
-  EXPECT_EQ(error_of(fs_move({"missing", "x"})),
-            "Failed to move missing \u2192 x: No such file or directory");
+  EXPECT_EQ(error_of(fs_move({"missing", "x"})), "Failed to move missing \u2192 x: No such file or directory");
 }
 
 TEST_F(FileTools, copy_answers_the_bytes_and_never_truncates_its_source) {
@@ -169,16 +174,18 @@ TEST_F(FileTools, delete_removes_trees_without_following_links) {
 TEST_F(FileTools, get_info_reports_links_as_their_targets_and_missing_paths_without_error) {
   auto missing = fs_get_info({"missing"});
   ASSERT_TRUE(missing);
-  EXPECT_EQ(serialize_file_info(*missing),
-            R"({"path":"missing","exists":false,"is_dir":false,"is_file":false,"size":0,"modified":null,"readonly":false})");
+  EXPECT_EQ(
+      serialize_file_info(*missing),
+      R"({"path":"missing","exists":false,"is_dir":false,"is_file":false,"size":0,"modified":null,"readonly":false})");
   put(at("ro.txt"), "12345");
   ::chmod(at("ro.txt").c_str(), 0444);
   const timeval times[2] = {{3600, 900000}, {3600, 900000}};  // fraction dropped
   ASSERT_EQ(::utimes(at("ro.txt").c_str(), times), 0);
   auto ro = fs_get_info({"ro.txt"});
   ASSERT_TRUE(ro);
-  EXPECT_EQ(serialize_file_info(*ro),
-            R"({"path":"ro.txt","exists":true,"is_dir":false,"is_file":true,"size":5,"modified":"@3600","readonly":true})");
+  EXPECT_EQ(
+      serialize_file_info(*ro),
+      R"({"path":"ro.txt","exists":true,"is_dir":false,"is_file":true,"size":5,"modified":"@3600","readonly":true})");
   put(at("old.txt"), "");
   const timeval before_1970[2] = {{-10, 0}, {-10, 0}};
   ASSERT_EQ(::utimes(at("old.txt").c_str(), before_1970), 0);
@@ -230,6 +237,106 @@ TEST_F(FileTools, every_tool_is_guarded_before_any_effect) {
   EXPECT_EQ(error_of(fs_delete_path({"etc-link"})), refused + "etc-link");
   EXPECT_TRUE(exists(at("etc-link")));
   EXPECT_FALSE(exists(at("copy")));
+}
+
+// One pasted prompt of "a/" repeated 50,000 times once crashed the program
+// (recursion per missing folder) after leaving 2,047 nested folders behind.
+TEST_F(FileTools, paths_over_4096_bytes_are_refused_before_any_effect) {
+  std::string deep;
+  for (int i = 0; i < 50'000; ++i) deep += "a/";
+  const std::string too_long = "Path too long (100000 bytes, limit 4096)";
+  EXPECT_EQ(error_of(fs_create_directory({deep})), too_long);
+  EXPECT_EQ(error_of(fs_write_file({deep + "x.txt", "x"})), "Path too long (100005 bytes, limit 4096)");
+  EXPECT_EQ(error_of(write_text_file_with_dirs({deep + "x.md", "x"})), "Path too long (100004 bytes, limit 4096)");
+  EXPECT_EQ(error_of(write_text_file({deep + "x.md", "x"})), "Path too long (100004 bytes, limit 4096)");
+  EXPECT_EQ(error_of(fs_read_file({deep})), too_long);
+  EXPECT_EQ(error_of(read_text_file_for_chat({deep + "x.md"})), "Path too long (100004 bytes, limit 4096)");
+  EXPECT_EQ(error_of(fs_search_content({deep, "x", std::nullopt, std::nullopt})), too_long);
+  EXPECT_FALSE(exists(at("a")));
+  // 200 KB held the guard for 19 s while it rebuilt every prefix.
+  EXPECT_EQ(error_of(fs_get_info({std::string(200'000, 'b')})), "Path too long (200000 bytes, limit 4096)");
+  // Exactly the limit is a path like any other (here a too long name).
+  const std::string exact = std::string(4096 - 1, 'c') + "/";
+  EXPECT_EQ(error_of(fs_create_directory({exact})), "Failed to create " + exact + ": File name too long");
+}
+
+// The kernel stops at a NUL; the guards and the texts would see the whole
+// path, so "w.txt\0.exe" would write w.txt.
+TEST_F(FileTools, a_nul_in_a_path_is_refused) {
+  const std::string nul("w.txt\0.exe", 10);
+  const std::string refused = "Path contains a NUL character: " + nul;
+  EXPECT_EQ(error_of(fs_write_file({nul, "x"})), refused);
+  EXPECT_EQ(error_of(write_text_file({nul, "x"})), refused);
+  EXPECT_EQ(error_of(write_binary_file({nul, {1}})), refused);
+  EXPECT_EQ(error_of(write_text_file_with_dirs({nul, "x"})), refused);
+  EXPECT_EQ(error_of(fs_append_file({nul, "x"})), refused);
+  EXPECT_EQ(error_of(fs_copy({"src", nul})), refused);
+  EXPECT_FALSE(exists(at("w.txt")));
+  put(at("notes.txt"), "n");
+  const std::string chat("notes.txt\0.exe", 14);
+  EXPECT_EQ(error_of(read_text_file_for_chat({chat})), "Path contains a NUL character: " + chat);
+  EXPECT_EQ(error_of(fs_list_directory({std::string(".\0x", 3), std::nullopt, std::nullopt})),
+            "Path contains a NUL character: " + std::string(".\0x", 3));
+}
+
+// "/usr" holds "/usr/bin": deleting or moving it would take the listed
+// folder along (the system-root test runs the real spellings in a chroot).
+TEST_F(FileTools, a_folder_holding_a_listed_one_is_refused_whole) {
+  // A drive root here is a folder named "C:": its Windows folder is listed.
+  put(at("C:/Windows/System32/x.dll"), "w");
+  const std::string refused = "Path is in the system-protected list: ";
+  EXPECT_EQ(error_of(fs_delete_path({"C:"})), refused + "C:");
+  EXPECT_EQ(error_of(fs_move({"C:", "elsewhere"})), refused + "C:");
+  EXPECT_EQ(error_of(fs_copy({"C:", "elsewhere"})), refused + "C:");
+  EXPECT_TRUE(exists(at("C:/Windows/System32/x.dll")));
+  // A link to such a folder is only the link: deleting it is fine.
+  ASSERT_EQ(::symlink(at("C:").c_str(), at("c-link").c_str()), 0);
+  EXPECT_EQ(error_of(fs_delete_path({"c-link"})), "ok");
+  EXPECT_TRUE(exists(at("C:")));
+}
+
+// The removal checks every folder it descends into, as the walks do: a name
+// holding "\\" reads as segments of their own.
+TEST_F(FileTools, tree_removal_stops_at_a_folder_the_guard_refuses) {
+  put(at("tree/a.txt"), "a");
+  put(at("tree/..\\..\\..\\..\\..\\..\\..\\..\\etc/keep.txt"), "k");
+  EXPECT_EQ(error_of(fs_delete_path({"tree"})), "Failed to remove dir tree: Operation not permitted");
+  EXPECT_EQ(get(at("tree/..\\..\\..\\..\\..\\..\\..\\..\\etc/keep.txt")), "k");
+}
+
+// A second process flipping a link between a harmless folder and /etc once
+// let 2 of 3,000 reads return the real file: the guard judged one place and
+// the read resolved the path again.
+TEST_F(FileTools, a_link_flipped_after_the_guard_cannot_lead_into_a_listed_folder) {
+  put(at("harmless/passwd"), "harmless");
+  ASSERT_EQ(::symlink(at("harmless").c_str(), at("d").c_str()), 0);
+  std::atomic<bool> stop{false};
+  std::thread flipper([&] {
+    for (int i = 0; !stop; ++i) {
+      const std::string tmp = at("d.next");
+      ::unlink(tmp.c_str());
+      if (::symlink(i % 2 ? "/etc" : at("harmless").c_str(), tmp.c_str()) == 0) ::rename(tmp.c_str(), at("d").c_str());
+    }
+  });
+  std::ifstream real("/etc/passwd");
+  const std::string secret(std::istreambuf_iterator<char>(real), {});
+  int harmless = 0;
+  for (int i = 0; i < 3000; ++i) {
+    auto r = fs_read_file({"d/passwd"});
+    if (r) {
+      ASSERT_TRUE(*r == "harmless") << "read " << (*r == secret ? "the real /etc/passwd" : "something else");
+      ++harmless;
+    } else {
+      EXPECT_TRUE(r.error().text == "Path is in the system-protected list: d/passwd" ||
+                  r.error().text == "Failed to read d/passwd: Too many levels of symbolic links" ||
+                  r.error().text == "Cannot stat d/passwd: Too many levels of symbolic links" ||
+                  r.error().text.starts_with("Cannot stat d/passwd: "))
+          << r.error().text;
+    }
+  }
+  stop = true;
+  flipper.join();
+  EXPECT_GT(harmless, 0);
 }
 
 }  // namespace

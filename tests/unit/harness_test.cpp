@@ -4,6 +4,8 @@
 
 #ifdef OVD_TEST_HOOKS
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -12,8 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "temp_dir.hpp"
 
@@ -73,16 +73,17 @@ TEST_F(HarnessProcess, shell_open_starts_the_test_launcher_as_the_program_does) 
 TEST_F(HarnessProcess, dialogs_answer_from_the_preset_file_after_their_arguments_are_read) {
   const auto presets = dir_.path() / "dialogs.json";
   std::ofstream(presets) << R"({"save": ["/tmp/report.pdf"], "confirm": [false]})";
-  auto answers = run(
-      {{{"id", 1}, {"cmd", "plugin:dialog|save"}, {"args", {{"options", {{"defaultPath", "report.pdf"}}}}}},
-       {{"id", 2}, {"cmd", "plugin:dialog|confirm"}, {"args", {{"message", "Delete?"}}}},
-       {{"id", 3}, {"cmd", "plugin:dialog|ask"}, {"args", json::object()}},
-       {{"id", 4}, {"cmd", "plugin:dialog|open"}, {"args", json::object()}}},
-      {{"OVD_TEST_DIALOG_ANSWERS", presets.string()}});
+  auto answers =
+      run({{{"id", 1}, {"cmd", "plugin:dialog|save"}, {"args", {{"options", {{"defaultPath", "report.pdf"}}}}}},
+           {{"id", 2}, {"cmd", "plugin:dialog|confirm"}, {"args", {{"message", "Delete?"}}}},
+           {{"id", 3}, {"cmd", "plugin:dialog|ask"}, {"args", json::object()}},
+           {{"id", 4}, {"cmd", "plugin:dialog|open"}, {"args", json::object()}}},
+          {{"OVD_TEST_DIALOG_ANSWERS", presets.string()}});
   EXPECT_EQ(answers[1]["value"], "/tmp/report.pdf");
   EXPECT_EQ(answers[2]["value"], false);
-  EXPECT_EQ(answers[3]["error"],
-            "invalid args `message` for command `plugin:dialog|ask`: command plugin:dialog|ask missing required key message");
+  EXPECT_EQ(
+      answers[3]["error"],
+      "invalid args `message` for command `plugin:dialog|ask`: command plugin:dialog|ask missing required key message");
   EXPECT_EQ(answers[4]["error"].get<std::string>().rfind("preset dialog answers: no open answer left in ", 0), 0u);
   const auto left = json::parse(read("dialogs.json"));
   EXPECT_EQ(left["calls"][0]["args"]["options"]["defaultPath"], "report.pdf");
@@ -90,6 +91,39 @@ TEST_F(HarnessProcess, dialogs_answer_from_the_preset_file_after_their_arguments
   answers = run({{{"id", 1}, {"cmd", "plugin:dialog|message"}, {"args", {{"message", "Saved"}}}}});
   EXPECT_EQ(answers[1]["error"],
             "preset dialog answers: OVD_TEST_DIALOG_ANSWERS is not set, and this host shows no dialogs");
+}
+
+// Arguments nested 100,000 deep once crashed the harness in a copy, and the
+// program's writer at about 65,000 levels: the channel refuses them first.
+TEST_F(HarnessProcess, arguments_nested_deeper_than_256_are_refused_and_the_harness_goes_on) {
+  const auto in = dir_.path() / "deep.jsonl";
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  {
+    std::ofstream f(in);
+    f << R"({"id":1,"cmd":"plugin:event|emit","args":{"event":"x","payload":)" << nested(100'000) << "}}\n";
+    f << R"({"id":2,"cmd":"plugin:sql|select","args":{"db":"sqlite:ovd.db","query":"SELECT 1","values":)"
+      << nested(90'000) << "}}\n";
+    f << R"({"id":3,"cmd":"plugin:event|emit","args":{"event":"x","payload":)" << nested(255) << "}}\n";
+    f << R"({"id":[[[1]]],"cmd":"plugin:app|version"})"
+      << "\n";
+    f << R"({"id":5,"cmd":"plugin:app|version"})"
+      << "\n";
+  }
+  const auto out = dir_.path() / "deep-out.jsonl";
+  const std::string command = "env XDG_CONFIG_HOME='" + (dir_.path() / "config").string() + "' '" +
+                              std::string(OVD_HARNESS_PATH) + "' < '" + in.string() + "' > '" + out.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::map<std::string, json> answers;
+  std::ifstream f(out);
+  for (std::string line; std::getline(f, line);) {
+    auto msg = json::parse(line);
+    if (msg.contains("id")) answers[msg["id"].dump()] = msg;
+  }
+  EXPECT_EQ(answers["1"]["error"], "the arguments of plugin:event|emit are nested deeper than 256 levels");
+  EXPECT_EQ(answers["2"]["error"], "the arguments of plugin:sql|select are nested deeper than 256 levels");
+  EXPECT_EQ(answers["3"]["ok"], true);
+  EXPECT_EQ(answers["null"]["error"], "request \"id\" must be a number or a string");
+  EXPECT_EQ(answers["5"]["value"], "1.53.109");
 }
 
 }  // namespace

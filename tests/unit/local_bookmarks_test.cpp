@@ -9,8 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "commands/bookmarks.hpp"
-#include "platform/bookmark_sources.hpp"
+#include "command_answer.hpp"
+#include "lib/commands/bookmarks.hpp"
+#include "lib/platform/bookmark_sources.hpp"
 #include "no_app.hpp"
 #include "temp_dir.hpp"
 
@@ -54,8 +55,10 @@ class LocalBookmarks : public ::testing::Test {
 nlohmann::json url_node(const std::string& name, const std::string& url) {
   return {{"type", "url"}, {"name", name}, {"url", url}};
 }
-nlohmann::json folder_node(const std::string& name, nlohmann::json children) {
-  return {{"type", "folder"}, {"name", name}, {"children", std::move(children)}};
+// The children as a vector: a braced list of one element reads as that
+// element, not as an array of it, with some compilers' json initialisation.
+nlohmann::json folder_node(const std::string& name, std::vector<nlohmann::json> children) {
+  return {{"type", "folder"}, {"name", name}, {"children", nlohmann::json(std::move(children))}};
 }
 std::string file_with(nlohmann::json bar, nlohmann::json other = nullptr, nlohmann::json synced = nullptr) {
   nlohmann::json roots = {{"bookmark_bar", std::move(bar)}};
@@ -67,18 +70,18 @@ std::string file_with(nlohmann::json bar, nlohmann::json other = nullptr, nlohma
 TEST_F(LocalBookmarks, walk_order_folders_titles_and_filters) {
   // Roots are read bar, other, synced whatever their order in the file.
   nlohmann::json doc = nlohmann::json::parse(file_with(
-      folder_node("Bar",
-                  {url_node("", "https://a.example/"),
-                   folder_node("Work", {url_node("Docs", "https://docs.example/"),
-                                        folder_node("", {url_node("Deep", "http://deep.example/"),
-                                                         folder_node("X", {url_node("X1", "https://x.example/")})})}),
-                   url_node("Script", "javascript:alert(1)"), url_node("File", "file:///etc/passwd"),
-                   url_node("Internal", "chrome://settings"), url_node("Caps", "HTTPS://caps.example/"),
-                   url_node("Empty", ""), nlohmann::json{{"type", "url"}, {"url", "https://noname.example/"}},
-                   nlohmann::json{{"type", "URL"}, {"name", "Upper"}, {"url", "https://upper.example/"}},
-                   nlohmann::json{{"name", "NoType"}, {"url", "https://notype.example/"}},
-                   nlohmann::json{{"type", "separator"},
-                                  {"children", {url_node("Hidden", "https://hidden.example/")}}}}),
+      folder_node(
+          "Bar",
+          {url_node("", "https://a.example/"),
+           folder_node("Work", {url_node("Docs", "https://docs.example/"),
+                                folder_node("", {url_node("Deep", "http://deep.example/"),
+                                                 folder_node("X", {url_node("X1", "https://x.example/")})})}),
+           url_node("Script", "javascript:alert(1)"), url_node("File", "file:///etc/passwd"),
+           url_node("Internal", "chrome://settings"), url_node("Caps", "HTTPS://caps.example/"), url_node("Empty", ""),
+           nlohmann::json{{"type", "url"}, {"url", "https://noname.example/"}},
+           nlohmann::json{{"type", "URL"}, {"name", "Upper"}, {"url", "https://upper.example/"}},
+           nlohmann::json{{"name", "NoType"}, {"url", "https://notype.example/"}},
+           nlohmann::json{{"type", "separator"}, {"children", {url_node("Hidden", "https://hidden.example/")}}}}),
       folder_node("Other", {url_node("O", "https://o.example/")}),
       folder_node("Mobile", {url_node("M", "https://m.example/")})));
   write("google-chrome/Default/Bookmarks", doc.dump());
@@ -108,8 +111,8 @@ TEST_F(LocalBookmarks, duplicates_keep_the_first_and_compare_exactly) {
         file_with(folder_node("Bar", {url_node("C1", "https://same.example/"), url_node("C2", "https://same.example/"),
                                       url_node("Slash", "https://same.example")})));
   write("microsoft-edge/Default/Bookmarks",
-        file_with(folder_node("Favorites bar", {url_node("E1", "https://same.example/"),
-                                                url_node("Case", "https://SAME.example/")})));
+        file_with(folder_node("Favorites bar",
+                              {url_node("E1", "https://same.example/"), url_node("Case", "https://SAME.example/")})));
   const auto list = read_bookmarks({{"Chrome", chrome()}, {"Edge", edge()}});
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].title, "C1");
@@ -161,11 +164,10 @@ TEST_F(LocalBookmarks, command_reads_default_profiles_under_the_config_folder) {
   write("chromium/Default/Bookmarks", file_with(folder_node("B", {url_node("C", "https://chromium.example/")})));
   write("microsoft-edge/Default/Bookmarks", file_with(folder_node("F", {url_node("E", "https://edge.example/")})));
   EnvVar xdg("XDG_CONFIG_HOME", root_.string());
-  nlohmann::json args = nlohmann::json::object();
   testing::NoApp app;
-  auto r = read_browser_bookmarks(ArgReader("read_browser_bookmarks", args), app);
-  ASSERT_TRUE(r) << r.error().text;
-  EXPECT_EQ(*r,
+  auto r = testing::dispatch_and_wait("read_browser_bookmarks", nlohmann::json::object(), app);
+  ASSERT_TRUE(r.ok) << r.text;
+  EXPECT_EQ(r.text,
             R"([{"title":"C","url":"https://chromium.example/","folder":"Bookmarks bar / B","browser":"Chromium"},)"
             R"({"title":"E","url":"https://edge.example/","folder":"Bookmarks bar / F","browser":"Edge"}])");
 }

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "commands/signin.hpp"
-#include "ovd/build_config.hpp"
-#include "platform/browser_launcher.hpp"
+#include "lib/build_config.hpp"
+#include "lib/commands/signin.hpp"
+#include "lib/platform/browser_launcher.hpp"
 #include "temp_dir.hpp"
 
 namespace ovd {
@@ -30,8 +30,8 @@ class RecordingLauncher {
     record_ = dir_ / "record";
     const fs::path script = dir_ / "xdg-open";
     std::ofstream(script) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '"
-                          << record_.string() << ".tmp' && mv '" << record_.string() << ".tmp' '"
-                          << record_.string() << "'\n";
+                          << record_.string() << ".tmp' && mv '" << record_.string() << ".tmp' '" << record_.string()
+                          << "'\n";
     ::chmod(script.c_str(), 0755);
     ::setenv("OVD_TEST_BROWSER_LAUNCHER", script.c_str(), 1);
   }
@@ -51,6 +51,20 @@ class RecordingLauncher {
   const fs::path& dir_ = tmp_.path();
   fs::path record_;
 };
+
+TEST(BrowserLauncher, build_setting_unless_the_test_build_overrides_it) {
+  unsetenv("OVD_TEST_BROWSER_LAUNCHER");
+  EXPECT_EQ(platform::browser_launcher_program(), build::kBrowserLauncher);
+  setenv("OVD_TEST_BROWSER_LAUNCHER", "", 1);
+  EXPECT_EQ(platform::browser_launcher_program(), build::kBrowserLauncher);
+  setenv("OVD_TEST_BROWSER_LAUNCHER", "/opt/record-launch", 1);
+#ifdef OVD_TEST_HOOKS
+  EXPECT_EQ(platform::browser_launcher_program(), "/opt/record-launch");
+#else
+  EXPECT_EQ(platform::browser_launcher_program(), build::kBrowserLauncher);
+#endif
+  unsetenv("OVD_TEST_BROWSER_LAUNCHER");
+}
 
 TEST(LocalBrowserLaunch, address_is_the_single_argument_unchanged) {
   RecordingLauncher launcher;
@@ -73,14 +87,13 @@ struct UrlCase {
   std::string error;  // empty: launched with the text as sent
 };
 
-void run_cases(Result<std::string> (*body)(const commands::OpenUrlArgs&), const std::vector<UrlCase>& cases) {
+void run_cases(Result<void> (*body)(const UrlArgs&), const std::vector<UrlCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     RecordingLauncher launcher;
     auto r = body({c.url});
     if (c.error.empty()) {
       ASSERT_TRUE(r) << r.error().text;
-      EXPECT_EQ(*r, "null");
       EXPECT_EQ(launcher.record(), "1\n" + c.url + "\n");
     } else {
       ASSERT_FALSE(r);
@@ -93,11 +106,11 @@ void run_cases(Result<std::string> (*body)(const commands::OpenUrlArgs&), const 
 TEST(LocalSigninUrls, oidc_open_browser_checks_in_order) {
   const std::string site(build::kSiteHost);
   const std::string authority = "Only " + site + " is allowed as OIDC authority";
-  run_cases(commands::oidc_open_browser_body,
+  run_cases(commands::oidc_open_browser,
             {
                 {"https://" + site + "/api/auth/authorize?client_id=x&state=y", ""},
                 {"https://www." + site + "/authorize", ""},
-                {"HTTPS://" + site + "/Upper", ""},  // scheme and host compared as normalised
+                {"HTTPS://" + site + "/Upper", ""},           // scheme and host compared as normalised
                 {"https://" + site + "/a b?q=\xC3\xB8", ""},  // spaces and non-ASCII pass
                 {"not a url", "Invalid URL: relative URL without a base"},
                 {"", "Invalid URL: relative URL without a base"},
@@ -117,7 +130,7 @@ TEST(LocalSigninUrls, oidc_open_browser_checks_in_order) {
 }
 
 TEST(LocalSigninUrls, open_external_url_allows_http_and_any_host) {
-  run_cases(commands::open_external_url_body,
+  run_cases(commands::open_external_url,
             {
                 {"http://any.example/page", ""},
                 {"https://docs.example/a?b=c#d", ""},
@@ -132,7 +145,7 @@ TEST(LocalSigninUrls, open_external_url_allows_http_and_any_host) {
 
 TEST(LocalSigninUrls, launcher_that_cannot_start_fails_with_prefix) {
   ::setenv("OVD_TEST_BROWSER_LAUNCHER", "/nonexistent-ovd-path/xdg-open", 1);
-  auto r = commands::open_external_url_body({"https://example.com/"});
+  auto r = commands::open_external_url({"https://example.com/"});
   ::unsetenv("OVD_TEST_BROWSER_LAUNCHER");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text.rfind("Failed to open browser: ", 0), 0u) << r.error().text;

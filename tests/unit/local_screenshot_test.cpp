@@ -6,7 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "commands/screenshot.hpp"
+#include "command_answer.hpp"
+#include "lib/commands/screenshot.hpp"
 #include "no_app.hpp"
 #include "temp_dir.hpp"
 
@@ -40,7 +41,9 @@ TEST_F(LocalScreenshot, exit_codes_map_to_answer_or_error) {
       {"trimmed stdout", R"(printf ' \tiVBOR=\r\n\n')", true, R"("iVBOR=")"},
       {"empty stdout", "true", true, R"("")"},
       {"not base64 still answered", "echo 'hello world'", true, R"("hello world")"},
-      {"stdout with invalid UTF-8", R"(printf 'a\377b\n')", true, "\"a\xEF\xBF\xBD" "b\""},
+      {"stdout with invalid UTF-8", R"(printf 'a\377b\n')", true,
+       "\"a\xEF\xBF\xBD"
+       "b\""},
       {"stderr unchanged on failure", R"(printf 'no display\377\n' >&2; printf 'ignored'; exit 3)", false,
        "no display\xEF\xBF\xBD\n"},
       {"empty stderr on failure", "exit 1", false, ""},
@@ -48,7 +51,7 @@ TEST_F(LocalScreenshot, exit_codes_map_to_answer_or_error) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = take_screenshot_with(helper(c.body), platform::ChildLimits{});
+    auto r = testing::json_of(take_screenshot_with(helper(c.body), platform::ChildLimits{}));
     ASSERT_EQ(r.ok(), c.ok) << (r ? *r : r.error().text);
     EXPECT_EQ(r ? *r : r.error().text, c.text);
   }
@@ -89,9 +92,7 @@ TEST(LocalScreenshotCommand, runs_the_helper_next_to_the_program) {
   const char* old = std::getenv("DISPLAY");
   const std::string saved = old ? old : "";
   ::unsetenv("DISPLAY");
-  nlohmann::json args = nlohmann::json::object();
-  testing::NoApp app;
-  auto r = take_screenshot(ArgReader("take_screenshot", args), app);
+  auto r = take_screenshot({});
   if (old) ::setenv("DISPLAY", saved.c_str(), 1);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text, "Cannot open the X11 display to capture the screen\n");

@@ -12,9 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "commands/signin.hpp"
-#include "commands/signin_flags.hpp"
-#include "platform/unique_fd.hpp"
+#include "command_answer.hpp"
+#include "lib/commands/signin.hpp"
+#include "lib/commands/signin_flags.hpp"
+#include "lib/platform/unique_fd.hpp"
 #include "no_app.hpp"
 
 namespace ovd::commands {
@@ -88,7 +89,7 @@ std::string body_of(const std::string& response) {
 }
 
 std::future<Result<std::string>> start_wait(std::uint64_t seconds, std::uint16_t port) {
-  return std::async(std::launch::async, [=] { return await_callback_body({seconds}, port); });
+  return std::async(std::launch::async, [=] { return testing::json_of(await_callback({seconds}, port)); });
 }
 
 std::string text_of(const Result<std::string>& r) { return r ? *r : r.error().text; }
@@ -120,6 +121,31 @@ TEST(LocalSigninListener, callback_after_preconnect_and_favicon) {
   EXPECT_TRUE(port_is_free(port));
 }
 
+// Idle local sockets (a port scanner, a stuck client, anyone's) must not
+// keep the browser's callback out.
+TEST(LocalSigninListener, idle_connections_neither_starve_the_callback_nor_stay_open) {
+  const std::uint16_t port = free_port();
+  std::atomic<bool> cancel{false};
+  auto wait = std::async(std::launch::async, [&] {
+    return platform::run_oidc_callback_server(
+        60s, {.port = port, .success_page = "ok", .cancel = &cancel, .connection_deadline = 1500ms});
+  });
+  std::vector<UniqueFd> idle;
+  for (int i = 0; i < 40; ++i) {
+    idle.push_back(connect_when_listening(port));
+    ASSERT_TRUE(idle.back());
+  }
+  // More than the listener keeps: the oldest were evicted, and the callback still gets in.
+  char byte = 0;
+  EXPECT_EQ(::recv(idle.front().get(), &byte, 1, 0), 0) << "the oldest idle connection was closed";
+  UniqueFd late = connect_when_listening(port);
+  EXPECT_EQ(::recv(late.get(), &byte, 1, 0), 0) << "an idle connection is closed at its deadline";
+  EXPECT_EQ(request(port, "GET /callback?code=1 HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 200 OK", 0), 0u);
+  auto r = wait.get();
+  ASSERT_TRUE(r) << r.error().text;
+  EXPECT_EQ(*r, "http://127.0.0.1:" + std::to_string(port) + "/callback?code=1");
+}
+
 TEST(LocalSigninListener, callback_prefix_matches_any_method_and_longer_paths) {
   struct Case {
     std::string line;
@@ -148,14 +174,12 @@ TEST(LocalSigninListener, cancel_ends_the_wait_and_the_next_wait_starts_clear) {
   // Even a wait far beyond a day is clamped, not overflowed into an instant timeout.
   auto wait = start_wait(std::numeric_limits<std::uint64_t>::max(), port);
   ASSERT_TRUE(connect_when_listening(port));
-  NoApp app;
-  const nlohmann::json none = nlohmann::json::object();
-  ASSERT_EQ(*oidc_cancel_callback(ArgReader("oidc_cancel_callback", none), app), "null");
+  ASSERT_TRUE(oidc_cancel_callback({}));
   EXPECT_EQ(text_of(wait.get()), "OIDC callback cancelled by user");
   EXPECT_TRUE(port_is_free(port));
 
   // Raised while nothing waits: the next wait clears it and runs normally.
-  ASSERT_TRUE(oidc_cancel_callback(ArgReader("oidc_cancel_callback", none), app));
+  ASSERT_TRUE(oidc_cancel_callback({}));
   auto next = start_wait(300, port);
   ASSERT_TRUE(connect_when_listening(port));
   EXPECT_EQ(request(port, "GET /callback?code=1 HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 200 OK", 0), 0u);
@@ -174,7 +198,7 @@ TEST(LocalSigninListener, second_concurrent_wait_fails_to_bind) {
   const std::uint16_t port = free_port();
   auto first = start_wait(300, port);
   ASSERT_TRUE(connect_when_listening(port));
-  EXPECT_EQ(text_of(await_callback_body({300}, port)),
+  EXPECT_EQ(text_of(testing::json_of(await_callback({300}, port))),
             "Failed to bind 127.0.0.1:" + std::to_string(port) + ": Address already in use");
   oidc_cancel_requested.store(true);
   EXPECT_EQ(text_of(first.get()), "OIDC callback cancelled by user");
@@ -184,11 +208,10 @@ TEST(LocalSigninListener, command_on_the_sign_in_port_with_zero_timeout) {
   NoApp app;
   // Parsed from text, as the page's arguments arrive.
   const auto args = nlohmann::json::parse(R"({"timeoutSecs":0})");
-  auto r = oidc_await_callback(ArgReader("oidc_await_callback", args), app);
-  EXPECT_EQ(text_of(r), "OIDC callback timed out");
+  EXPECT_EQ(testing::dispatch_and_wait("oidc_await_callback", args, app).text, "OIDC callback timed out");
   EXPECT_TRUE(port_is_free(platform::kOidcCallbackPort));
   const auto negative = nlohmann::json::parse(R"({"timeoutSecs":-1})");
-  EXPECT_FALSE(oidc_await_callback(ArgReader("oidc_await_callback", negative), app));
+  EXPECT_FALSE(testing::dispatch_and_wait("oidc_await_callback", negative, app).ok);
 }
 
 TEST(LocalSigninListener, success_page_is_the_fixed_document) {
@@ -196,9 +219,9 @@ TEST(LocalSigninListener, success_page_is_the_fixed_document) {
   EXPECT_EQ(page.size(), 1393u);
   for (const char* part : {"<title>Orva Vendrel</title>", "\xE2\x9C\x85 Login successful", "Closing in ",
                            ">3</span> seconds\xE2\x80\xA6", "You can close this tab and return to Orva Vendrel.",
-                           "Du kan lukke denne fanen og g\xC3\xA5 tilbake til Orva Vendrel.", "Ctrl+W / Cmd+W",
-                           "1000", "window.close()", "#0d1117", "#e6edf3", "#00b4d8", "#7d8590", "#161b22",
-                           "#21262d", "420px", "2.5rem", "-apple-system,Segoe UI,sans-serif"}) {
+                           "Du kan lukke denne fanen og g\xC3\xA5 tilbake til Orva Vendrel.", "Ctrl+W / Cmd+W", "1000",
+                           "window.close()", "#0d1117", "#e6edf3", "#00b4d8", "#7d8590", "#161b22", "#21262d", "420px",
+                           "2.5rem", "-apple-system,Segoe UI,sans-serif"}) {
     EXPECT_NE(page.find(part), std::string_view::npos) << part;
   }
 }

@@ -8,9 +8,9 @@
 #include <future>
 #include <mutex>
 
-#include "commands/chat_stream.hpp"
 #include "https_standin.hpp"
-#include "net/guards.hpp"
+#include "lib/commands/chat_stream.hpp"
+#include "lib/net/guards.hpp"
 #include "no_app.hpp"
 
 namespace ovd::commands {
@@ -80,10 +80,10 @@ class ChatStreamTest : public ::testing::Test {
     s.Post("/v1/chat/completions", [this](const httplib::Request&, httplib::Response& res) {
       res.set_header("X-Orva-Tokens-Saved", "42");
       res.set_header("X-Orva-Note", "caf\xC3\xA9");
-      testing::serve_pieces(standin, res,
-                            {{"data: {\"a\":1}\n\n"}, {"data: b\r\n"}, {": comment\ndata:c\n"},
-                             {"data: [DONE]\n"}, {"data: after\n"}},
-                            "text/event-stream");
+      testing::serve_pieces(
+          standin, res,
+          {{"data: {\"a\":1}\n\n"}, {"data: b\r\n"}, {": comment\ndata:c\n"}, {"data: [DONE]\n"}, {"data: after\n"}},
+          "text/event-stream");
     });
     for (int status : {401, 402, 429}) {
       s.Post("/status/" + std::to_string(status), [status](const httplib::Request&, httplib::Response& res) {
@@ -107,6 +107,11 @@ class ChatStreamTest : public ::testing::Test {
     s.Post("/fast", [this](const httplib::Request&, httplib::Response& res) {
       testing::serve_pieces(standin, res, {{"data: x\n"}, {"data: y\n"}}, "text/event-stream");
     });
+    s.Post("/endless-line", [this](const httplib::Request&, httplib::Response& res) {
+      std::vector<Piece> pieces{{"data: a\n"}};
+      for (int i = 0; i < 17; ++i) pieces.push_back({"data: " + std::string(1 << 20, 'x')});
+      testing::serve_pieces(standin, res, std::move(pieces), "text/event-stream");
+    });
     s.Post("/silence", [this](const httplib::Request&, httplib::Response& res) {
       testing::serve_silence(standin, res, "text/event-stream");
     });
@@ -124,6 +129,17 @@ class ChatStreamTest : public ::testing::Test {
   }
   Result<void> run(const ApiRequest& req, Recorder& rec) {
     return run_chat_stream(req, standin.options({host}), rec.emitter());
+  }
+  // The 40-chunk drip on another thread, once its first chunk has arrived.
+  std::future<Result<void>> start_drip(Recorder& rec) {
+    auto started = std::make_shared<std::promise<void>>();
+    auto signalled = std::make_shared<bool>(false);
+    rec.on_event([started, signalled](const Event& e) {
+      if (e.name == "chat-stream-chunk" && !std::exchange(*signalled, true)) started->set_value();
+    });
+    auto stream = std::async(std::launch::async, [this, &rec] { return run(request("/drip"), rec); });
+    started->get_future().wait();
+    return stream;
   }
 
   HttpsStandin standin;
@@ -214,10 +230,7 @@ TEST_F(ChatStreamTest, refusals_and_send_failures_emit_nothing) {
 }
 
 TEST_F(ChatStreamTest, an_earlier_abort_does_not_stop_the_next_stream) {
-  testing::NoApp app;
-  auto answer = abort_chat_stream(ArgReader("abort_chat_stream", Json::object()), app);
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(*answer, "null");
+  ASSERT_TRUE(abort_chat_stream({}));
   EXPECT_TRUE(stream_abort_requested);
   Recorder rec;
   ASSERT_TRUE(run(request("/fast"), rec));
@@ -248,16 +261,7 @@ TEST_F(ChatStreamTest, abort_ends_a_silent_stream) {
 
 TEST_F(ChatStreamTest, a_newer_stream_cuts_off_the_older_one) {
   Recorder old_rec, new_rec;
-  std::promise<void> old_started;
-  bool signalled = false;
-  old_rec.on_event([&](const Event& e) {
-    if (e.name == "chat-stream-chunk" && !signalled) {
-      signalled = true;
-      old_started.set_value();
-    }
-  });
-  auto old_stream = std::async(std::launch::async, [&] { return run(request("/drip"), old_rec); });
-  old_started.get_future().wait();
+  auto old_stream = start_drip(old_rec);
   ASSERT_TRUE(run(request("/fast"), new_rec));
   ASSERT_TRUE(old_stream.get());
   EXPECT_EQ(new_rec.summary(), (V{"headers", "chunk:x", "chunk:y", "done"}));
@@ -266,6 +270,32 @@ TEST_F(ChatStreamTest, a_newer_stream_cuts_off_the_older_one) {
   EXPECT_LT(old_events.size(), 10u);
   const auto new_generation = new_rec.events().front().generation;
   for (const auto& e : old_rec.events()) EXPECT_LT(e.generation, new_generation);
+}
+
+TEST_F(ChatStreamTest, a_refused_request_leaves_the_running_stream_alone) {
+  Recorder running, refused;
+  auto stream = start_drip(running);
+  const auto bad = request("/fast", {{"X-Bad", "a\x01"}});
+  auto r = run(bad, refused);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text, "Request failed: invalid HTTP header value for \"X-Bad\" (url: " + bad.url + ")");
+  ASSERT_TRUE(stream.get());
+  const auto events = running.summary();
+  EXPECT_EQ(events.size(), 42u) << "headers, 40 chunks and done";
+  EXPECT_EQ(events.back(), "done");
+  EXPECT_TRUE(refused.events().empty());
+}
+
+TEST_F(ChatStreamTest, a_line_without_end_fails_the_stream_at_its_bound) {
+  Recorder rec;
+  ASSERT_TRUE(run(request("/endless-line"), rec));
+  const auto s = rec.summary();
+  ASSERT_EQ(s.size(), 4u);
+  EXPECT_EQ(s[1], "chunk:a");
+  const auto error = Json::parse(s[2].substr(6));
+  EXPECT_EQ(error.at("kind"), "stream_io");
+  EXPECT_EQ(error.at("detail"), "a line of the event stream is longer than 16777216 bytes");
+  EXPECT_EQ(s[3], "done");
 }
 
 }  // namespace

@@ -1,20 +1,20 @@
 // The three network commands end to end through the real dispatcher, the
 // asynchronous runtime, the main-thread queue and the event hub, with the
 // test hooks routing the configured hosts to the loopback stand-in.
+#include <glib.h>
 #include <gtest/gtest.h>
 
-#include <glib.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
 
-#include "dispatch.hpp"
 #include "https_standin.hpp"
-#include "net/guards.hpp"
-#include "ovd/build_config.hpp"
+#include "lib/build_config.hpp"
+#include "lib/dispatch.hpp"
+#include "lib/net/guards.hpp"
+#include "no_app.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/main_thread.hpp"
-#include "no_app.hpp"
 
 namespace ovd {
 namespace {
@@ -41,7 +41,8 @@ class NetDispatchTest : public ::testing::Test {
     s.Get("/api/health", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("{\"ok\":true}", "application/json; charset=utf-8");
     });
-    s.Get("/article", [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>x</p>", "text/html"); });
+    s.Get("/article",
+          [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>x</p>", "text/html"); });
     standin_->start();
     const std::string port = std::to_string(standin_->port());
     // Every allowed host, and one public name, go to the stand-in.
@@ -56,8 +57,10 @@ class NetDispatchTest : public ::testing::Test {
 
   void SetUp() override {
     if (!build::kTestHooks) GTEST_SKIP() << "needs the test hooks";
-    webhost::event_hub().add_view(1, "main", [this](const std::string& e, const std::set<std::uint64_t>&,
-                                                    const std::string& payload) { events.emplace_back(e, payload); });
+    webhost::event_hub().add_view(
+        1, "main", [this](const std::string& e, const std::set<std::uint64_t>&, const std::string& payload) {
+          events.emplace_back(e, payload);
+        });
     for (const char* e : {"chat-stream-headers", "chat-stream-chunk", "chat-stream-error", "chat-stream-done"})
       webhost::event_hub().listen(1, e, 1);
   }
@@ -103,7 +106,8 @@ TEST_F(NetDispatchTest, http_request_answers_the_http_result) {
 TEST_F(NetDispatchTest, http_request_argument_and_refusal_errors) {
   auto missing = call("http_request", Json::object());
   EXPECT_FALSE(missing.ok);
-  EXPECT_EQ(missing.text, "invalid args `req` for command `http_request`: command http_request missing required key req");
+  EXPECT_EQ(missing.text,
+            "invalid args `req` for command `http_request`: command http_request missing required key req");
   auto malformed = call("http_request", {{"req", {{"url", "https://x/"}, {"method", "GET"}}}});
   EXPECT_FALSE(malformed.ok);
   EXPECT_EQ(malformed.text, "invalid args `req` for command `http_request`: missing field `headers`");
@@ -114,9 +118,11 @@ TEST_F(NetDispatchTest, http_request_argument_and_refusal_errors) {
 
 TEST_F(NetDispatchTest, stream_chat_request_relays_events_in_order) {
   const std::string url = "https://" + net::allowed_hosts()[2] + "/v1/chat/completions";
-  auto a = call("stream_chat_request",
-                {{"req", {{"url", url}, {"method", "POST"}, {"headers", {{"Content-Type", "application/json"}}},
-                          {"body", "{\"stream\":true}"}}}});
+  auto a = call("stream_chat_request", {{"req",
+                                         {{"url", url},
+                                          {"method", "POST"},
+                                          {"headers", {{"Content-Type", "application/json"}}},
+                                          {"body", "{\"stream\":true}"}}}});
   ASSERT_TRUE(a.ok) << a.text;
   EXPECT_EQ(a.text, "null");
   ASSERT_EQ(events.size(), 3u);

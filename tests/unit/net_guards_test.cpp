@@ -2,8 +2,9 @@
 // only: nothing here resolves a name or opens a socket.
 #include <gtest/gtest.h>
 
-#include "net/guards.hpp"
-#include "ovd/build_config.hpp"
+#include "base/ascii.hpp"
+#include "lib/build_config.hpp"
+#include "lib/net/guards.hpp"
 
 namespace ovd::net {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 std::string site() { return std::string(build::kSiteHost); }
 std::string proxy() { return std::string(build::kProxyHost); }
 std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  s = ascii::upper(s);
   return s;
 }
 
@@ -138,10 +139,22 @@ TEST(NetGuards, peer_address_table) {
     bool is_public;
   };
   const Case cases[] = {
-      {"127.0.0.1", false}, {"10.0.0.5", false},     {"192.168.1.1", false},  {"169.254.169.254", false},
-      {"0.0.0.0", false},   {"::1", false},          {"::", false},           {"fe80::1%eth0", false},
-      {"fd00::1", false},   {"::ffff:10.0.0.1", false}, {"::ffff:127.0.0.1", false}, {"", false},
-      {"localhost", false}, {"203.0.113.5", true},   {"2001:db8::1", true},   {"::ffff:203.0.113.5", true},
+      {"127.0.0.1", false},
+      {"10.0.0.5", false},
+      {"192.168.1.1", false},
+      {"169.254.169.254", false},
+      {"0.0.0.0", false},
+      {"::1", false},
+      {"::", false},
+      {"fe80::1%eth0", false},
+      {"fd00::1", false},
+      {"::ffff:10.0.0.1", false},
+      {"::ffff:127.0.0.1", false},
+      {"", false},
+      {"localhost", false},
+      {"203.0.113.5", true},
+      {"2001:db8::1", true},
+      {"::ffff:203.0.113.5", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_public_ip(c.address), c.is_public) << c.address;
 }

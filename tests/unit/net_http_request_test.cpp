@@ -1,9 +1,9 @@
 // http_request's body against the loopback HTTPS stand-in.
 #include <gtest/gtest.h>
 
-#include "commands/http.hpp"
 #include "https_standin.hpp"
-#include "net/guards.hpp"
+#include "lib/commands/http.hpp"
+#include "lib/net/guards.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -41,15 +41,15 @@ class HttpRequestTest : public ::testing::Test {
     s.Get("/charset/sjis", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("\x82\xA0", "text/plain;charset=\"Shift_JIS\"");
     });
-    s.Get("/charset/none", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("caf\xE9", "text/plain");
-    });
+    s.Get("/charset/none",
+          [](const httplib::Request&, httplib::Response& res) { res.set_content("caf\xE9", "text/plain"); });
     s.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo", 302); });
     s.Get("/huge-claim", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(std::size_t{2147483648}, "text/plain", [](std::size_t, std::size_t, httplib::DataSink& sink) {
-        sink.write("abcde", 5);
-        return false;  // the connection drops long before the claimed length
-      });
+      res.set_content_provider(std::size_t{2147483648}, "text/plain",
+                               [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                 sink.write("abcde", 5);
+                                 return false;  // the connection drops long before the claimed length
+                               });
     });
     standin.start();
   }
@@ -151,8 +151,8 @@ TEST_F(HttpRequestTest, refusals_send_nothing) {
 TEST_F(HttpRequestTest, backslash_before_at_goes_to_the_allowed_host) {
   // A lax parser would connect to 127.0.0.1 here; the WHATWG reading is the
   // allowed host with the path "/@127.0.0.1:<port>/echo".
-  const std::string url = "https://" + host + ":" + std::to_string(standin.port()) + "\\@127.0.0.1:" +
-                          std::to_string(standin.port()) + "/echo";
+  const std::string url = "https://" + host + ":" + std::to_string(standin.port()) +
+                          "\\@127.0.0.1:" + std::to_string(standin.port()) + "/echo";
   auto r = send(ApiRequest{url, "GET", {}, {}});
   ASSERT_TRUE(r) << r.error().text;
   EXPECT_EQ(r->status, 404);
@@ -165,17 +165,26 @@ TEST_F(HttpRequestTest, bad_headers_fail_before_sending) {
   const auto req1 = request("/echo", "post", {{"X-A", "v\r\nX-Injected: 1"}});
   auto r1 = send(req1);
   ASSERT_FALSE(r1);
-  EXPECT_EQ(r1.error().text, "Request failed: invalid HTTP header value for \"X-A\" (url: " + req1.url + ", method: post)");
+  EXPECT_EQ(r1.error().text,
+            "Request failed: invalid HTTP header value for \"X-A\" (url: " + req1.url + ", method: post)");
   auto r2 = send(request("/echo", "GET", {{"Bad Name", "v"}}));
   ASSERT_FALSE(r2);
   EXPECT_EQ(r2.error().text.rfind("Request failed: invalid HTTP header name", 0), 0u);
   auto r3 = send(request("/echo", "GET", {{"X-Nul", std::string("a\0b", 3)}}));
   ASSERT_FALSE(r3);
+  // Every control character but TAB is refused, DEL too.
+  for (const char* value : {"a\x01", "\x08", "a\x0Bz", "\x1F", "a\x7F"}) {
+    auto r = send(request("/echo", "GET", {{"X-Ctl", value}}));
+    ASSERT_FALSE(r) << ::testing::PrintToString(value);
+    EXPECT_EQ(r.error().text.rfind("Request failed: invalid HTTP header value for \"X-Ctl\"", 0), 0u);
+  }
   const auto req4 = request("/echo", "POST", {}, std::string("caf\xE9"));
   auto r4 = send(req4);
   ASSERT_FALSE(r4);
-  EXPECT_EQ(r4.error().text, "Request failed: the request body is not valid UTF-8 (url: " + req4.url + ", method: POST)");
+  EXPECT_EQ(r4.error().text,
+            "Request failed: the request body is not valid UTF-8 (url: " + req4.url + ", method: POST)");
   EXPECT_TRUE(standin.requests().empty());
+  EXPECT_TRUE(send(request("/echo", "GET", {{"X-Tab", "a\tb \xC3\xA5"}})));  // TAB and UTF-8 bytes pass
 }
 
 TEST_F(HttpRequestTest, transport_failure_text) {

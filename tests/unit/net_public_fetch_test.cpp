@@ -2,9 +2,9 @@
 // address, on every redirect and on the connected peer; limits; decoding.
 #include <gtest/gtest.h>
 
-#include "commands/public_fetch.hpp"
 #include "https_standin.hpp"
-#include "ovd/build_config.hpp"
+#include "lib/build_config.hpp"
+#include "lib/commands/public_fetch.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -28,9 +28,8 @@ class PublicFetchTest : public ::testing::Test {
       res.status = 404;
       res.set_content("nope", "text/plain");
     });
-    s.Get("/to-private", [](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("https://10.0.0.5/secret", 302);
-    });
+    s.Get("/to-private",
+          [](const httplib::Request&, httplib::Response& res) { res.set_redirect("https://10.0.0.5/secret", 302); });
     s.Get("/to-localhost", [this](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("https://localhost:" + std::to_string(standin.port()) + "/page", 301);
     });
@@ -51,10 +50,11 @@ class PublicFetchTest : public ::testing::Test {
       testing::serve_pieces(standin, res, std::move(pieces), "text/plain");
     });
     s.Get("/huge-claim", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(std::size_t{2147483648}, "text/plain", [](std::size_t, std::size_t, httplib::DataSink& sink) {
-        sink.write("abcde", 5);
-        return false;
-      });
+      res.set_content_provider(std::size_t{2147483648}, "text/plain",
+                               [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                 sink.write("abcde", 5);
+                                 return false;
+                               });
     });
     standin.start();
   }
@@ -91,11 +91,16 @@ TEST_F(PublicFetchTest, error_status_is_a_result) {
 TEST_F(PublicFetchTest, refused_addresses_send_nothing) {
   const std::string port = std::to_string(standin.port());
   const std::string cases[] = {
-      "http://public.example:" + port + "/page", "https://127.0.0.1:" + port + "/page",
-      "https://localhost:" + port + "/page",     "https://LOCALHOST/",
-      "https://app.localhost:" + port + "/page", "https://public.example.:" + port + "/page",
-      "https://localhost.:" + port + "/page",    "https://[::1]:" + port + "/",
-      "https://printer.local/",                  "",
+      "http://public.example:" + port + "/page",
+      "https://127.0.0.1:" + port + "/page",
+      "https://localhost:" + port + "/page",
+      "https://LOCALHOST/",
+      "https://app.localhost:" + port + "/page",
+      "https://public.example.:" + port + "/page",
+      "https://localhost.:" + port + "/page",
+      "https://[::1]:" + port + "/",
+      "https://printer.local/",
+      "",
       "not a url",
   };
   for (const auto& u : cases) {

@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <fstream>
 
-#include "net/url.hpp"
+#include "base/ascii.hpp"
+#include "lib/net/url.hpp"
 
 namespace ovd::net {
 namespace {
@@ -32,7 +32,7 @@ const char* known_divergence(const std::string& input, const std::optional<Url>&
   // ("u:p@a"): ".." removes it (only a segment of exactly two code points is
   // kept); ada keeps it.
   if (ours->scheme() == "file" && node_href.size() > 10 && node_href.compare(0, 8, "file:///") == 0 &&
-      std::isalpha(static_cast<unsigned char>(node_href[8])) && node_href[9] == ':' && node_href[10] != '/')
+      ascii::is_alpha(node_href[8]) && node_href[9] == ':' && node_href[10] != '/')
     return "file drive-letter prefix";
   return nullptr;
 }
@@ -56,7 +56,8 @@ TEST(NetUrl, matches_node_url_on_fixture) {
       problem = "refused, Node gives " + want.at("href").get<std::string>();
     } else {
       const auto port = got->port() ? std::to_string(*got->port()) : std::string();
-      if (got->href() != want.at("href")) problem += " href " + got->href() + " != " + want.at("href").get<std::string>();
+      if (got->href() != want.at("href"))
+        problem += " href " + got->href() + " != " + want.at("href").get<std::string>();
       if (got->host().value_or("") != want.at("hostname"))
         problem += " host " + got->host().value_or("") + " != " + want.at("hostname").get<std::string>();
       if (port != want.at("port")) problem += " port " + port + " != " + want.at("port").get<std::string>();

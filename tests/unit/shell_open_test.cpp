@@ -1,5 +1,7 @@
 // The shell plug-in's open command without a desktop: the scope refusals and
 // the hand-off to the launcher program.
+#include "webhost/core/shell_open.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,28 +13,39 @@
 #include <string>
 #include <thread>
 
-#include "ovd/build_config.hpp"
-#include "webhost/core/launcher.hpp"
-#include "webhost/core/shell_open.hpp"
-
 namespace ovd::webhost {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+// A refused target or a bad argument never starts the launcher: this one
+// would fail with "Failed to launch" if it did.
+constexpr const char* kNeverStarted = "/nonexistent/ovd-never-started";
+
 TEST(ShellOpen, targets_outside_the_scope_are_refused_with_the_target_named) {
   const char* kRefused[] = {
-      "file:///etc/passwd", "javascript:alert(1)", "https://", "http://", "https://x", "mailto:",
-      "tel:",               "tel:+4712345678",     "ftp://example.com", "HTTPS://example.com",
-      "",                   "/usr/bin/xterm",      "--help",            "https://example.com/\nx",
+      "file:///etc/passwd",
+      "javascript:alert(1)",
+      "https://",
+      "http://",
+      "https://x",
+      "mailto:",
+      "tel:",
+      "tel:+4712345678",
+      "ftp://example.com",
+      "HTTPS://example.com",
+      "",
+      "/usr/bin/xterm",
+      "--help",
+      "https://example.com/\nx",
   };
   for (const char* target : kRefused) {
     auto refusal = shell_open_refusal(target);
     ASSERT_TRUE(refusal.has_value()) << target;
     EXPECT_EQ(*refusal, "refused to open " + json(target).dump() +
                             ": only mailto:, tel:, http:// and https:// addresses are opened");
-    auto r = shell_open(json{{"path", target}});
+    auto r = shell_open(json{{"path", target}}, kNeverStarted);
     ASSERT_FALSE(r.ok()) << target;
     EXPECT_EQ(r.error().text, *refusal);
   }
@@ -58,27 +71,12 @@ TEST(ShellOpen, path_must_be_a_string) {
       {json{{"path", 42}}, "invalid args `path` for command `plugin:shell|open`: expected a string"},
   };
   for (const auto& c : cases) {
-    auto r = shell_open(c.args);
+    auto r = shell_open(c.args, kNeverStarted);
     ASSERT_FALSE(r.ok()) << c.args.dump();
     EXPECT_EQ(r.error().text, c.text);
   }
 }
 
-TEST(BrowserLauncher, build_setting_unless_the_test_build_overrides_it) {
-  unsetenv("OVD_TEST_BROWSER_LAUNCHER");
-  EXPECT_EQ(browser_launcher_program(), build::kBrowserLauncher);
-  setenv("OVD_TEST_BROWSER_LAUNCHER", "", 1);
-  EXPECT_EQ(browser_launcher_program(), build::kBrowserLauncher);
-  setenv("OVD_TEST_BROWSER_LAUNCHER", "/opt/record-launch", 1);
-#ifdef OVD_TEST_HOOKS
-  EXPECT_EQ(browser_launcher_program(), "/opt/record-launch");
-#else
-  EXPECT_EQ(browser_launcher_program(), build::kBrowserLauncher);
-#endif
-  unsetenv("OVD_TEST_BROWSER_LAUNCHER");
-}
-
-#ifdef OVD_TEST_HOOKS
 class RecordingLauncher : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -88,12 +86,9 @@ class RecordingLauncher : public ::testing::Test {
     const auto script = dir_ / "record-launch";
     std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << record_.string() << "'\n";
     fs::permissions(script, fs::perms::owner_all);
-    setenv("OVD_TEST_BROWSER_LAUNCHER", script.c_str(), 1);
+    launcher_ = script.string();
   }
-  void TearDown() override {
-    unsetenv("OVD_TEST_BROWSER_LAUNCHER");
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   // The launcher runs detached; wait (bounded, against a hang) for its line.
   std::string wait_for_record() const {
     for (int i = 0; i < 1000 && !fs::exists(record_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -104,23 +99,22 @@ class RecordingLauncher : public ::testing::Test {
   }
   fs::path dir_;
   fs::path record_;
+  std::string launcher_;
 };
 
 TEST_F(RecordingLauncher, allowed_target_is_the_launchers_one_argument_and_refused_one_never_starts_it) {
-  ASSERT_FALSE(shell_open(json{{"path", "file:///etc/passwd"}}).ok());
-  ASSERT_FALSE(shell_open(json{{"path", "javascript:alert(1)"}}).ok());
+  ASSERT_FALSE(shell_open(json{{"path", "file:///etc/passwd"}}, launcher_).ok());
+  ASSERT_FALSE(shell_open(json{{"path", "javascript:alert(1)"}}, launcher_).ok());
   const std::string target = "https://example.com/a b?x=$(id)&y='z'";
-  ASSERT_TRUE(shell_open(json{{"path", target}}).ok());
+  ASSERT_TRUE(shell_open(json{{"path", target}}, launcher_).ok());
   EXPECT_EQ(wait_for_record(), "1|" + target + "\n");
 }
 
 TEST_F(RecordingLauncher, launcher_that_cannot_start_fails_with_its_name) {
-  setenv("OVD_TEST_BROWSER_LAUNCHER", "/nonexistent/launcher", 1);
-  auto r = shell_open(json{{"path", "https://example.com"}});
+  auto r = shell_open(json{{"path", "https://example.com"}}, "/nonexistent/launcher");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().text.rfind("Failed to launch /nonexistent/launcher: ", 0), 0u) << r.error().text;
 }
-#endif
 
 }  // namespace
 }  // namespace ovd::webhost

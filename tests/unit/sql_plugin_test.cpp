@@ -1,6 +1,8 @@
 // The SQL plug-in through the router, as the page reaches it: answers come
 // back through a sink that posts to the main thread, and the test iterates
 // the default main context until they arrive.
+#include "webhost/core/sql_plugin.hpp"
+
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -13,10 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.hpp"
 #include "webhost/core/main_thread.hpp"
 #include "webhost/core/router.hpp"
-#include "webhost/core/sql_plugin.hpp"
-#include "temp_dir.hpp"
 
 namespace ovd::webhost {
 namespace {
@@ -47,9 +48,7 @@ class SqlPluginTest : public ::testing::Test {
     router_.set_capability(std::move(cap));
     plugin_->register_commands(router_);
   }
-  void TearDown() override {
-    plugin_.reset();
-  }
+  void TearDown() override { plugin_.reset(); }
 
   // Routes a call without waiting for its answer.
   std::shared_ptr<Answer> send(const std::string& cmd, json args) {
@@ -89,7 +88,7 @@ class SqlPluginTest : public ::testing::Test {
   testing::TempDir tmp_ = make_temp_dir();
   const fs::path& dir_ = tmp_.path();
   std::unique_ptr<SqlPlugin> plugin_;
-  Router router_;
+  Router router_{AppOrigin("ovd")};
 };
 
 TEST_F(SqlPluginTest, parameters_bind_by_their_dollar_number) {
@@ -193,8 +192,9 @@ TEST_F(SqlPluginTest, calls_issued_back_to_back_run_in_order_off_the_main_thread
   for (int i = 0; i < kCount; ++i) {
     inserts.push_back(send("plugin:sql|execute",
                            {{"db", "sqlite:test.db"}, {"query", "INSERT INTO seq (n) VALUES ($1)"}, {"values", {i}}}));
-    counts.push_back(send("plugin:sql|select",
-                          {{"db", "sqlite:test.db"}, {"query", "SELECT count(*) AS c FROM seq"}, {"values", json::array()}}));
+    counts.push_back(
+        send("plugin:sql|select",
+             {{"db", "sqlite:test.db"}, {"query", "SELECT count(*) AS c FROM seq"}, {"values", json::array()}}));
   }
   for (int i = 0; i < kCount; ++i) {
     wait(*counts[i]);
@@ -216,6 +216,23 @@ TEST_F(SqlPluginTest, every_connection_has_wal_foreign_keys_and_busy_timeout) {
   EXPECT_EQ(ok_text(select("PRAGMA foreign_keys")), R"([{"foreign_keys":1}])");
   EXPECT_EQ(ok_text(select("PRAGMA busy_timeout")), R"([{"timeout":10000}])");
   EXPECT_EQ(ok_text(select("PRAGMA synchronous")), R"([{"synchronous":1}])");  // NORMAL
+}
+
+// ATTACH and VACUUM INTO would create database files at any path the page
+// names, past the preload rule.
+TEST_F(SqlPluginTest, no_statement_creates_a_database_file_elsewhere) {
+  const auto outside = dir_ / "outside";
+  fs::create_directories(outside);
+  const std::string refused = "ATTACH and VACUUM INTO are not allowed: statements work on the loaded database only";
+  for (const std::string& query : {"ATTACH DATABASE '" + (outside / "a.db").string() + "' AS a",
+                                   "VACUUM INTO '" + (outside / "v.db").string() + "'",
+                                   "SELECT 1; ATTACH '" + (outside / "b.db").string() + "' AS b"}) {
+    const auto answer = execute(query);
+    EXPECT_FALSE(answer.ok) << query;
+    EXPECT_EQ(answer.text, refused) << query;
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_EQ(ok_text(select("SELECT 1 AS n")), R"([{"n":1}])");  // the connection goes on working
 }
 
 TEST_F(SqlPluginTest, execute_reports_rows_affected_and_last_insert_id) {
@@ -281,11 +298,14 @@ TEST_F(SqlPluginTest, malformed_arguments_are_refused) {
   };
   const Case cases[] = {
       {"plugin:sql|load", json::object(), "invalid args `db` for command `plugin:sql|load`: missing required key db"},
-      {"plugin:sql|execute", {{"db", "sqlite:test.db"}},
+      {"plugin:sql|execute",
+       {{"db", "sqlite:test.db"}},
        "invalid args `query` for command `plugin:sql|execute`: missing required key query"},
-      {"plugin:sql|select", {{"db", 1}, {"query", "SELECT 1"}},
+      {"plugin:sql|select",
+       {{"db", 1}, {"query", "SELECT 1"}},
        "invalid args `db` for command `plugin:sql|select`: expected a string"},
-      {"plugin:sql|select", {{"db", "sqlite:test.db"}, {"query", "SELECT 1"}, {"values", {{"a", 1}}}},
+      {"plugin:sql|select",
+       {{"db", "sqlite:test.db"}, {"query", "SELECT 1"}, {"values", {{"a", 1}}}},
        "invalid args `values` for command `plugin:sql|select`: expected an array"},
       {"plugin:sql|close", {{"db", 3}}, "invalid args `db` for command `plugin:sql|close`: expected a string"},
   };

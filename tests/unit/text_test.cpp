@@ -1,9 +1,11 @@
 // The UTF-8 and ASCII text helpers.
+#include "lib/text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "text.hpp"
+#include "base/ascii.hpp"
 #include "utf8_cases.hpp"
 
 namespace ovd::text {
@@ -18,14 +20,20 @@ TEST(TextHelpers, utf8_validation_and_lower_casing) {
     std::string bytes;
     bool valid;
   };
-  const Valid valid[] = {{"plain", true},          {std::string("nul\0byte", 8), true}, {"h\xC3\xA9", true},
-                         {"\xF0\x9F\x98\x80", true}, {"\xC0\xAF", false},                  {"\xED\xA0\x80", false},
-                         {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false},                 {"\xFF", false}};
+  const Valid valid[] = {{"plain", true},
+                         {std::string("nul\0byte", 8), true},
+                         {"h\xC3\xA9", true},
+                         {"\xF0\x9F\x98\x80", true},
+                         {"\xC0\xAF", false},
+                         {"\xED\xA0\x80", false},
+                         {"\xF4\x90\x80\x80", false},
+                         {"\xE2\x82", false},
+                         {"\xFF", false}};
   for (const auto& v : valid) EXPECT_EQ(is_valid_utf8(v.bytes), v.valid) << v.bytes;
 
   EXPECT_EQ(lower_case("REPORT"), "report");
-  EXPECT_EQ(lower_case("\xC3\x85SE"), "\xC3\xA5se");   // ÅSE
-  EXPECT_EQ(lower_case("\xE2\x84\xAA"), "k");          // KELVIN SIGN
+  EXPECT_EQ(lower_case("\xC3\x85SE"), "\xC3\xA5se");  // ÅSE
+  EXPECT_EQ(lower_case("\xE2\x84\xAA"), "k");         // KELVIN SIGN
   // The word-at-a-time ASCII path against a byte-by-byte reference, every
   // byte value at every position within a word.
   std::string all;
@@ -37,15 +45,15 @@ TEST(TextHelpers, utf8_validation_and_lower_casing) {
   for (char& c : expected) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
-  lower_ascii_into(all, got);
+  ascii::lower_into(all, got);
   EXPECT_EQ(got, expected);
   bool ascii = true;
   EXPECT_TRUE(is_valid_utf8("abc h\xC3\xA9", ascii));
   EXPECT_FALSE(ascii);
   EXPECT_TRUE(is_valid_utf8("abc", ascii));
   EXPECT_TRUE(ascii);
-  EXPECT_FALSE(is_ascii("0123456789abcde\x80"));
-  EXPECT_TRUE(is_ascii("0123456789abcdef"));
+  EXPECT_FALSE(ascii::is_ascii("0123456789abcde\x80"));
+  EXPECT_TRUE(ascii::is_ascii("0123456789abcdef"));
 
   EXPECT_EQ(first_scalars("h\xC3\xA9llo", 2), "h\xC3\xA9");
   EXPECT_EQ(first_scalars("ab", 5), "ab");

@@ -1,15 +1,11 @@
-#include "bookmarks.hpp"
-
-#include <fcntl.h>
-#include <glib.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "lib/commands/bookmarks.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <optional>
 #include <unordered_set>
 #include <utility>
+
+#include "lib/files/file_io.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -17,7 +13,7 @@ namespace {
 using Json = nlohmann::json;
 
 // Far above any real bookmark file; bounds memory on a strange one.
-constexpr std::size_t kMaxFileBytes = 64 * 1024 * 1024;
+constexpr std::uint64_t kMaxFileBytes = 64 * 1024 * 1024;
 
 struct Root {
   const char* key;
@@ -29,33 +25,6 @@ constexpr Root kRoots[] = {
     {"synced", "Mobile bookmarks"},
 };
 
-// The whole file, or nullopt when it is not a readable regular file within
-// the bound. Opened non-blocking so a FIFO in its place cannot hang the call.
-std::optional<std::string> read_regular_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string data;
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 || data.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {
-        ok = false;
-        break;
-      }
-      if (n == 0) break;
-      data.append(buf, static_cast<std::size_t>(n));
-    }
-    if (ok) out = std::move(data);
-  }
-  ::close(fd);
-  return out;
-}
-
 std::string text_member(const Json& node, const char* key) {
   auto it = node.find(key);
   return it != node.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -63,28 +32,39 @@ std::string text_member(const Json& node, const char* key) {
 
 bool is_web_address(const std::string& url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
+std::string joined(const std::vector<std::string>& names) {
+  std::string path;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i) path += " / ";
+    path += names[i];
+  }
+  return path;
+}
+
 // Depth first, children in file order; an explicit stack, so a deeply nested
-// file cannot exhaust the thread's stack.
+// file cannot exhaust the thread's stack. The folder path is kept as one
+// name per level and joined only for a bookmark, so a deep file costs time
+// in proportion to its size.
 void collect_bookmarks(const Json& root, std::string folder, const std::string& browser, std::vector<Bookmark>& out) {
-  std::vector<std::pair<const Json*, std::string>> stack;
-  stack.emplace_back(&root, std::move(folder));
+  std::vector<std::string> names{std::move(folder)};
+  std::vector<std::pair<const Json*, std::size_t>> stack{{&root, 1}};  // a node and the levels of names above it
   while (!stack.empty()) {
-    auto [node, path] = std::move(stack.back());
+    const auto [node, level] = stack.back();
     stack.pop_back();
+    names.resize(level);
     if (!node->is_object()) continue;
     auto type = node->find("type");
     if (type == node->end() || !type->is_string()) continue;
     if (*type == "folder") {
-      const std::string name = text_member(*node, "name");
-      std::string inner = path.empty() ? name : path + " / " + name;
       auto children = node->find("children");
       if (children == node->end() || !children->is_array()) continue;
-      for (auto it = children->rbegin(); it != children->rend(); ++it) stack.emplace_back(&*it, inner);
+      names.push_back(text_member(*node, "name"));
+      for (auto it = children->rbegin(); it != children->rend(); ++it) stack.emplace_back(&*it, level + 1);
     } else if (*type == "url") {
       std::string url = text_member(*node, "url");
       if (!is_web_address(url)) continue;
       std::string name = text_member(*node, "name");
-      out.push_back({name.empty() ? url : std::move(name), std::move(url), std::move(path), browser});
+      out.push_back({name.empty() ? url : std::move(name), std::move(url), joined(names), browser});
     }
   }
 }
@@ -92,8 +72,10 @@ void collect_bookmarks(const Json& root, std::string folder, const std::string& 
 }  // namespace
 
 void read_bookmarks_file(const platform::BookmarkSource& source, std::vector<Bookmark>& out) {
-  auto text = read_regular_file(source.file);
-  if (!text || !g_utf8_validate(text->data(), static_cast<gssize>(text->size()), nullptr)) return;
+  // Opened non-blocking and bounded, so a FIFO or a huge file in its place
+  // cannot hang the call or exhaust memory.
+  auto text = files::read_regular_text(source.file, files::Links::kFollow, kMaxFileBytes);
+  if (!text) return;
   const Json doc = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded() || !doc.is_object()) return;
   auto roots = doc.find("roots");
@@ -116,10 +98,10 @@ std::vector<Bookmark> read_bookmarks(const std::vector<platform::BookmarkSource>
   return unique;
 }
 
-Result<std::string> read_browser_bookmarks(const ArgReader&, AppHandle&) {
+Result<std::vector<Bookmark>> read_browser_bookmarks(const NoArgs&) {
   auto sources = platform::bookmark_sources();
   if (!sources) return std::move(sources).take_error();
-  return serialize_bookmarks(read_bookmarks(*sources));
+  return read_bookmarks(*sources);
 }
 
 }  // namespace ovd::commands

@@ -1,18 +1,15 @@
 // The browsers' bookmark reader.
 //
-// Command handlers for the command table (dispatch.cpp): each reads its
-// arguments with the ArgReader, runs its body and yields the answer's JSON
-// text or the one error text.
+// The body of the command table (dispatch.cpp), on the calling window's queue.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "platform/bookmark_sources.hpp"
-#include "records.hpp"
-#include "result.hpp"
+#include "base/result.hpp"
+#include "lib/args.hpp"
+#include "lib/platform/bookmark_sources.hpp"
+#include "lib/records.hpp"
 
 namespace ovd::commands {
 
@@ -26,6 +23,8 @@ std::vector<Bookmark> read_bookmarks(const std::vector<platform::BookmarkSource>
 // (no duplicate removal).
 void read_bookmarks_file(const platform::BookmarkSource& source, std::vector<Bookmark>& out);
 
-Result<std::string> read_browser_bookmarks(const ArgReader& args, AppHandle& app);
+// The body: read_bookmarks of the platform's sources, or "LOCALAPPDATA env
+// var not set" when they cannot be named.
+Result<std::vector<Bookmark>> read_browser_bookmarks(const NoArgs& args);
 
 }  // namespace ovd::commands

@@ -1,15 +1,14 @@
-#include "chat_stream.hpp"
+#include "lib/commands/chat_stream.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <vector>
 
-#include "commands/http.hpp"
-#include "net/encoding.hpp"
-#include "net/guards.hpp"
-#include "net/http_headers.hpp"
-#include "net/sse.hpp"
-#include "text.hpp"
+#include "lib/commands/http.hpp"
+#include "lib/net/encoding.hpp"
+#include "lib/net/http_headers.hpp"
+#include "lib/net/outgoing.hpp"
+#include "lib/net/sse.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/json_text.hpp"
 #include "webhost/core/main_thread.hpp"
@@ -19,19 +18,20 @@ namespace {
 
 using Json = nlohmann::json;
 
-
 bool is_2xx(long status) { return status >= 200 && status <= 299; }
 
 }  // namespace
 
 Result<void> run_chat_stream(const ApiRequest& req, const net::TransportOptions& options, const StreamEmitter& emit) {
   const std::string refusal = "Refusing stream request to unapproved host: " + req.url;
-  if (!net::is_allowed_host(req.url)) return fail(refusal);
-  const auto url = net::parse_url(req.url);
-  if (!url) return fail(refusal);
   auto request_failed = [&](const std::string& description) {
     return fail("Request failed: " + description + " (url: " + req.url + ")");
   };
+  // Every check before the generation moves on: a request refused here
+  // must not silence the stream that is already running.
+  const auto check = net::check_outgoing(req.url, req.headers, req.body);
+  if (check.verdict == net::OutgoingCheck::Verdict::kUnapprovedHost) return fail(refusal);
+  if (check.verdict == net::OutgoingCheck::Verdict::kInvalidRequest) return request_failed(check.problem);
 
   stream_abort_requested.store(false, std::memory_order_relaxed);
   const std::uint64_t generation = stream_generation.fetch_add(1) + 1;
@@ -40,14 +40,9 @@ Result<void> run_chat_stream(const ApiRequest& req, const net::TransportOptions&
     if (!superseded()) emit(generation, event, payload);
   };
 
-  for (const auto& [name, value] : req.headers) {
-    if (!net::is_header_name(name)) return request_failed("invalid HTTP header name \"" + name + "\"");
-    if (!net::is_header_value(value)) return request_failed("invalid HTTP header value for \"" + name + "\"");
-  }
-  if (req.body && !text::is_valid_utf8(*req.body)) return request_failed("the request body is not valid UTF-8");
-
   bool streaming = false;  // a 2xx head has been relayed
   bool finished = false;   // "[DONE]" seen or the abort taken
+  std::string broken;      // the splitter's description of a body that is no event stream
   std::string error_body;  // the body of a non-2xx answer
   net::SseLineSplitter splitter;
   std::vector<net::SseItem> items;
@@ -78,6 +73,10 @@ Result<void> run_chat_stream(const ApiRequest& req, const net::TransportOptions&
         finished = true;
         return false;
       }
+      if (item.kind == net::SseItem::Kind::kTooLong) {
+        broken = item.data;
+        return false;
+      }
       send("chat-stream-chunk", webhost::dump_json(Json(item.data)));
     }
     return true;
@@ -94,27 +93,26 @@ Result<void> run_chat_stream(const ApiRequest& req, const net::TransportOptions&
     return true;
   };
 
-  const auto outcome = exchange.perform(*url, "POST", req.headers, req.body, options, callbacks);
+  const auto outcome = exchange.perform(*check.url, "POST", req.headers, req.body, options, callbacks);
   if (outcome == net::Exchange::Outcome::kHostMismatch) return fail(refusal);
   if (!exchange.head_received()) return request_failed(exchange.description());
 
   if (!streaming) {
     const auto& head = exchange.head();
     std::string body;
-    if (outcome == net::Exchange::Outcome::kCompleted) body = net::decode(error_body, net::response_encoding(head.headers));
+    if (outcome == net::Exchange::Outcome::kCompleted)
+      body = net::decode(error_body, net::response_encoding(head.headers));
     Json error = {{"status", static_cast<std::uint16_t>(head.status)}, {"body", body}};
     send("chat-stream-error", webhost::dump_json(Json(webhost::dump_json(error))));
-  } else if (!finished && outcome == net::Exchange::Outcome::kFailed) {
-    Json error = {{"kind", "stream_io"}, {"detail", exchange.description()}};
+  } else if (!finished && (outcome == net::Exchange::Outcome::kFailed || !broken.empty())) {
+    Json error = {{"kind", "stream_io"}, {"detail", broken.empty() ? exchange.description() : broken}};
     send("chat-stream-error", webhost::dump_json(Json(webhost::dump_json(error))));
   }
   send("chat-stream-done", "\"\"");
   return {};
 }
 
-Result<std::string> stream_chat_request(const ArgReader& args, AppHandle&) {
-  auto req = read_api_request(args);
-  if (!req) return std::move(req).take_error();
+Result<void> stream_chat_request(const RequestArgs& args) {
   // Delivered in order through the main thread; a stream superseded by the
   // time its event reaches the main thread is dropped there too.
   auto emit = [](std::uint64_t generation, const std::string& event, const std::string& payload) {
@@ -122,14 +120,12 @@ Result<std::string> stream_chat_request(const ArgReader& args, AppHandle&) {
       if (stream_generation.load() == generation) webhost::event_hub().emit(event, payload);
     });
   };
-  auto result = run_chat_stream(*req, net::transport_options(), emit);
-  if (!result) return std::move(result).take_error();
-  return std::string("null");
+  return run_chat_stream(args.req, net::transport_options(), emit);
 }
 
-Result<std::string> abort_chat_stream(const ArgReader&, AppHandle&) {
+Result<void> abort_chat_stream(const NoArgs&) {
   stream_abort_requested.store(true, std::memory_order_relaxed);
-  return std::string("null");
+  return {};
 }
 
 }  // namespace ovd::commands

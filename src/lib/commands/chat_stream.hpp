@@ -1,8 +1,7 @@
 // The streaming chat command and its abort.
 //
-// Command handlers for the command table (dispatch.cpp): each reads its
-// arguments with the ArgReader, runs its body and yields the answer's JSON
-// text or the one error text.
+// The bodies of the command table (dispatch.cpp): the stream on a worker,
+// the abort on the main thread.
 #pragma once
 
 #include <atomic>
@@ -11,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "net/http_client.hpp"
-#include "records.hpp"
-#include "result.hpp"
+#include "base/result.hpp"
+#include "lib/args.hpp"
+#include "lib/commands/http.hpp"
+#include "lib/net/http_client.hpp"
+#include "lib/records.hpp"
 
 namespace ovd::commands {
 
@@ -29,11 +28,12 @@ inline std::atomic<bool> stream_abort_requested{false};
 // running can never feed the listeners of the next one.
 inline std::atomic<std::uint64_t> stream_generation{0};
 
-// Worker thread. Answers null after the last event, or an error text when
-// nothing was sent or no answer came (then no event is emitted).
-Result<std::string> stream_chat_request(const ArgReader& args, AppHandle& app);
-// Main thread. Raises the abort flag; answers null; cannot fail.
-Result<std::string> abort_chat_stream(const ArgReader& args, AppHandle& app);
+// Worker thread. run_chat_stream emitting to every view through the main
+// thread: done after the last event, or an error text when nothing was sent
+// or no answer came (then no event is emitted).
+Result<void> stream_chat_request(const RequestArgs& args);
+// Main thread. Raises the abort flag; cannot fail.
+Result<void> abort_chat_stream(const NoArgs& args);
 
 // Emits one event: its name and the payload as JSON text. `generation` is
 // the stream's number, for emitters that re-check it where they deliver.
@@ -47,7 +47,9 @@ using StreamEmitter =
 //                          {"kind":"stream_io","detail":"..."} when the body fails while streaming
 //   "chat-stream-done"     "" ; last event of every answered stream
 // Errors: "Refusing stream request to unapproved host: " + url, and
-// "Request failed: " + description + " (url: " + url + ")". Always POST.
+// "Request failed: " + description + " (url: " + url + ")"; every check runs
+// before the stream takes over the abort flag and the generation, so a
+// refused request leaves a running stream alone. Always POST.
 Result<void> run_chat_stream(const ApiRequest& req, const net::TransportOptions& options, const StreamEmitter& emit);
 
 }  // namespace ovd::commands

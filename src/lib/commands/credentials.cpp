@@ -1,6 +1,4 @@
-#include "credentials.hpp"
-
-#include <nlohmann/json.hpp>
+#include "lib/commands/credentials.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -11,49 +9,41 @@ Error prefixed(std::string_view prefix, const Error& error) { return fail(std::s
 
 }  // namespace
 
-Result<std::string> store_credential_body(platform::CredentialBackend& store, const StoreCredentialArgs& args) {
+Result<void> store_credential_in(platform::CredentialBackend& store, const StoreCredentialArgs& args) {
   auto entry = platform::CredentialEntry::open(store, args.key);
   if (!entry) return prefixed(kOpenFailed, entry.error());
-  auto stored = entry->set_password(args.value);
-  if (!stored) return prefixed("Failed to store credential: ", stored.error());
-  return std::string("null");
+  if (auto stored = entry->set_password(args.value); !stored)
+    return prefixed("Failed to store credential: ", stored.error());
+  return {};
 }
 
-Result<std::string> get_credential_body(platform::CredentialBackend& store, const CredentialKeyArgs& args) {
+Result<std::optional<std::string>> get_credential_in(platform::CredentialBackend& store,
+                                                     const CredentialKeyArgs& args) {
   auto entry = platform::CredentialEntry::open(store, args.key);
   if (!entry) return prefixed(kOpenFailed, entry.error());
   auto secret = entry->get_password();
   if (!secret) return prefixed("Failed to read credential: ", secret.error());
-  if (!secret->has_value()) return std::string("null");
-  return nlohmann::json(**secret).dump();
+  return secret;
 }
 
-Result<std::string> delete_credential_body(platform::CredentialBackend& store, const CredentialKeyArgs& args) {
+Result<void> delete_credential_in(platform::CredentialBackend& store, const CredentialKeyArgs& args) {
   auto entry = platform::CredentialEntry::open(store, args.key);
   if (!entry) return prefixed(kOpenFailed, entry.error());
-  auto deleted = entry->delete_credential();
-  if (!deleted) return prefixed("Failed to delete credential: ", deleted.error());
-  return std::string("null");
+  if (auto deleted = entry->delete_credential(); !deleted)
+    return prefixed("Failed to delete credential: ", deleted.error());
+  return {};
 }
 
-Result<std::string> store_credential(const ArgReader& args, AppHandle&) {
-  auto key = args.text("key");
-  if (!key) return std::move(key).take_error();
-  auto value = args.text("value");
-  if (!value) return std::move(value).take_error();
-  return store_credential_body(platform::credential_backend(), {std::move(*key), std::move(*value)});
+Result<void> store_credential(const StoreCredentialArgs& args) {
+  return store_credential_in(platform::credential_backend(), args);
 }
 
-Result<std::string> get_credential(const ArgReader& args, AppHandle&) {
-  auto key = args.text("key");
-  if (!key) return std::move(key).take_error();
-  return get_credential_body(platform::credential_backend(), {std::move(*key)});
+Result<std::optional<std::string>> get_credential(const CredentialKeyArgs& args) {
+  return get_credential_in(platform::credential_backend(), args);
 }
 
-Result<std::string> delete_credential(const ArgReader& args, AppHandle&) {
-  auto key = args.text("key");
-  if (!key) return std::move(key).take_error();
-  return delete_credential_body(platform::credential_backend(), {std::move(*key)});
+Result<void> delete_credential(const CredentialKeyArgs& args) {
+  return delete_credential_in(platform::credential_backend(), args);
 }
 
 }  // namespace ovd::commands

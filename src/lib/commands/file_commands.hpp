@@ -1,29 +1,19 @@
 // Chat and document file commands: reading attachments and documents, writing saved answers and exports.
 //
-// Command handlers for the command table (dispatch.cpp): each reads its
-// arguments with the ArgReader, runs its body and yields the answer's JSON
-// text or the one error text. The bodies below take the typed arguments; all
-// run on the main thread, run their guards and limits before any effect, and
-// quote paths exactly as sent.
+// The bodies of the command table (dispatch.cpp): each takes its argument
+// record and yields its value or the one error text. All run on the calling
+// window's queue, run their guards and limits before any effect, and quote
+// paths exactly as sent.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "commands/file_args.hpp"
-#include "result.hpp"
+#include "base/result.hpp"
+#include "lib/commands/file_args.hpp"
 
 namespace ovd::commands {
-
-Result<std::string> read_file_content(const ArgReader& args, AppHandle& app);
-Result<std::string> read_file_bytes(const ArgReader& args, AppHandle& app);
-Result<std::string> read_text_file_for_chat(const ArgReader& args, AppHandle& app);
-Result<std::string> write_text_file(const ArgReader& args, AppHandle& app);
-Result<std::string> write_text_file_with_dirs(const ArgReader& args, AppHandle& app);
-Result<std::string> write_binary_file(const ArgReader& args, AppHandle& app);
 
 // Chat-file guard, then the whole file as UTF-8 text (bounded at 20 MiB).
 // "Failed to read file " + path + ": " + description.
@@ -33,8 +23,9 @@ Result<std::string> read_file_content(const PathArgs& a);
 Result<std::vector<std::uint8_t>> read_file_bytes(const PathArgs& a);
 // As read_file_bytes with the limit 5,242,880 and UTF-8 text.
 Result<std::string> read_text_file_for_chat(const PathArgs& a);
-// Content at most 52,428,800 bytes ("File too large (...)"), then create or
-// truncate: "Failed to write " + path + ": " + description. No folder is made.
+// Content at most 52,428,800 bytes ("File too large (...)"), the path rules
+// (path_guard.hpp), then create or truncate: "Failed to write " + path +
+// ": " + description. No folder is made.
 Result<void> write_text_file(const PathTextArgs& a);
 Result<void> write_binary_file(const PathBytesArgs& a);
 // Content limit; "Refusing to write into system path: " + path; missing

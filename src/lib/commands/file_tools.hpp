@@ -1,33 +1,23 @@
 // File tools: read, write, append, edit, delete, create, move, copy and inspect paths.
 //
-// Command handlers for the command table (dispatch.cpp): each reads its
-// arguments with the ArgReader, runs its body and yields the answer's JSON
-// text or the one error text. Each body first passes its path (for fs_move and
-// fs_copy: src, then dst) through the system-path guard, refusing with
-// "Path is in the system-protected list: " + the path as sent; a path that
-// names a folder for a destructive tool is tested as a folder. Main thread.
+// The bodies of the command table (dispatch.cpp): each takes its argument
+// record and yields its value or the one error text, on the calling
+// window's queue. Each body first passes its path (for fs_move and fs_copy:
+// src, then dst) through the path rules and the system-path guard, refusing
+// with "Path is in the system-protected list: " + the path as sent; a path
+// that names a folder for a destructive tool is tested as a folder, and one
+// that deletes, moves or copies a whole folder is also refused when a listed
+// folder lies inside it. The operation then acts on what the guard resolved.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "commands/file_args.hpp"
-#include "records.hpp"
-#include "result.hpp"
+#include "base/result.hpp"
+#include "lib/commands/file_args.hpp"
+#include "lib/records.hpp"
 
 namespace ovd::commands {
-
-Result<std::string> fs_read_file(const ArgReader& args, AppHandle& app);
-Result<std::string> fs_write_file(const ArgReader& args, AppHandle& app);
-Result<std::string> fs_append_file(const ArgReader& args, AppHandle& app);
-Result<std::string> fs_edit_block(const ArgReader& args, AppHandle& app);
-Result<std::string> fs_delete_path(const ArgReader& args, AppHandle& app);
-Result<std::string> fs_create_directory(const ArgReader& args, AppHandle& app);
-Result<std::string> fs_move(const ArgReader& args, AppHandle& app);
-Result<std::string> fs_copy(const ArgReader& args, AppHandle& app);
-Result<std::string> fs_get_info(const ArgReader& args, AppHandle& app);
 
 // "Cannot stat " + path; length at most 20,971,520 ("File too large (...)");
 // "Failed to read " + path + ": " + description (also for invalid UTF-8).
@@ -42,7 +32,9 @@ Result<void> fs_append_file(const PathTextArgs& a);
 // + path + ": " + description; "old_text not found in " + path;
 // "old_text occurs " + n + " times in " + path + " \u2014 make it more specific".
 Result<void> fs_edit_block(const EditBlockArgs& a);
-// "Cannot stat " + path; "Failed to remove dir " / "Failed to remove file " + path + ": " + description.
+// "Cannot stat " + path; "Failed to remove dir " / "Failed to remove file " +
+// path + ": " + description. The removal never follows links, and a folder
+// inside that the guard refuses ends it ("Operation not permitted").
 Result<void> fs_delete_path(const PathArgs& a);
 // With every missing ancestor; an existing folder is success.
 // "Failed to create " + path + ": " + description.

@@ -1,23 +1,26 @@
 // The allowlisted HTTP request command.
 //
-// Command handlers for the command table (dispatch.cpp): each reads its
-// arguments with the ArgReader, runs its body and yields the answer's JSON
-// text or the one error text.
+// The body of the command table (dispatch.cpp), on a worker.
 #pragma once
 
 #include <string>
+#include <tuple>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "net/http_client.hpp"
-#include "records.hpp"
-#include "result.hpp"
+#include "base/result.hpp"
+#include "lib/args.hpp"
+#include "lib/net/http_client.hpp"
+#include "lib/records.hpp"
 
 namespace ovd::commands {
 
-// Worker thread. Reads `req` (the argument error of the command contract on
-// a missing or malformed one) and answers the HttpResult.
-Result<std::string> http_request(const ArgReader& args, AppHandle& app);
+// The record of http_request and stream_chat_request.
+struct RequestArgs {
+  ApiRequest req;
+  static constexpr auto fields() { return std::tuple{field("req", &RequestArgs::req)}; }
+};
+
+// send_http_request with the process's transport options.
+Result<HttpResult> http_request(const RequestArgs& args);
 
 // The body. The allowlist runs first; a refusal, a bad header or a transport
 // failure sends nothing further. Errors, word for word:
@@ -29,8 +32,5 @@ Result<std::string> http_request(const ArgReader& args, AppHandle& app);
 // as GET; redirects are not followed; the body decodes by the response's
 // charset.
 Result<HttpResult> send_http_request(const ApiRequest& req, const net::TransportOptions& options);
-
-// Reads the `req` argument of http_request and stream_chat_request.
-Result<ApiRequest> read_api_request(const ArgReader& args);
 
 }  // namespace ovd::commands

@@ -1,64 +1,45 @@
-#include "listing.hpp"
+#include "lib/commands/listing.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
-#include "files/file_io.hpp"
-#include "files/path_guard.hpp"
-#include "files/size_limits.hpp"
-#include "text.hpp"
+#include "base/ascii.hpp"
+#include "lib/files/dir_stream.hpp"
+#include "lib/files/file_io.hpp"
+#include "lib/files/path_guard.hpp"
+#include "lib/files/size_limits.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::commands {
 namespace {
 
 using files::PathUse;
 
-// An open folder listing; closes on destruction.
-class DirStream {
- public:
-  // Takes ownership of fd.
-  explicit DirStream(int fd) : dir_(fd >= 0 ? ::fdopendir(fd) : nullptr) {
-    if (fd >= 0 && !dir_) {
-      error_ = errno;
-      ::close(fd);
-    } else if (fd < 0) {
-      error_ = errno;
-    }
-  }
-  DirStream(const DirStream&) = delete;
-  DirStream& operator=(const DirStream&) = delete;
-  ~DirStream() {
-    if (dir_) ::closedir(dir_);
-  }
+using files::DirStream;
 
-  bool ok() const { return dir_ != nullptr; }
-  int error() const { return error_; }
-  int fd() const { return ::dirfd(dir_); }
-  // The next entry other than "." and "..", or nullptr at the end (a read
-  // error also ends the listing).
-  const dirent* next() {
-    while (const dirent* e = ::readdir(dir_)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) return e;
-    }
-    return nullptr;
-  }
-
- private:
-  DIR* dir_ = nullptr;
-  int error_ = 0;
-};
-
-int open_dir(const char* path) { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
-// Links are never followed into.
-int open_child_dir(int parent, const char* name) {
-  return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// The start folder of a walk, as the guard resolved it: its descriptor for
+// a DirStream, or the description of the failure.
+Result<int> open_root(const std::string& resolved) {
+  auto fd = files::open_path(resolved, files::Links::kResolved, O_RDONLY | O_DIRECTORY);
+  if (!fd) return std::move(fd).take_error();
+  return fd->release();
 }
 
 enum class Kind { kRealFolder, kLink, kOther, kUnreadable };
@@ -83,8 +64,8 @@ Kind kind_of(int dir_fd, const dirent* e) {
 // cannot match either (the folder "settles") and the text test is skipped.
 class WalkGuard {
  public:
-  explicit WalkGuard(std::string_view root)
-      : cwd_(files::current_dir()), root_canonical_(files::canonical_location(root).value_or(std::string(root))) {}
+  explicit WalkGuard(std::string root_canonical)
+      : cwd_(files::current_dir()), root_canonical_(std::move(root_canonical)) {}
 
   const std::string& root_canonical() const { return root_canonical_; }
 
@@ -112,8 +93,7 @@ class WalkGuard {
   bool refuses_link(bool settled, std::string_view raw_name, const std::string& shown,
                     const std::string& on_disk) const {
     if (!skips_text(settled, raw_name) && refused(shown, PathUse::kEntry)) return true;
-    const auto target = files::canonical_location(on_disk);
-    return refused(target.value_or(on_disk), PathUse::kEntry);
+    return refused(files::canonical_location(on_disk), PathUse::kEntry);
   }
 
  private:
@@ -167,7 +147,7 @@ struct ListWalk {
       const std::string child_disk = files::join_path(f.on_disk, e->d_name);
       // A protected folder stays listed but is not entered.
       if (guard.refuses(f.settled, e->d_name, child_shown, child_disk, PathUse::kFolder)) continue;
-      DirStream child(open_child_dir(f.dir.fd(), e->d_name));
+      DirStream child = files::open_child_folder(f.dir.fd(), e->d_name);
       if (child.ok()) {
         walk({child, child_shown, child_disk, guard.settles_below(f.settled, e->d_name, child_shown, child_disk),
               f.level + 1});
@@ -197,48 +177,169 @@ struct SearchEntry {
   std::string disk;  // on disk
 };
 
-// Walks the tree below f for a search: stops once full() holds before an
-// entry, skips unreadable and refused entries and hands every other one to
-// visit. A real folder is entered, down to kSearchDeepestLevel, when visit
-// returns true for it.
-template <typename Full, typename Visit>
-void walk_search(const WalkGuard& guard, const Folder& f, const Full& full, const Visit& visit) {
-  while (const dirent* e = f.dir.next()) {
-    if (full()) return;
-    const Kind kind = kind_of(f.dir.fd(), e);
-    if (kind == Kind::kUnreadable) continue;
-    SearchEntry entry{f.dir.fd(), e->d_name, kind, text::to_utf8_lossy(e->d_name), {}, {}};
-    entry.path = files::join_path(f.shown, entry.name);
-    entry.disk = files::join_path(f.on_disk, e->d_name);
-    if (refused_entry(guard, f, kind, e->d_name, entry.path, entry.disk)) continue;
-    if (!visit(std::as_const(entry))) continue;
-    if (kind == Kind::kRealFolder && f.level + 1 <= kSearchDeepestLevel) {
-      DirStream child(open_child_dir(f.dir.fd(), e->d_name));
-      if (child.ok()) {
-        walk_search(guard,
-                    {child, entry.path, entry.disk,
-                     guard.settles_below(f.settled, e->d_name, entry.path, entry.disk), f.level + 1},
-                    full, visit);
+// The searches walk one folder per task, on several threads, and answer in
+// the order a depth-first walk would: each folder's results come as a node
+// of slots, one per entry (its own results, then, for a folder entered, the
+// node of its subtree), and the answer is the nodes read in order. As soon
+// as the complete nodes at the front of that order hold `max` results the
+// rest of the walk is dropped, as a single walk would stop there.
+// The niceness of the search threads: below the windows, which keep 0.
+inline constexpr int kWalkerNice = 10;
+
+template <typename T>
+class OrderedSearch {
+ public:
+  // Appends the entry's results to items; true when a real folder is to be
+  // entered (down to kSearchDeepestLevel). Called on any of the threads.
+  using Visit = std::function<bool(const SearchEntry&, std::vector<T>&)>;
+
+  OrderedSearch(const WalkGuard& guard, std::uint64_t max, Visit visit)
+      : guard_(guard), max_(max), visit_(std::move(visit)) {}
+
+  // Takes the open start folder; answers at most max results in walk order.
+  std::vector<T> run(int root_fd, const std::string& shown, const std::string& on_disk) {
+    tasks_.push_back({&root_, root_fd, shown, on_disk, guard_.settles(shown, on_disk), 0});
+    cursor_.push_back({&root_, 0});
+    pending_ = 1;
+    // One core is left to the windows, at least two threads walk, at most
+    // eight; they yield to the rest of the program (the main loop above all)
+    // whenever the processors are short.
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 3u, 9u) - 1;
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < threads; ++i) {
+      workers.emplace_back([this] {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kWalkerNice);
+        work();
+      });
+    }
+    for (auto& w : workers) w.join();
+    std::vector<T> out;
+    flatten(out);
+    return out;
+  }
+
+ private:
+  struct Node;
+  struct Slot {
+    std::vector<T> items;
+    std::unique_ptr<Node> below;
+  };
+  struct Node {
+    std::vector<Slot> slots;
+    bool complete = false;
+  };
+  struct Task {
+    Node* node = nullptr;
+    int fd = -1;  // the open folder, or -1: open it at on_disk
+    std::string shown, on_disk;
+    bool settled = false;
+    unsigned level = 0;
+  };
+  struct Position {
+    const Node* node;
+    std::size_t slot;
+  };
+
+  void work() {
+    for (;;) {
+      Task task;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || pending_ == 0 || !tasks_.empty(); });
+        if (stop_ || tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
       }
+      std::vector<Task> children;
+      list(task, children);
+      std::lock_guard lock(mutex_);
+      task.node->complete = true;
+      // The first child next: the walk stays near the front of the order.
+      for (auto it = children.rbegin(); it != children.rend(); ++it) tasks_.push_front(std::move(*it));
+      pending_ += children.size();
+      --pending_;
+      advance();
+      wake_.notify_all();
     }
   }
-}
 
-struct NameWalk {
-  const WalkGuard& guard;
-  std::string pattern;  // lower-cased
-  std::uint64_t max;
-  std::vector<std::string> out;
-  bool full() const { return out.size() >= max; }
-
-  void walk(const Folder& f) {
-    walk_search(
-        guard, f, [this] { return full(); },
-        [this](const SearchEntry& e) {
-          if (text::lower_case(e.name).find(pattern) != std::string::npos) out.push_back(e.path);
-          return !full();
-        });
+  void list(Task& task, std::vector<Task>& children) {
+    int fd = task.fd;
+    if (fd < 0) {
+      auto opened = files::open_path(task.on_disk, files::Links::kResolved, O_RDONLY | O_DIRECTORY);
+      if (!opened) return;  // gone or unreadable meanwhile: skipped, as a walk skips it
+      fd = opened->release();
+    }
+    DirStream dir(fd);
+    if (!dir.ok()) return;
+    const Folder f{dir, task.shown, task.on_disk, task.settled, task.level};
+    while (const dirent* e = dir.next()) {
+      if (stop_.load(std::memory_order_relaxed)) return;
+      const Kind kind = kind_of(dir.fd(), e);
+      if (kind == Kind::kUnreadable) continue;
+      SearchEntry entry{dir.fd(), e->d_name, kind, text::to_utf8_lossy(e->d_name), {}, {}};
+      entry.path = files::join_path(task.shown, entry.name);
+      entry.disk = files::join_path(task.on_disk, e->d_name);
+      if (refused_entry(guard_, f, kind, e->d_name, entry.path, entry.disk)) continue;
+      Slot slot;
+      const bool enter = visit_(entry, slot.items);
+      if (enter && kind == Kind::kRealFolder && task.level + 1 <= kSearchDeepestLevel) {
+        slot.below = std::make_unique<Node>();
+        const bool settled = guard_.settles_below(task.settled, e->d_name, entry.path, entry.disk);
+        children.push_back(
+            {slot.below.get(), -1, std::move(entry.path), std::move(entry.disk), settled, task.level + 1});
+      }
+      if (!slot.items.empty() || slot.below) task.node->slots.push_back(std::move(slot));
+    }
   }
+
+  // Under the lock: counts the results of the complete nodes at the front of
+  // the order, and stops the walk once they are enough.
+  void advance() {
+    while (!cursor_.empty() && !stop_) {
+      Position& at = cursor_.back();
+      if (!at.node->complete) return;
+      if (at.slot == at.node->slots.size()) {
+        cursor_.pop_back();
+        continue;
+      }
+      const Slot& slot = at.node->slots[at.slot++];
+      counted_ += slot.items.size();
+      if (counted_ >= max_) stop_ = true;
+      else if (slot.below) cursor_.push_back({slot.below.get(), 0});
+    }
+  }
+
+  // After the walk: the results in order, at most max_. An early stop left
+  // only nodes after the first max_ results unread.
+  void flatten(std::vector<T>& out) {
+    std::vector<Position> stack{{&root_, 0}};
+    while (!stack.empty()) {
+      Position& at = stack.back();
+      if (at.slot == at.node->slots.size()) {
+        stack.pop_back();
+        continue;
+      }
+      Slot& slot = const_cast<Node*>(at.node)->slots[at.slot++];
+      for (auto& item : slot.items) {
+        if (out.size() >= max_) return;
+        out.push_back(std::move(item));
+      }
+      if (slot.below) stack.push_back({slot.below.get(), 0});
+    }
+  }
+
+  const WalkGuard& guard_;
+  const std::uint64_t max_;
+  const Visit visit_;
+  Node root_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> tasks_;
+  std::size_t pending_ = 0;  // tasks queued or running
+  std::atomic<bool> stop_{false};
+  std::vector<Position> cursor_;
+  std::uint64_t counted_ = 0;
 };
 
 // ---- fs_search_content
@@ -264,10 +365,10 @@ void search_text(std::string_view text, bool ascii, const std::string& query, co
   };
 
   if (!query.empty() && ascii) {
-    if (!text::is_ascii(query) || query.find('\n') != std::string::npos) return;
+    if (!ascii::is_ascii(query) || query.find('\n') != std::string::npos) return;
     // Whole-text search on a lower-cased copy; a hit counts only when it lies
     // inside its line (not across its "\r\n").
-    text::lower_ascii_into(text, lowered);
+    ascii::lower_into(text, lowered);
     std::size_t line_start = 0, next = 0, counted_to = 0, from = 0;
     std::uint32_t line_no = 1;
     while (out.size() < max) {
@@ -303,15 +404,11 @@ void search_text(std::string_view text, bool ascii, const std::string& query, co
   }
 }
 
-struct ContentWalk {
-  const WalkGuard& guard;
-  std::string query;                                  // lower-cased
-  std::optional<std::vector<std::string>> extensions;  // lower-cased
+// A content search: the query and the extensions, lower-cased, and the cap.
+struct ContentQuery {
+  std::string query;
+  std::optional<std::vector<std::string>> extensions;
   std::uint64_t max;
-  std::vector<SearchMatch> out;
-  std::string buffer;
-  std::string lowered;
-  bool full() const { return out.size() >= max; }
 
   bool extension_allowed(std::string_view name) const {
     if (!extensions) return true;
@@ -324,37 +421,35 @@ struct ContentWalk {
     return false;
   }
 
-  void search_file(int dir_fd, const char* raw_name, const std::string& path) {
-    platform::UniqueFd fd;
-    struct stat st {};
-    // FIFOs, devices and sockets are skipped like unreadable files.
-    if (!files::open_regular_for_read(dir_fd, raw_name, fd, st).ok()) return;
-    if (static_cast<std::uint64_t>(st.st_size) > files::kSearchFileLimit) return;
-    if (!files::read_bounded(fd.get(), files::kSearchFileLimit, buffer).ok()) return;
+  // The matches of one file, at most max.
+  void search_file(const SearchEntry& e, std::vector<SearchMatch>& out) const {
+    // FIFOs, devices and sockets are skipped like unreadable files. A link
+    // (to a file the guard allowed) is opened at the target it judged.
+    auto file = e.kind == Kind::kLink
+                    ? files::open_regular_for_read(files::canonical_location(e.disk), files::Links::kResolved)
+                    : files::open_regular_at(e.dir_fd, e.raw_name);
+    if (!file) return;
+    if (static_cast<std::uint64_t>(file->st.st_size) > files::kSearchFileLimit) return;
+    auto data = files::read_bounded(file->fd.get(), files::kSearchFileLimit);
+    if (!data) return;
     bool ascii = false;
-    if (!text::is_valid_utf8(buffer, ascii)) return;
-    search_text(buffer, ascii, query, path, max, lowered, out);
-  }
-
-  void walk(const Folder& f) {
-    walk_search(
-        guard, f, [this] { return full(); },
-        [this](const SearchEntry& e) {
-          if (e.kind == Kind::kRealFolder) return true;
-          if (extension_allowed(e.raw_name)) search_file(e.dir_fd, e.raw_name, e.path);
-          return false;
-        });
+    if (!text::is_valid_utf8(*data, ascii)) return;
+    std::string lowered;
+    search_text(*data, ascii, query, e.path, max, lowered, out);
   }
 };
 
 }  // namespace
 
 Result<std::vector<DirEntry>> fs_list_directory(const ListDirectoryArgs& a) {
-  if (auto ok = files::guard_system_path(a.path, PathUse::kFolder); !ok) return std::move(ok).take_error();
+  auto resolved = files::guard_system_path(a.path, PathUse::kFolder);
+  if (!resolved) return std::move(resolved).take_error();
   const bool recursive = a.recursive.value_or(false);
   const std::uint32_t depth = a.max_depth.value_or(recursive ? 5 : 1);
-  const WalkGuard guard(a.path);
-  DirStream root(open_dir(a.path.c_str()));
+  const WalkGuard guard(std::move(*resolved));
+  auto fd = open_root(guard.root_canonical());
+  if (!fd) return os_error("Cannot read directory ", a.path, fd.error().text);
+  DirStream root(*fd);
   if (!root.ok()) return os_error("Cannot read directory ", a.path, root.error());
   ListWalk walk{guard, recursive, depth, {}};
   walk.walk({root, a.path, guard.root_canonical(), guard.settles(a.path, guard.root_canonical()), 0});
@@ -362,47 +457,39 @@ Result<std::vector<DirEntry>> fs_list_directory(const ListDirectoryArgs& a) {
 }
 
 Result<std::vector<std::string>> fs_search_files(const SearchFilesArgs& a) {
-  if (auto ok = files::guard_system_path(a.root, PathUse::kFolder); !ok) return std::move(ok).take_error();
-  const WalkGuard guard(a.root);
-  NameWalk walk{guard, text::lower_case(a.pattern), a.max_results.value_or(kSearchFilesDefaultMax), {}};
-  if (walk.full()) return std::move(walk.out);
-  DirStream root(open_dir(a.root.c_str()));
-  if (root.ok()) walk.walk({root, a.root, guard.root_canonical(), guard.settles(a.root, guard.root_canonical()), 0});
-  return std::move(walk.out);
+  auto resolved = files::guard_system_path(a.root, PathUse::kFolder);
+  if (!resolved) return std::move(resolved).take_error();
+  const WalkGuard guard(std::move(*resolved));
+  const std::uint64_t max = a.max_results.value_or(kSearchFilesDefaultMax);
+  if (max == 0) return std::vector<std::string>{};
+  auto fd = open_root(guard.root_canonical());
+  if (!fd) return std::vector<std::string>{};
+  const std::string pattern = text::lower_case(a.pattern);
+  OrderedSearch<std::string> search(guard, max, [&pattern](const SearchEntry& e, std::vector<std::string>& items) {
+    if (text::lower_case(e.name).find(pattern) != std::string::npos) items.push_back(e.path);
+    return true;
+  });
+  return search.run(*fd, a.root, guard.root_canonical());
 }
 
 Result<std::vector<SearchMatch>> fs_search_content(const SearchContentArgs& a) {
-  if (auto ok = files::guard_system_path(a.root, PathUse::kFolder); !ok) return std::move(ok).take_error();
-  std::optional<std::vector<std::string>> extensions;
+  auto resolved = files::guard_system_path(a.root, PathUse::kFolder);
+  if (!resolved) return std::move(resolved).take_error();
+  ContentQuery query{text::lower_case(a.query), std::nullopt, a.max_results.value_or(kSearchContentDefaultMax)};
   if (a.extensions) {
-    extensions.emplace();
-    for (const auto& e : *a.extensions) extensions->push_back(text::lower_case(e));
+    query.extensions.emplace();
+    for (const auto& e : *a.extensions) query.extensions->push_back(text::lower_case(e));
   }
-  const WalkGuard guard(a.root);
-  ContentWalk walk{guard, text::lower_case(a.query), std::move(extensions),
-                   a.max_results.value_or(kSearchContentDefaultMax), {}, {}, {}};
-  if (walk.full()) return std::move(walk.out);
-  DirStream root(open_dir(a.root.c_str()));
-  if (root.ok()) walk.walk({root, a.root, guard.root_canonical(), guard.settles(a.root, guard.root_canonical()), 0});
-  return std::move(walk.out);
-}
-
-Result<std::string> fs_list_directory(const ArgReader& args, AppHandle&) {
-  auto a = read_list_directory_args(args);
-  if (!a) return std::move(a).take_error();
-  return answer_with(fs_list_directory(*a), serialize_dir_entries);
-}
-
-Result<std::string> fs_search_files(const ArgReader& args, AppHandle&) {
-  auto a = read_search_files_args(args);
-  if (!a) return std::move(a).take_error();
-  return answer_with(fs_search_files(*a), serialize_texts);
-}
-
-Result<std::string> fs_search_content(const ArgReader& args, AppHandle&) {
-  auto a = read_search_content_args(args);
-  if (!a) return std::move(a).take_error();
-  return answer_with(fs_search_content(*a), serialize_search_matches);
+  const WalkGuard guard(std::move(*resolved));
+  if (query.max == 0) return std::vector<SearchMatch>{};
+  auto fd = open_root(guard.root_canonical());
+  if (!fd) return std::vector<SearchMatch>{};
+  OrderedSearch<SearchMatch> search(guard, query.max, [&query](const SearchEntry& e, std::vector<SearchMatch>& items) {
+    if (e.kind == Kind::kRealFolder) return true;
+    if (query.extension_allowed(e.raw_name)) query.search_file(e, items);
+    return false;
+  });
+  return search.run(*fd, a.root, guard.root_canonical());
 }
 
 }  // namespace ovd::commands

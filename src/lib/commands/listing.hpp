@@ -1,27 +1,23 @@
 // Directory listing and search by name and by content.
 //
-// Command handlers for the command table (dispatch.cpp): each reads its
-// arguments with the ArgReader, runs its body and yields the answer's JSON
-// text or the one error text. The walks run on the main thread; they refuse a
-// protected start folder ("Path is in the system-protected list: " + path),
-// never enter a protected folder or a link, and are bounded by their caps and
-// depth. Names and paths are UTF-8 with invalid bytes replaced by U+FFFD.
+// The bodies of the command table (dispatch.cpp): each takes its argument
+// record and yields its value or the one error text. The walks run on the
+// calling window's queue; they refuse a protected start folder ("Path is in
+// the system-protected list: " + path), never enter a protected folder or a
+// link, and are bounded by their caps and depth. Names and paths are UTF-8
+// with invalid bytes replaced by U+FFFD.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "commands/file_args.hpp"
-#include "records.hpp"
-#include "result.hpp"
+#include "base/result.hpp"
+#include "lib/commands/file_args.hpp"
+#include "lib/records.hpp"
 
 namespace ovd::commands {
-
-Result<std::string> fs_list_directory(const ArgReader& args, AppHandle& app);
-Result<std::string> fs_search_files(const ArgReader& args, AppHandle& app);
-Result<std::string> fs_search_content(const ArgReader& args, AppHandle& app);
 
 inline constexpr std::size_t kListEntryCap = 5000;
 inline constexpr unsigned kSearchDeepestLevel = 6;

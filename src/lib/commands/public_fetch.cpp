@@ -1,17 +1,13 @@
-#include "public_fetch.hpp"
+#include "lib/commands/public_fetch.hpp"
 
-#include "net/guards.hpp"
-#include "net/http_headers.hpp"
-#include "text.hpp"
+#include "lib/net/guards.hpp"
+#include "lib/net/http_headers.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::commands {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
 
 // The guard and the fetch's own additions: curl resolves "localhost" and
 // "*.localhost" to loopback by itself, and a trailing dot names the same
@@ -22,7 +18,7 @@ std::optional<net::Url> guarded(std::string_view text) {
   if (!url || !url->host()) return std::nullopt;
   if (url->host_kind() == net::HostKind::kDomain) {
     const auto& host = *url->host();
-    if (host == "localhost" || ends_with(host, ".localhost") || ends_with(host, ".")) return std::nullopt;
+    if (host == "localhost" || host.ends_with(".localhost") || host.ends_with(".")) return std::nullopt;
   }
   return url;
 }
@@ -75,8 +71,7 @@ Result<HttpResult> fetch_public_page(const std::string& text, const net::Transpo
     const auto outcome = exchange.perform(*url, "GET", no_headers, std::nullopt, options, callbacks, remaining);
     switch (outcome) {
       case net::Exchange::Outcome::kHostMismatch:
-      case net::Exchange::Outcome::kPeerRefused:
-        return fail(kPublicUrlRefusal);
+      case net::Exchange::Outcome::kPeerRefused: return fail(kPublicUrlRefusal);
       case net::Exchange::Outcome::kStopped:
         if (too_large)
           return fail("Response too large (" + std::to_string(received) + " bytes, limit " +
@@ -85,8 +80,7 @@ Result<HttpResult> fetch_public_page(const std::string& text, const net::Transpo
       case net::Exchange::Outcome::kFailed:
         if (exchange.head_received()) return fail("Read body failed: " + exchange.description());
         return fail("Request failed: " + exchange.description());
-      case net::Exchange::Outcome::kCompleted:
-        break;
+      case net::Exchange::Outcome::kCompleted: break;
     }
     const auto& head = exchange.head();
     auto target = is_followed_redirect(head.status) ? exchange.redirect_url() : std::nullopt;
@@ -104,12 +98,8 @@ Result<HttpResult> fetch_public_page(const std::string& text, const net::Transpo
   }
 }
 
-Result<std::string> fetch_public_url(const ArgReader& args, AppHandle&) {
-  auto url = args.text("url");
-  if (!url) return std::move(url).take_error();
-  auto result = fetch_public_page(*url, net::transport_options());
-  if (!result) return std::move(result).take_error();
-  return serialize_http_result(*result);
+Result<HttpResult> fetch_public_url(const UrlArgs& args) {
+  return fetch_public_page(args.url, net::transport_options());
 }
 
 }  // namespace ovd::commands

@@ -1,27 +1,24 @@
 // The public-page fetch.
 //
-// Command handlers for the command table (dispatch.cpp): each reads its
-// arguments with the ArgReader, runs its body and yields the answer's JSON
-// text or the one error text.
+// The body of the command table (dispatch.cpp), on a worker.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <string>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "net/http_client.hpp"
-#include "records.hpp"
-#include "result.hpp"
+#include "base/result.hpp"
+#include "lib/args.hpp"
+#include "lib/net/http_client.hpp"
+#include "lib/records.hpp"
 
 namespace ovd::commands {
 
-// Worker thread. Reads `url` and answers the HttpResult of the final response.
-Result<std::string> fetch_public_url(const ArgReader& args, AppHandle& app);
+// Worker thread. fetch_public_page with the process's transport options.
+Result<HttpResult> fetch_public_url(const UrlArgs& args);
 
 inline constexpr std::size_t kPublicFetchBodyLimit = 10'485'760;  // inclusive
-inline constexpr std::chrono::seconds kPublicFetchTimeLimit{20};   // the whole exchange
+inline constexpr std::chrono::seconds kPublicFetchTimeLimit{20};  // the whole exchange
 inline constexpr int kPublicFetchMaxRedirects = 10;
 
 inline constexpr const char* kPublicUrlRefusal = "URL must be a public https address (no localhost, no private IPs)";

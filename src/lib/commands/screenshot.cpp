@@ -1,31 +1,16 @@
-#include "screenshot.hpp"
+#include "lib/commands/screenshot.hpp"
 
-#include <glib.h>
 #include <unistd.h>
-
-#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstring>
 
-#include "text.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::commands {
 namespace {
 
 constexpr std::string_view kFailed = "Screenshot failed: ";
-
-std::string trim_white_space(const std::string& text) {
-  const char* begin = text.c_str();
-  const char* end = begin + text.size();
-  while (begin < end && g_unichar_isspace(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);
-  while (end > begin) {
-    const char* last = g_utf8_find_prev_char(begin, end);
-    if (!last || !g_unichar_isspace(g_utf8_get_char(last))) break;
-    end = last;
-  }
-  return std::string(begin, end);
-}
 
 // The folder of the running program, from /proc/self/exe.
 Result<std::string> own_folder() {
@@ -45,10 +30,10 @@ Result<std::string> take_screenshot_with(const std::string& helper, const platfo
   auto ran = platform::run_child({helper}, limits);
   if (!ran) return fail(std::string(kFailed) + ran.error().text);
   if (ran->exit_code != 0) return fail(text::to_utf8_lossy(ran->err));
-  return nlohmann::json(trim_white_space(text::to_utf8_lossy(ran->out))).dump();
+  return std::string(text::trim_unicode_white_space(text::to_utf8_lossy(ran->out)));
 }
 
-Result<std::string> take_screenshot(const ArgReader&, AppHandle&) {
+Result<std::string> take_screenshot(const NoArgs&) {
   auto folder = own_folder();
   if (!folder) return std::move(folder).take_error();
   return take_screenshot_with(*folder + "/" + kScreenshotHelper, platform::ChildLimits{});

@@ -1,15 +1,15 @@
-#include "signin.hpp"
+#include "lib/commands/signin.hpp"
 
 #include <exception>
 #include <future>
 #include <memory>
 #include <optional>
 
-#include "net/url.hpp"
-#include "ovd/build_config.hpp"
-#include "platform/browser_launcher.hpp"
-#include "records.hpp"
-#include "signin_flags.hpp"
+#include "lib/build_config.hpp"
+#include "lib/commands/signin_flags.hpp"
+#include "lib/net/url.hpp"
+#include "lib/platform/browser_launcher.hpp"
+#include "lib/records.hpp"
 #include "webhost/core/runtime.hpp"
 
 namespace ovd::commands {
@@ -62,8 +62,7 @@ var timer = setInterval(function () {
 constexpr std::string_view kUnsafeCharacters = "\n\r\"$'();\\`";
 
 bool is_scheme_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-         c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
 // Our parser says only that the text is not an absolute URL; this names the
@@ -72,8 +71,7 @@ std::string describe_url_failure(std::string_view text) {
   // The parser's own trimming of leading C0 controls and spaces.
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
   std::size_t i = 0;
-  const bool alpha_start =
-      !text.empty() && ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
+  const bool alpha_start = !text.empty() && ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
   if (alpha_start) {
     while (i < text.size() && is_scheme_char(text[i])) ++i;
   }
@@ -105,15 +103,15 @@ Result<void> refuse_unsafe_characters(const std::string& url) {
   return fail("Refusing to open URL containing unsafe character '" + std::string(1, url[at]) + "'");
 }
 
-Result<std::string> launch(const std::string& url) {
+Result<void> launch(const std::string& url) {
   auto launched = platform::open_in_default_browser(url);
   if (!launched) return fail("Failed to open browser: " + launched.error().text);
-  return std::string("null");
+  return {};
 }
 
 }  // namespace
 
-Result<std::string> oidc_open_browser_body(const OpenUrlArgs& args) {
+Result<void> oidc_open_browser(const UrlArgs& args) {
   auto parsed = check_url(args.url, [](const std::string& scheme) -> std::optional<std::string> {
     if (scheme == "https") return std::nullopt;
     return "Only https URLs are allowed";
@@ -129,7 +127,7 @@ Result<std::string> oidc_open_browser_body(const OpenUrlArgs& args) {
   return launch(args.url);
 }
 
-Result<std::string> open_external_url_body(const OpenUrlArgs& args) {
+Result<void> open_external_url(const UrlArgs& args) {
   auto parsed = check_url(args.url, [](const std::string& scheme) -> std::optional<std::string> {
     if (scheme == "http" || scheme == "https") return std::nullopt;
     return "Only http(s) URLs are allowed, got '" + scheme + "'";
@@ -141,7 +139,7 @@ Result<std::string> open_external_url_body(const OpenUrlArgs& args) {
 
 std::string_view oidc_success_page() { return kSuccessPage; }
 
-Result<std::string> await_callback_body(const AwaitCallbackArgs& args, std::uint16_t port) {
+Result<OidcCallbackResult> await_callback(const AwaitCallbackArgs& args, std::uint16_t port) {
   // A cancel raised while no wait ran must not end this one.
   oidc_cancel_requested.store(false, std::memory_order_seq_cst);
   const auto timeout = std::chrono::seconds(
@@ -165,32 +163,17 @@ Result<std::string> await_callback_body(const AwaitCallbackArgs& args, std::uint
     return fail("Listener task failed: unknown error");
   }
   if (!url) return std::move(url).take_error();
-  return serialize_oidc_callback_result({std::move(*url)});
+  return OidcCallbackResult{std::move(*url)};
 }
 
-Result<std::string> oidc_open_browser(const ArgReader& args, AppHandle&) {
-  auto url = args.text("url");
-  if (!url) return std::move(url).take_error();
-  return oidc_open_browser_body({std::move(*url)});
+Result<OidcCallbackResult> oidc_await_callback(const AwaitCallbackArgs& args) {
+  return await_callback(args, platform::kOidcCallbackPort);
 }
 
-Result<std::string> open_external_url(const ArgReader& args, AppHandle&) {
-  auto url = args.text("url");
-  if (!url) return std::move(url).take_error();
-  return open_external_url_body({std::move(*url)});
-}
-
-Result<std::string> oidc_await_callback(const ArgReader& args, AppHandle&) {
-  auto timeout = args.whole_seconds("timeoutSecs");
-  if (!timeout) return std::move(timeout).take_error();
-  return await_callback_body({*timeout});
-}
-
-Result<std::string> oidc_cancel_callback(const ArgReader&, AppHandle&) {
-  // Reads no arguments and cannot fail; the flag stays raised until the next
-  // wait clears it.
+Result<void> oidc_cancel_callback(const NoArgs&) {
+  // The flag stays raised until the next wait clears it.
   oidc_cancel_requested.store(true, std::memory_order_seq_cst);
-  return std::string("null");
+  return {};
 }
 
 }  // namespace ovd::commands

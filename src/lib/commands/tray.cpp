@@ -1,12 +1,7 @@
-#include "tray.hpp"
+#include "lib/commands/tray.hpp"
 
 namespace ovd::commands {
 
-Result<std::string> update_tray_tooltip(const ArgReader& args, AppHandle& app) {
-  auto text = args.text("text");
-  if (!text) return std::move(text).take_error();
-  if (auto r = app.set_tray_tooltip(*text); !r) return std::move(r).take_error();
-  return std::string("null");
-}
+Result<void> update_tray_tooltip(const TooltipArgs& args, AppHandle& app) { return app.set_tray_tooltip(args.text); }
 
 }  // namespace ovd::commands

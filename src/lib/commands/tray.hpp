@@ -1,18 +1,24 @@
 // The tray icon's tooltip.
 //
-// Command handlers for the command table (dispatch.cpp): each reads its
-// arguments with the ArgReader, runs its body and yields the answer's JSON
-// text or the one error text.
+// The body of the command table (dispatch.cpp), on the main thread.
 #pragma once
 
 #include <string>
+#include <tuple>
 
-#include "app_handle.hpp"
-#include "args.hpp"
-#include "result.hpp"
+#include "base/result.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/args.hpp"
 
 namespace ovd::commands {
 
-Result<std::string> update_tray_tooltip(const ArgReader& args, AppHandle& app);
+struct TooltipArgs {
+  std::string text;
+  static constexpr auto fields() { return std::tuple{field("text", &TooltipArgs::text)}; }
+};
+
+// The tooltip of "main-tray" becomes text; success without effect when
+// there is no such icon, the framework's text when the platform refuses.
+Result<void> update_tray_tooltip(const TooltipArgs& args, AppHandle& app);
 
 }  // namespace ovd::commands

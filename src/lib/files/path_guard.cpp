@@ -1,24 +1,27 @@
-#include "files/path_guard.hpp"
+#include "lib/files/path_guard.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
-#include "text.hpp"
+#include "base/ascii.hpp"
+#include "lib/platform/unique_fd.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::files {
 namespace {
 
 bool is_sep(char c) { return c == '/' || c == '\\'; }
 
-bool is_drive_root(std::string_view p) {
-  return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
-}
+bool is_drive_root(std::string_view p) { return p.size() >= 2 && p[1] == ':' && ascii::is_alpha(p[0]); }
 
 bool has_prefix(std::string_view lowered, PrefixList prefixes) {
   for (std::string_view prefix : prefixes) {
@@ -39,45 +42,47 @@ std::optional<std::string> real_path(const std::string& path) {
   return std::string(resolved.get());
 }
 
-// The target of a symbolic link, or nullopt when path is none.
-std::optional<std::string> link_target(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
-  std::vector<char> buf(PATH_MAX);
-  const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+// The target text of the link name in the folder dir_fd, or nullopt.
+std::optional<std::string> link_target_at(int dir_fd, const std::string& name) {
+  std::string buf(PATH_MAX, '\0');
+  const ssize_t n = ::readlinkat(dir_fd, name.c_str(), buf.data(), buf.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return std::nullopt;
-  return std::string(buf.data(), static_cast<std::size_t>(n));
+  buf.resize(static_cast<std::size_t>(n));
+  return buf;
 }
 
 // Splits on "/" only: the file system's own separator.
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> out;
+void push_components_front(std::deque<std::string>& queue, std::string_view path) {
+  std::vector<std::string> parts;
   std::size_t i = 0;
   while (i < path.size()) {
     while (i < path.size() && path[i] == '/') ++i;
     const std::size_t start = i;
     while (i < path.size() && path[i] != '/') ++i;
-    if (i > start) out.push_back(path.substr(start, i - start));
+    if (i > start) parts.emplace_back(path.substr(start, i - start));
   }
-  return out;
+  queue.insert(queue.begin(), parts.begin(), parts.end());
 }
 
-// root + "/" + parts[from, to) joined by "/".
-std::string join_components(std::string_view root, const std::vector<std::string_view>& parts, std::size_t from,
-                            std::size_t to) {
-  std::string out(root);
-  for (std::size_t k = from; k < to; ++k) {
-    if (out.empty() || out.back() != '/') out += '/';
-    out.append(parts[k]);
-  }
-  return out.empty() ? "/" : out;
+void pop_component(std::string& path) {
+  const auto slash = path.rfind('/');
+  path.erase(slash == std::string::npos ? 0 : slash);
+}
+
+// The listed folder a prefix names: the prefix without a trailing
+// separator, "\" written as "/".
+std::string listed_folder(std::string_view prefix) {
+  std::string folder(prefix);
+  for (char& c : folder)
+    if (c == '\\') c = '/';
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  return folder;
 }
 
 }  // namespace
 
 std::string absolute_form(std::string_view path, std::string_view cwd) {
-  if (path.size() >= 4 && is_sep(path[0]) && is_sep(path[1]) && (path[2] == '?' || path[2] == '.') &&
-      is_sep(path[3])) {
+  if (path.size() >= 4 && is_sep(path[0]) && is_sep(path[1]) && (path[2] == '?' || path[2] == '.') && is_sep(path[3])) {
     path.remove_prefix(4);
   }
   std::string joined;
@@ -133,6 +138,29 @@ bool settles_prefixes(std::string_view path, std::string_view cwd, PrefixList pr
          !has_prefix(absolute, prefixes);
 }
 
+Result<void> check_path_text(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return fail("Path contains a NUL character: " + std::string(path));
+  if (path.size() > kMaxPathBytes) {
+    return fail("Path too long (" + std::to_string(path.size()) + " bytes, limit " + std::to_string(kMaxPathBytes) +
+                ")");
+  }
+  return {};
+}
+
+bool holds_listed_folder(std::string_view path, std::string_view cwd, PrefixList prefixes) {
+  std::string folder = text::lower_case(absolute_form(text::to_utf8_lossy(path), cwd));
+  for (char& c : folder)
+    if (c == '\\') c = '/';
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  for (std::string_view prefix : prefixes) {
+    const std::string listed = listed_folder(prefix);
+    // The root (empty here, or a drive such as "c:") holds everything on it.
+    if (listed.size() > folder.size() && listed.compare(0, folder.size(), folder) == 0 && listed[folder.size()] == '/')
+      return true;
+  }
+  return false;
+}
+
 std::string current_dir() {
   std::vector<char> buf(PATH_MAX);
   while (::getcwd(buf.data(), buf.size()) == nullptr) {
@@ -146,73 +174,136 @@ bool is_system_protected_path(std::string_view path) {
   return matches_prefixes(path, current_dir(), kProtectedPrefixes);
 }
 
-std::optional<std::string> canonical_location(std::string_view path) {
-  std::string current = path.empty() || path[0] != '/' ? current_dir() + "/" + std::string(path) : std::string(path);
-  // Each round resolves the longest existing ancestor; a "." or ".." in the
-  // part that does not exist yet is applied to the text and the result
-  // resolved again, as a command creating the missing folders would walk it.
-  for (int round = 0; round < 40; ++round) {
-    const auto parts = components(current);
-    std::size_t k = parts.size();
-    std::optional<std::string> real;
-    for (;; --k) {
-      real = real_path(join_components("/", parts, 0, k));
-      if (real || k == 0) break;
+std::string canonical_location(std::string_view path) {
+  constexpr int kMaxLinks = 40;
+  std::deque<std::string> queue;
+  push_components_front(queue, path);
+  if (path.empty() || path[0] != '/') push_components_front(queue, current_dir());
+  // resolved: the location so far ("" is the root); its last `missing`
+  // components do not exist (or lie below something that is no folder), so
+  // dir is the folder of the deepest component that does.
+  std::string resolved;
+  std::size_t missing = 0;
+  int links = 0;
+  platform::UniqueFd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  while (!queue.empty()) {
+    std::string name = std::move(queue.front());
+    queue.pop_front();
+    if (name == ".") continue;
+    if (name == "..") {
+      if (missing > 0) {
+        --missing;
+      } else if (!resolved.empty() && dir) {
+        dir.reset(::openat(dir.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      }
+      pop_component(resolved);
+      continue;
     }
-    if (!real) return std::nullopt;
-    if (k < parts.size()) {
-      // A dangling link is where a create would land: continue at its target.
-      const std::string next = join_components(*real, parts, k, k + 1);
-      if (auto target = link_target(next)) {
-        const std::string base = (*target)[0] == '/' ? *target : *real + "/" + *target;
-        std::string rest = join_components(base, parts, k + 1, parts.size());  // parts view into current
-        current = std::move(rest);
+    if (missing > 0 || !dir) {
+      resolved += '/' + name;
+      ++missing;
+      continue;
+    }
+    struct stat st {};
+    if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      resolved += '/' + name;
+      missing = 1;
+      continue;
+    }
+    if (S_ISLNK(st.st_mode) && links < kMaxLinks) {
+      // Existing or dangling, the link leads on from its target: where a
+      // read would go, or a create would land.
+      if (auto target = link_target_at(dir.get(), name)) {
+        ++links;
+        push_components_front(queue, *target);
+        if ((*target)[0] == '/') {
+          resolved.clear();
+          dir.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
         continue;
       }
     }
-    bool rest_has_dots = false;
-    for (std::size_t j = k; j < parts.size(); ++j) rest_has_dots |= parts[j] == "." || parts[j] == "..";
-    if (!rest_has_dots) return join_components(*real, parts, k, parts.size());
-    std::vector<std::string> kept;
-    for (auto c : components(*real)) kept.emplace_back(c);
-    for (std::size_t j = k; j < parts.size(); ++j) {
-      if (parts[j] == ".") continue;
-      if (parts[j] == "..") {
-        if (!kept.empty()) kept.pop_back();
+    resolved += '/' + name;
+    if (S_ISDIR(st.st_mode)) {
+      platform::UniqueFd next(::openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (next) {
+        dir = std::move(next);
         continue;
       }
-      kept.emplace_back(parts[j]);
     }
-    current = "/";
-    for (std::size_t j = 0; j < kept.size(); ++j) {
-      if (j) current += '/';
-      current += kept[j];
-    }
+    missing = 1;  // a file, an unreadable folder or a link beyond the limit: nothing below it is resolved
   }
-  return std::nullopt;
+  return resolved.empty() ? "/" : resolved;
 }
 
-bool is_protected_location(std::string_view path, PathUse use, PrefixList prefixes) {
+namespace {
+
+// The guard's verdict on the path as sent and on its canonical location,
+// resolved once by the caller: the location judged is the location used.
+bool refused_at(std::string_view path, const std::string& canonical, PathUse use, PrefixList prefixes) {
   const std::string cwd = current_dir();
   auto refused = [&](std::string_view p) {
     if (matches_prefixes(p, cwd, prefixes)) return true;
-    return use == PathUse::kFolder && matches_prefixes(std::string(p) + "/", cwd, prefixes);
+    if (use == PathUse::kEntry) return false;
+    if (matches_prefixes(std::string(p) + "/", cwd, prefixes)) return true;
+    return use == PathUse::kTree && holds_listed_folder(p, cwd, prefixes);
   };
-  if (refused(path)) return true;
-  const auto canonical = canonical_location(path);
-  return canonical && refused(*canonical);
+  return refused(path) || refused(canonical);
 }
 
-Result<void> guard_system_path(std::string_view path, PathUse use) {
-  if (is_protected_location(path, use)) return fail("Path is in the system-protected list: " + std::string(path));
-  return {};
+}  // namespace
+
+bool is_protected_location(std::string_view path, PathUse use, PrefixList prefixes) {
+  return refused_at(path, canonical_location(path), use, prefixes);
 }
 
-Result<void> guard_write_with_dirs(std::string_view path) {
-  if (is_protected_location(path, PathUse::kEntry, kWriteRefusalPrefixes)) {
+Result<std::string> guard_system_path(std::string_view path, PathUse use) {
+  if (auto ok = check_path_text(path); !ok) return std::move(ok).take_error();
+  std::string canonical = canonical_location(path);
+  if (refused_at(path, canonical, use, kProtectedPrefixes)) {
+    return fail("Path is in the system-protected list: " + std::string(path));
+  }
+  return canonical;
+}
+
+Result<std::string> guard_write_with_dirs(std::string_view path) {
+  if (auto ok = check_path_text(path); !ok) return std::move(ok).take_error();
+  std::string canonical = canonical_location(path);
+  if (refused_at(path, canonical, PathUse::kEntry, kWriteRefusalPrefixes)) {
     return fail("Refusing to write into system path: " + std::string(path));
   }
-  return {};
+  return canonical;
+}
+
+Result<GuardedEntry> guard_entry(std::string_view path, PathUse use) {
+  if (auto ok = check_path_text(path); !ok) return std::move(ok).take_error();
+  GuardedEntry guarded{entry_location(path), {}};
+  const std::string own = join_path(guarded.entry.folder, guarded.entry.name);
+  guarded.canonical = canonical_location(own);
+  if (refused_at(path, guarded.canonical, use, kProtectedPrefixes) || refused_at(own, own, use, kProtectedPrefixes)) {
+    return fail("Path is in the system-protected list: " + std::string(path));
+  }
+  return guarded;
+}
+
+Result<std::string> resolve_path(std::string_view path) {
+  if (auto ok = check_path_text(path); !ok) return std::move(ok).take_error();
+  return canonical_location(path);
+}
+
+EntryAt entry_location(std::string_view path) {
+  std::string_view trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+  const auto slash = trimmed.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+  if (name.empty() || name == "." || name == ".." || trimmed == "/") {
+    const std::string whole = canonical_location(path);
+    if (whole == "/") return {"/", "."};
+    const auto cut = whole.rfind('/');
+    return {cut == 0 ? "/" : whole.substr(0, cut), whole.substr(cut + 1)};
+  }
+  const std::string folder = parent_path(trimmed);
+  return {canonical_location(folder.empty() ? std::string_view(".") : std::string_view(folder)), std::string(name)};
 }
 
 std::optional<std::string_view> file_extension(std::string_view name) {
@@ -222,6 +313,7 @@ std::optional<std::string_view> file_extension(std::string_view name) {
 }
 
 Result<std::string> check_chat_file(std::string_view path) {
+  if (auto ok = check_path_text(path); !ok) return std::move(ok).take_error();
   const std::string shown(path);
   auto canonical = real_path(shown);
   if (!canonical) return os_error("Cannot resolve path ", shown, errno);

@@ -1,4 +1,4 @@
-#include "files/size_limits.hpp"
+#include "lib/files/size_limits.hpp"
 
 #include <string>
 

@@ -8,14 +8,14 @@
 
 #include <cstdint>
 
-#include "result.hpp"
+#include "base/result.hpp"
 
 namespace ovd::files {
 
-inline constexpr std::uint64_t kReadLimit = 20'971'520;         // fs_read_file, read_file_bytes
-inline constexpr std::uint64_t kChatReadLimit = 5'242'880;      // read_text_file_for_chat
-inline constexpr std::uint64_t kSearchFileLimit = 5'242'880;    // files searched by fs_search_content
-inline constexpr std::uint64_t kWriteLimit = 52'428'800;        // every writer with a content limit
+inline constexpr std::uint64_t kReadLimit = 20'971'520;       // fs_read_file, read_file_bytes
+inline constexpr std::uint64_t kChatReadLimit = 5'242'880;    // read_text_file_for_chat
+inline constexpr std::uint64_t kSearchFileLimit = 5'242'880;  // files searched by fs_search_content
+inline constexpr std::uint64_t kWriteLimit = 52'428'800;      // every writer with a content limit
 // Bound of the readers without a limit of their own (read_file_content,
 // fs_edit_block): no file those commands accept in practice reaches it, and it
 // keeps a read of an endless or huge file within memory.

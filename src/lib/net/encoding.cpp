@@ -1,4 +1,4 @@
-#include "net/encoding.hpp"
+#include "lib/net/encoding.hpp"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -8,8 +8,9 @@
 #include <cstring>
 #include <memory>
 
-#include "net/encoding_tables.hpp"
-#include "text.hpp"
+#include "base/ascii.hpp"
+#include "lib/net/encoding_tables.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::net {
 namespace {
@@ -51,7 +52,7 @@ void decode_utf16(std::string_view bytes, bool big_endian, std::string& out) {
 const char* icu_converter_name(Encoding e) {
   switch (e) {
     case Encoding::kGBK:
-    case Encoding::kGb18030: return "gb18030";  // the standard decodes GBK with the gb18030 decoder
+    case Encoding::kGb18030: return "gb18030";          // the standard decodes GBK with the gb18030 decoder
     case Encoding::kBig5: return "ibm-1375_P100-2008";  // Big5-HKSCS
     case Encoding::kEUCJP: return "EUC-JP";
     case Encoding::kISO2022JP: return "ISO-2022-JP";
@@ -63,7 +64,7 @@ const char* icu_converter_name(Encoding e) {
 
 // Every malformed or unmapped sequence becomes exactly one U+FFFD.
 void to_unicode_replacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                                    UConverterCallbackReason reason, UErrorCode* err) {
+                            UConverterCallbackReason reason, UErrorCode* err) {
   if (reason > UCNV_IRREGULAR) return;
   static const UChar kFffd[] = {0xFFFD};
   *err = U_ZERO_ERROR;
@@ -75,7 +76,8 @@ void decode_icu(std::string_view bytes, const char* name, std::string& out) {
   std::unique_ptr<UConverter, decltype(&ucnv_close)> cnv(ucnv_open(name, &status), ucnv_close);
   if (U_FAILURE(status) || !cnv) {
     // No converter in this ICU build: every non-ASCII byte is an error.
-    for (char c : bytes) append_utf8(out, static_cast<unsigned char>(c) < 0x80 ? static_cast<char32_t>(c) : kReplacement);
+    for (char c : bytes)
+      append_utf8(out, static_cast<unsigned char>(c) < 0x80 ? static_cast<char32_t>(c) : kReplacement);
     return;
   }
   ucnv_setToUCallBack(cnv.get(), to_unicode_replacement, nullptr, nullptr, nullptr, &status);
@@ -177,7 +179,7 @@ void Utf8StreamDecoder::finish(std::string& out) {
 std::optional<Encoding> encoding_for_label(std::string_view label) {
   while (!label.empty() && is_ascii_ws(label.front())) label.remove_prefix(1);
   while (!label.empty() && is_ascii_ws(label.back())) label.remove_suffix(1);
-  const std::string lower = text::lower_ascii(label);
+  const std::string lower = ascii::lower(label);
   const auto* begin = detail::kLabels;
   const auto* end = detail::kLabels + detail::kLabelCount;
   const auto* it = std::lower_bound(begin, end, lower, [](const detail::LabelEntry& e, const std::string& key) {

@@ -15,7 +15,7 @@
 namespace ovd::net {
 
 enum class Encoding {
-#include "net/encoding_ids.inc"
+#include "lib/net/encoding_ids.inc"
 };
 
 // Trims ASCII whitespace, lower-cases ASCII and looks the label up;

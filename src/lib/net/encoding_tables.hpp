@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "net/encoding.hpp"
+#include "lib/net/encoding.hpp"
 
 namespace ovd::net::detail {
 

@@ -1,10 +1,11 @@
-#include "net/guards.hpp"
+#include "lib/net/guards.hpp"
 
 #include <algorithm>
 
-#include "net/url.hpp"
-#include "ovd/build_config.hpp"
-#include "text.hpp"
+#include "base/ascii.hpp"
+#include "lib/build_config.hpp"
+#include "lib/net/url.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::net {
 namespace {
@@ -22,7 +23,8 @@ bool public_ipv4(std::uint32_t a) {
 bool public_ipv6(const std::array<std::uint8_t, 16>& b) {
   const bool upper_zero = std::all_of(b.begin(), b.begin() + 10, [](std::uint8_t x) { return x == 0; });
   if (upper_zero && b[10] == 0xFF && b[11] == 0xFF)  // IPv4-mapped: judged by its IPv4 part
-    return public_ipv4((std::uint32_t{b[12]} << 24) | (std::uint32_t{b[13]} << 16) | (std::uint32_t{b[14]} << 8) | b[15]);
+    return public_ipv4((std::uint32_t{b[12]} << 24) | (std::uint32_t{b[13]} << 16) | (std::uint32_t{b[14]} << 8) |
+                       b[15]);
   const bool first15_zero = upper_zero && b[10] == 0 && b[11] == 0 && b[12] == 0 && b[13] == 0 && b[14] == 0;
   if (first15_zero && (b[15] == 0 || b[15] == 1)) return false;  // :: and ::1
   if ((b[0] & 0xFE) == 0xFC) return false;                       // fc00::/7
@@ -31,25 +33,20 @@ bool public_ipv6(const std::array<std::uint8_t, 16>& b) {
   return true;
 }
 
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 }  // namespace
 
 const std::array<std::string, 7>& allowed_hosts() {
-  static const std::array<std::string, 7> hosts{
-      text::lower_ascii(build::kSiteHost),    "www." + text::lower_ascii(build::kSiteHost),
-      text::lower_ascii(build::kProxyHost),   text::lower_ascii(build::kOpenAiHost),
-      text::lower_ascii(build::kMistralHost), text::lower_ascii(build::kAnthropicHost),
-      text::lower_ascii(build::kGoogleHost)};
-  return hosts;
+  static const std::array<std::string, 7> kHosts{
+      ascii::lower(build::kSiteHost),   "www." + ascii::lower(build::kSiteHost), ascii::lower(build::kProxyHost),
+      ascii::lower(build::kOpenAiHost), ascii::lower(build::kMistralHost),       ascii::lower(build::kAnthropicHost),
+      ascii::lower(build::kGoogleHost)};
+  return kHosts;
 }
 
 bool is_allowed_host(std::string_view url) {
   auto u = parse_url(url);
   if (!u || u->scheme() != "https" || !u->host()) return false;
-  const auto host = text::lower_ascii(*u->host());
+  const auto host = ascii::lower(*u->host());
   const auto& hosts = allowed_hosts();
   return std::find(hosts.begin(), hosts.end(), host) != hosts.end();
 }
@@ -57,7 +54,7 @@ bool is_allowed_host(std::string_view url) {
 bool is_public_https_url(std::string_view url) {
   auto u = parse_url(url);
   if (!u || u->scheme() != "https" || !u->host()) return false;
-  const auto host = text::lower_ascii(*u->host());
+  const auto host = ascii::lower(*u->host());
   if (host == "localhost" || host == "127.0.0.1" || host == "0.0.0.0" || host == "[::1]") return false;
   if (u->host_kind() == HostKind::kIpv4) {
     auto v4 = parse_ipv4_literal(host);
@@ -67,7 +64,7 @@ bool is_public_https_url(std::string_view url) {
     auto v6 = parse_ipv6_literal(host);
     return v6 && public_ipv6(*v6);
   }
-  return !ends_with(host, ".local") && !ends_with(host, ".internal");
+  return !host.ends_with(".local") && !host.ends_with(".internal");
 }
 
 bool is_public_ip(std::string_view address) {

@@ -1,4 +1,4 @@
-#include "net/http_client.hpp"
+#include "lib/net/http_client.hpp"
 
 #include <curl/curl.h>
 
@@ -7,8 +7,9 @@
 #include <memory>
 #include <mutex>
 
-#include "net/guards.hpp"
-#include "text.hpp"
+#include "base/ascii.hpp"
+#include "lib/net/guards.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::net {
 namespace {
@@ -44,7 +45,7 @@ std::optional<std::string> curl_host(const std::string& href) {
   std::optional<std::string> out;
   if (curl_url_set(u, CURLUPART_URL, href.c_str(), 0) == CURLUE_OK) {
     char* host = nullptr;
-    if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) out = text::lower_ascii(host);
+    if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) out = ascii::lower(host);
     curl_free(host);
   }
   curl_url_cleanup(u);
@@ -54,9 +55,9 @@ std::optional<std::string> curl_host(const std::string& href) {
 }  // namespace
 
 bool TransportOptions::names_test_host(std::string_view host) const {
-  const auto h = text::lower_ascii(host);
+  const auto h = ascii::lower(host);
   for (const auto& t : trusted_test_hosts)
-    if (text::lower_ascii(t) == h) return true;
+    if (ascii::lower(t) == h) return true;
   return false;
 }
 
@@ -89,15 +90,15 @@ TransportOptions parse_test_resolve(std::string_view text, std::string ca_file) 
 
 const TransportOptions& transport_options() {
 #if defined(OVD_TEST_HOOKS)
-  static const TransportOptions options = [] {
+  static const TransportOptions kOptions = [] {
     const char* resolve = std::getenv("OVD_TEST_RESOLVE");
     const char* ca = std::getenv("OVD_TEST_CA_FILE");
     return parse_test_resolve(resolve ? resolve : "", ca ? ca : "");
   }();
 #else
-  static const TransportOptions options;
+  static const TransportOptions kOptions;
 #endif
-  return options;
+  return kOptions;
 }
 
 Exchange::Exchange() {
@@ -191,7 +192,7 @@ Exchange::Outcome Exchange::perform(const Url& url, std::string_view method,
     description_ = "invalid URL";
     return Outcome::kFailed;
   }
-  if (*curl_view != text::lower_ascii(url.host().value_or(""))) return Outcome::kHostMismatch;
+  if (*curl_view != ascii::lower(url.host().value_or(""))) return Outcome::kHostMismatch;
 
   curl_easy_setopt(c, CURLOPT_URL, href.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
@@ -210,7 +211,7 @@ Exchange::Outcome Exchange::perform(const Url& url, std::string_view method,
   Slist header_list;
   bool has_accept = false, has_expect = false, has_content_type = false;
   for (const auto& [name, value] : headers) {
-    const auto l = text::lower_ascii(name);
+    const auto l = ascii::lower(name);
     has_accept |= l == "accept";
     has_expect |= l == "expect";
     has_content_type |= l == "content-type";

@@ -26,9 +26,9 @@
 #include <string_view>
 #include <vector>
 
-#include "net/http_headers.hpp"
-#include "net/url.hpp"
-#include "result.hpp"
+#include "base/result.hpp"
+#include "lib/net/http_headers.hpp"
+#include "lib/net/url.hpp"
 
 namespace ovd::net {
 
@@ -58,11 +58,11 @@ struct ResponseHead {
 class Exchange {
  public:
   enum class Outcome {
-    kCompleted,      // the whole response arrived
-    kStopped,        // a callback asked to stop
-    kHostMismatch,   // curl's parse names another host: nothing was sent
-    kPeerRefused,    // the peer check refused the connected address
-    kFailed,         // transport failure; see description()
+    kCompleted,     // the whole response arrived
+    kStopped,       // a callback asked to stop
+    kHostMismatch,  // curl's parse names another host: nothing was sent
+    kPeerRefused,   // the peer check refused the connected address
+    kFailed,        // transport failure; see description()
   };
 
   struct Callbacks {

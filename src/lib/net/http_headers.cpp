@@ -1,19 +1,31 @@
-#include "net/http_headers.hpp"
+#include "lib/net/http_headers.hpp"
 
 #include <algorithm>
 
-#include "text.hpp"
+#include "base/ascii.hpp"
+#include "lib/text.hpp"
 namespace ovd::net {
 namespace {
 
 bool is_tchar(char c) {
   if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
   switch (c) {
-    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+': case '-': case '.':
-    case '^': case '_': case '`': case '|': case '~':
-      return true;
-    default:
-      return false;
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '^':
+    case '_':
+    case '`':
+    case '|':
+    case '~': return true;
+    default: return false;
   }
 }
 
@@ -34,7 +46,10 @@ bool is_quoted_string_text(std::string_view s) {
 bool is_header_name(std::string_view name) { return is_token(name); }
 
 bool is_header_value(std::string_view value) {
-  return value.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
+  return std::none_of(value.begin(), value.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && b != '\t') || b == 0x7F;
+  });
 }
 
 bool is_visible_ascii(std::string_view value) {
@@ -47,7 +62,7 @@ bool is_visible_ascii(std::string_view value) {
 std::unordered_map<std::string, std::string> filter_response_headers(const RawHeaders& raw) {
   std::unordered_map<std::string, std::string> out;
   for (const auto& [name, value] : raw)
-    if (is_visible_ascii(value)) out[text::lower_ascii(name)] = value;
+    if (is_visible_ascii(value)) out[ascii::lower(name)] = value;
   return out;
 }
 
@@ -69,7 +84,7 @@ std::optional<std::string> content_type_charset(std::string_view input) {
     while (pos < input.size() && is_http_ws(input[pos])) ++pos;
     std::size_t name_end = pos;
     while (name_end < input.size() && input[name_end] != ';' && input[name_end] != '=') ++name_end;
-    std::string name = text::lower_ascii(input.substr(pos, name_end - pos));
+    std::string name = ascii::lower(input.substr(pos, name_end - pos));
     pos = name_end;
     if (pos < input.size()) {
       if (input[pos] == ';') continue;
@@ -102,7 +117,7 @@ std::optional<std::string> content_type_charset(std::string_view input) {
 
 Encoding response_encoding(const RawHeaders& raw) {
   for (const auto& [name, value] : raw) {
-    if (text::lower_ascii(name) != "content-type") continue;
+    if (ascii::lower(name) != "content-type") continue;
     if (!is_visible_ascii(value)) return Encoding::kUTF8;
     auto label = content_type_charset(value);
     if (!label) return Encoding::kUTF8;

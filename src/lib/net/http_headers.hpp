@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/encoding.hpp"
+#include "lib/net/encoding.hpp"
 
 namespace ovd::net {
 
@@ -18,8 +18,10 @@ using RawHeaders = std::vector<std::pair<std::string, std::string>>;
 // An HTTP token (RFC 9110 tchar), non-empty: the only acceptable request
 // header names.
 bool is_header_name(std::string_view name);
-// No NUL, CR or LF: the only acceptable request header values (anything
-// else would split or end the header block).
+// No control character but TAB (0x00 to 0x08, 0x0A to 0x1F and 0x7F are
+// refused): the only acceptable request header values. CR and LF would
+// split or end the header block, and the others are invalid in a field
+// value (RFC 9110) and can confuse a server or a proxy on the way.
 bool is_header_value(std::string_view value);
 
 // Every byte TAB or 0x20..0x7E.

@@ -1,12 +1,12 @@
-#include "net/url.hpp"
+#include "lib/net/url.hpp"
 
 #include <unicode/uidna.h>
 
 #include <algorithm>
 #include <memory>
 
-#include "net/encoding.hpp"
-#include "text.hpp"
+#include "lib/net/encoding.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::net {
 namespace {
@@ -104,11 +104,24 @@ std::string percent_decode(std::string_view s) {
 
 bool forbidden_host(char32_t c) {
   switch (c) {
-    case 0x00: case 0x09: case 0x0A: case 0x0D: case ' ': case '#': case '/': case ':': case '<': case '>':
-    case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
+    case 0x00:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|': return true;
+    default: return false;
   }
 }
 
@@ -154,8 +167,7 @@ bool ends_in_number(std::string_view domain) {
     parts.pop_back();
   }
   auto last = parts.back();
-  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return true;
+  if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
   return ipv4_number(last).has_value();
 }
 
@@ -300,12 +312,14 @@ std::string serialize_ipv6(const Ipv6& a) {
 // UTS #46 ToASCII with the standard's options (no STD3 rules, no hyphen or
 // length checks, bidi and joiner checks on, nontransitional).
 std::optional<std::string> domain_to_ascii(const std::string& domain) {
-  const bool ascii = std::all_of(domain.begin(), domain.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  const bool ascii =
+      std::all_of(domain.begin(), domain.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
   std::string result;
   bool punycode_label = false;
   if (ascii) {
     for (auto label : split_dots(domain))
-      if (label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' && label[2] == '-' && label[3] == '-')
+      if (label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' && label[2] == '-' &&
+          label[3] == '-')
         punycode_label = true;
   }
   if (ascii && !punycode_label) {
@@ -361,7 +375,8 @@ std::optional<ParsedHost> parse_host(const std::u32string& input, bool is_opaque
   if (is_opaque) {
     for (char32_t c : input)
       if (forbidden_host(c)) return std::nullopt;
-    return ParsedHost{percent_encode_all(input, EncodeSet::kC0Control), input.empty() ? HostKind::kEmpty : HostKind::kOpaque};
+    return ParsedHost{percent_encode_all(input, EncodeSet::kC0Control),
+                      input.empty() ? HostKind::kEmpty : HostKind::kOpaque};
   }
   std::string utf8;
   for (char32_t c : input) append_utf8(utf8, c);
@@ -408,8 +423,22 @@ std::optional<Url> UrlParser::run(std::string_view text) {
     if (raw[i] != 0x09 && raw[i] != 0x0A && raw[i] != 0x0D) in.push_back(raw[i]);
 
   enum class State {
-    kSchemeStart, kScheme, kSpecialAuthoritySlashes, kSpecialAuthorityIgnoreSlashes, kPathOrAuthority, kAuthority,
-    kHost, kPort, kFile, kFileSlash, kFileHost, kPathStart, kPath, kOpaquePath, kQuery, kFragment
+    kSchemeStart,
+    kScheme,
+    kSpecialAuthoritySlashes,
+    kSpecialAuthorityIgnoreSlashes,
+    kPathOrAuthority,
+    kAuthority,
+    kHost,
+    kPort,
+    kFile,
+    kFileSlash,
+    kFileHost,
+    kPathStart,
+    kPath,
+    kOpaquePath,
+    kQuery,
+    kFragment
   };
   Url url;
   State state = State::kSchemeStart;

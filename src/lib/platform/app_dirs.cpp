@@ -1,8 +1,8 @@
-#include "app_dirs.hpp"
+#include "lib/platform/app_dirs.hpp"
 
 #include <glib.h>
 
-#include "ovd/build_config.hpp"
+#include "lib/build_config.hpp"
 
 namespace ovd::platform {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/bookmark_sources.hpp"
+#include "lib/platform/bookmark_sources.hpp"
 
 namespace ovd::platform {
 namespace {
@@ -19,9 +19,7 @@ constexpr Browser kBrowsers[] = {
     {"Edge", "microsoft-edge/Default/Bookmarks"},
 };
 
-bool usable(const char* value) {
-  return value && *value && g_utf8_validate(value, -1, nullptr);
-}
+bool usable(const char* value) { return value && *value && g_utf8_validate(value, -1, nullptr); }
 
 }  // namespace
 

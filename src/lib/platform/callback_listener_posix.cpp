@@ -5,18 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "platform/callback_listener.hpp"
-#include "platform/unique_fd.hpp"
+#include "lib/platform/callback_listener.hpp"
+#include "lib/platform/unique_fd.hpp"
 
 namespace ovd::platform {
 namespace {
 
 constexpr auto kSlice = std::chrono::milliseconds(200);
-// A browser opens a few connections; anything beyond this is dropped at once.
+// A browser opens a few connections; when this many are open, a new one
+// evicts the oldest, so idle sockets can never lock the browser out.
 constexpr std::size_t kMaxConnections = 32;
 // The request line and headers of one request; a longer head is refused.
 constexpr std::size_t kMaxHead = 16 * 1024;
@@ -24,6 +26,7 @@ constexpr std::size_t kMaxHead = 16 * 1024;
 struct Connection {
   UniqueFd fd;
   std::string head;
+  std::chrono::steady_clock::time_point deadline;  // the whole request head must have come by then
 };
 
 // Best effort: the answer is small enough for the socket's buffer, and a
@@ -52,21 +55,19 @@ void answer(Connection& c, std::string_view status, std::string_view type, std::
   c.fd.reset();
 }
 
-// The request target of a complete request line, or nullopt while the head
-// is incomplete; an empty string for a malformed line.
-std::optional<std::string> request_target(const std::string& head) {
-  std::size_t end = head.find("\r\n\r\n");
-  if (end == std::string::npos) end = head.find("\n\n");
-  if (end == std::string::npos) return std::nullopt;
-  const std::string line = head.substr(0, head.find('\n'));
-  const std::size_t first = line.find(' ');
-  if (first == std::string::npos) return std::string();
-  const std::size_t second = line.find(' ', first + 1);
-  if (second == std::string::npos || second == first + 1) return std::string();
-  return line.substr(first + 1, second - first - 1);
-}
-
 }  // namespace
+
+std::optional<std::string> callback_request_target(std::string_view head) {
+  std::size_t end = head.find("\r\n\r\n");
+  if (end == std::string_view::npos) end = head.find("\n\n");
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view line = head.substr(0, head.find('\n'));
+  const std::size_t first = line.find(' ');
+  if (first == std::string_view::npos) return std::string();
+  const std::size_t second = line.find(' ', first + 1);
+  if (second == std::string_view::npos || second == first + 1) return std::string();
+  return std::string(line.substr(first + 1, second - first - 1));
+}
 
 Result<std::string> run_oidc_callback_server(std::chrono::seconds timeout, const CallbackListenerConfig& config) {
   const std::string authority = "127.0.0.1:" + std::to_string(config.port);
@@ -96,6 +97,8 @@ Result<std::string> run_oidc_callback_server(std::chrono::seconds timeout, const
     // Rounded up, so the last slice does not spin on a sub-millisecond rest.
     const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     const auto slice = std::min<std::chrono::milliseconds>(remaining, kSlice);
+    // A connection that has not sent its request by its deadline is closed.
+    std::erase_if(connections, [now](const auto& c) { return now >= c->deadline; });
 
     std::vector<pollfd> fds;
     fds.push_back({listener.get(), POLLIN, 0});
@@ -118,7 +121,7 @@ Result<std::string> run_oidc_callback_server(std::chrono::seconds timeout, const
         continue;
       }
       c.head.append(buf, static_cast<std::size_t>(n));
-      auto target = request_target(c.head);
+      auto target = callback_request_target(c.head);
       if (!target) {
         if (c.head.size() > kMaxHead) answer(c, "431 Request Header Fields Too Large", "text/plain; charset=utf-8", "");
         continue;
@@ -143,7 +146,9 @@ Result<std::string> run_oidc_callback_server(std::chrono::seconds timeout, const
         }
         auto c = std::make_unique<Connection>();
         c->fd.reset(fd);
-        if (connections.size() < kMaxConnections) connections.push_back(std::move(c));
+        c->deadline = std::chrono::steady_clock::now() + config.connection_deadline;
+        if (connections.size() >= kMaxConnections) connections.erase(connections.begin());  // the oldest
+        connections.push_back(std::move(c));
       }
     }
   }

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/child_process.hpp"
-#include "platform/unique_fd.hpp"
+#include "lib/platform/child_process.hpp"
+#include "lib/platform/unique_fd.hpp"
 
 extern char** environ;
 

@@ -1,10 +1,9 @@
-#include "platform/credential_store.hpp"
-
-#include <glib.h>
+#include "lib/platform/credential_store.hpp"
 
 #include <cstdlib>
 
-#include "ovd/build_config.hpp"
+#include "lib/build_config.hpp"
+#include "lib/text.hpp"
 
 namespace ovd::platform {
 
@@ -18,14 +17,14 @@ std::size_t utf16_length(std::string_view utf8) {
 }
 
 CredentialBackend& credential_backend() {
-  static const std::unique_ptr<CredentialBackend> backend = [] {
+  static const std::unique_ptr<CredentialBackend> kBackend = [] {
     if constexpr (build::kTestHooks) {
       const char* choice = std::getenv("OVD_TEST_CREDENTIALS");
       if (choice && std::string_view(choice) == "memory") return make_memory_backend();
     }
     return make_libsecret_backend();
   }();
-  return *backend;
+  return *kBackend;
 }
 
 Result<CredentialEntry> CredentialEntry::open(CredentialBackend& backend, std::string account) {
@@ -52,7 +51,8 @@ Result<std::optional<std::string>> CredentialEntry::get_password() {
   auto stored = backend_->read(kCredentialService, account_);
   if (!stored || !stored->has_value()) return stored;
   const std::string& bytes = **stored;
-  if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) {
+  // A secret is text: a NUL byte inside is refused like invalid UTF-8.
+  if (!text::is_valid_utf8(bytes) || bytes.find('\0') != std::string::npos) {
     return fail("the stored secret is not valid UTF-8 text");
   }
   return stored;

@@ -9,8 +9,8 @@
 // units (both inclusive). Error texts are descriptions only (the commands add
 // their prefixes) and never contain the secret.
 //
-// Thread: any, one call at a time per backend (the commands call from the
-// main thread).
+// Thread: any; calls may overlap (the commands run on the windows' queues):
+// the memory map locks, and libsecret's synchronous calls are thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.hpp"
+#include "base/result.hpp"
 
 namespace ovd::platform {
 

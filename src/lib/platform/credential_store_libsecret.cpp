@@ -1,6 +1,6 @@
 #include <libsecret/secret.h>
 
-#include "platform/credential_store.hpp"
+#include "lib/platform/credential_store.hpp"
 
 namespace ovd::platform {
 namespace {
@@ -11,7 +11,14 @@ const SecretSchema kSchema = {
     "com.orvaco.vendrel.Credential",
     SECRET_SCHEMA_DONT_MATCH_NAME,
     {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr};
 
 // The headless core does not include the GTK layer's owner header; GLib's
 // own g_autoptr releases what libsecret hands back.
@@ -29,8 +36,8 @@ class LibsecretBackend final : public CredentialBackend {
     g_autoptr(SecretValue) value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
     g_autoptr(GError) error = nullptr;
     const gboolean ok =
-        secret_password_store_binary_sync(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr,
-                                          &error, "service", svc.c_str(), "account", acct.c_str(), nullptr);
+        secret_password_store_binary_sync(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &error,
+                                          "service", svc.c_str(), "account", acct.c_str(), nullptr);
     if (!ok) return from_gerror(error, "the secret service refused the secret");
     return {};
   }
@@ -38,8 +45,8 @@ class LibsecretBackend final : public CredentialBackend {
   Result<std::optional<std::string>> read(std::string_view service, std::string_view account) override {
     const std::string svc(service), acct(account);
     g_autoptr(GError) error = nullptr;
-    g_autoptr(SecretValue) value = secret_password_lookup_binary_sync(&kSchema, nullptr, &error, "service",
-                                                                      svc.c_str(), "account", acct.c_str(), nullptr);
+    g_autoptr(SecretValue) value = secret_password_lookup_binary_sync(&kSchema, nullptr, &error, "service", svc.c_str(),
+                                                                      "account", acct.c_str(), nullptr);
     if (error) return from_gerror(error, "the secret service failed");
     if (!value) return std::optional<std::string>{};
     gsize length = 0;

@@ -2,7 +2,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/credential_store.hpp"
+#include "lib/platform/credential_store.hpp"
 
 namespace ovd::platform {
 namespace {

@@ -88,7 +88,10 @@ int main(int argc, char** argv) {
   for (; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--settle") && i + 1 < argc) settle_ms = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--keys") && i + 1 < argc) keys = argv[++i];
-    else if (!std::strcmp(argv[i], "--")) { ++i; break; }
+    else if (!std::strcmp(argv[i], "--")) {
+      ++i;
+      break;
+    }
   }
   if (i >= argc) {
     std::fprintf(stderr, "usage: ovd-first-paint [--settle MS] [--keys KEYS] -- program [args…]\n");

@@ -1,4 +1,4 @@
-#include "app_commands.hpp"
+#include "webhost/core/app_commands.hpp"
 
 #include <nlohmann/json.hpp>
 

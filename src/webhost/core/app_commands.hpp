@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "router.hpp"
+#include "webhost/core/router.hpp"
 
 namespace ovd::webhost {
 

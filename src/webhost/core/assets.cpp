@@ -1,8 +1,10 @@
-#include "assets.hpp"
+#include "webhost/core/assets.hpp"
 
 #include <brotli/decode.h>
 
 #include <algorithm>
+
+#include "base/ascii.hpp"
 
 namespace ovd::webhost {
 
@@ -18,19 +20,28 @@ std::string content_type_for(std::string_view key) {
   auto slash = key.rfind('/');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
     return "application/octet-stream";
-  std::string ext(key.substr(dot + 1));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string ext = ascii::lower(key.substr(dot + 1));
   static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {"html", "text/html; charset=utf-8"}, {"htm", "text/html; charset=utf-8"},
-      {"js", "text/javascript"},            {"mjs", "text/javascript"},
-      {"css", "text/css"},                  {"json", "application/json"},
-      {"map", "application/json"},          {"svg", "image/svg+xml"},
-      {"png", "image/png"},                 {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},               {"gif", "image/gif"},
-      {"webp", "image/webp"},               {"ico", "image/x-icon"},
-      {"woff", "font/woff"},                {"woff2", "font/woff2"},
-      {"ttf", "font/ttf"},                  {"otf", "font/otf"},
-      {"txt", "text/plain; charset=utf-8"}, {"wasm", "application/wasm"},
+      {"html", "text/html; charset=utf-8"},
+      {"htm", "text/html; charset=utf-8"},
+      {"js", "text/javascript"},
+      {"mjs", "text/javascript"},
+      {"css", "text/css"},
+      {"json", "application/json"},
+      {"map", "application/json"},
+      {"svg", "image/svg+xml"},
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},
+      {"webp", "image/webp"},
+      {"ico", "image/x-icon"},
+      {"woff", "font/woff"},
+      {"woff2", "font/woff2"},
+      {"ttf", "font/ttf"},
+      {"otf", "font/otf"},
+      {"txt", "text/plain; charset=utf-8"},
+      {"wasm", "application/wasm"},
   };
   for (const auto& [e, type] : kTypes)
     if (e == ext) return std::string(type);

@@ -13,23 +13,23 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 
 namespace ovd::webhost {
 
 struct AssetEntry {
-  std::string_view key;             // "/index.html", "/assets/index-AbCd1234.js"
-  const unsigned char* data;        // brotli stream
-  std::size_t size;                 // compressed size
+  std::string_view key;       // "/index.html", "/assets/index-AbCd1234.js"
+  const unsigned char* data;  // brotli stream
+  std::size_t size;           // compressed size
 };
 
 struct InlineHashes {
-  std::string_view document;                  // "/index.html"
-  std::span<const std::string_view> hashes;   // hashes of its inline scripts and styles
+  std::string_view document;                 // "/index.html"
+  std::span<const std::string_view> hashes;  // hashes of its inline scripts and styles
 };
 
 struct AssetTable {
-  std::span<const AssetEntry> entries;           // sorted by key
+  std::span<const AssetEntry> entries;              // sorted by key
   std::span<const std::string_view> script_hashes;  // "'sha256-…='", one per .js/.mjs asset
   std::span<const InlineHashes> inline_hashes;
 };
@@ -48,10 +48,10 @@ std::string content_type_for(std::string_view key);
 Result<std::string> decompress_asset(const AssetEntry& entry);
 
 struct ServedAsset {
-  std::string key;           // the key that answered
+  std::string key;  // the key that answered
   std::string content_type;
-  std::string body;          // decompressed bytes
-  bool is_html = false;      // HTML responses carry the content security policy
+  std::string body;      // decompressed bytes
+  bool is_html = false;  // HTML responses carry the content security policy
 };
 
 // Answers a request path: drop one trailing "/", empty means "index.html";

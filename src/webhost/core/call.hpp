@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "responder.hpp"
+#include "webhost/core/responder.hpp"
 
 namespace ovd::webhost {
 

@@ -13,14 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "webhost/core/origin.hpp"
+
 namespace ovd::webhost {
-
-// The application's own origin: documents are served as ovd://localhost/...
-inline constexpr std::string_view kAppScheme = "ovd";
-inline constexpr std::string_view kAppOrigin = "ovd://localhost";
-
-// True when uri is a document on the application's own origin.
-bool is_app_origin(std::string_view uri);
 
 struct Capability {
   // Resolved table: command name ("plugin:window|center") to the window
@@ -38,8 +33,9 @@ struct Capability {
 // The refusal text for a command: the name followed by " not allowed by ACL".
 std::string acl_refusal(std::string_view cmd);
 
-// Pure. nullopt when allowed; else the refusal text.
-std::optional<std::string> check_call(const Capability& capability, std::string_view cmd,
+// Pure. nullopt when allowed; else the refusal text. A document outside
+// origin may call nothing.
+std::optional<std::string> check_call(const Capability& capability, const AppOrigin& origin, std::string_view cmd,
                                       std::string_view window_label, std::string_view document_uri);
 
 }  // namespace ovd::webhost

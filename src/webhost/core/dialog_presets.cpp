@@ -1,4 +1,4 @@
-#include "dialog_presets.hpp"
+#include "webhost/core/dialog_presets.hpp"
 
 #ifdef OVD_TEST_HOOKS
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "dialog_request.hpp"
+#include "webhost/core/dialog_request.hpp"
 
 namespace ovd::webhost {
 
@@ -45,7 +45,7 @@ std::optional<std::string> argument_error(std::string_view kind, const Call& cal
 }  // namespace
 
 std::optional<Result<std::string>> take_preset_dialog_answer(std::string_view kind, const std::string& cmd,
-                                                            const json& args) {
+                                                             const json& args) {
   const char* env = std::getenv(kDialogAnswersEnv);
   if (!env || !*env) return std::nullopt;
   const std::filesystem::path file(env);

@@ -35,8 +35,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.hpp"
-#include "router.hpp"
+#include "base/result.hpp"
+#include "webhost/core/router.hpp"
 
 namespace ovd::webhost {
 
@@ -47,7 +47,7 @@ inline constexpr const char* kDialogAnswersEnv = "OVD_TEST_DIALOG_ANSWERS";
 // the failure. kind is "open", "save", "message", "ask" or "confirm"; cmd and
 // args are recorded as given.
 std::optional<Result<std::string>> take_preset_dialog_answer(std::string_view kind, const std::string& cmd,
-                                                            const nlohmann::json& args);
+                                                             const nlohmann::json& args);
 
 // Main thread. The five dialog commands for a host without a toolkit (the
 // headless harness): the arguments are read as the real dialogs read them

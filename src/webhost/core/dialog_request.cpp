@@ -1,4 +1,6 @@
-#include "dialog_request.hpp"
+#include "webhost/core/dialog_request.hpp"
+
+#include "webhost/core/arg_error.hpp"
 
 namespace ovd::webhost {
 
@@ -7,8 +9,7 @@ using nlohmann::json;
 namespace {
 
 Error invalid(std::string_view cmd, std::string_view key, std::string_view reason) {
-  return fail("invalid args `" + std::string(key) + "` for command `" + std::string(cmd) + "`: " +
-              std::string(reason));
+  return arg_error(cmd, key, reason);
 }
 
 // Reads an optional string member of object into out; absent or null keeps out.
@@ -87,8 +88,7 @@ Result<FileDialogRequest> read_file_dialog_request(std::string_view cmd, const j
 Result<MessageRequest> read_message_request(std::string_view cmd, const json& args) {
   MessageRequest request;
   const auto it = args.find("message");
-  if (it == args.end())
-    return invalid(cmd, "message", "command " + std::string(cmd) + " missing required key message");
+  if (it == args.end()) return invalid(cmd, "message", "command " + std::string(cmd) + " missing required key message");
   if (!it->is_string()) return invalid(cmd, "message", "expected a string");
   request.message = it->get<std::string>();
   if (auto r = read_text(cmd, args, "title", "title", request.title); !r) return std::move(r).take_error();

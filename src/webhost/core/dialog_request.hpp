@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 
 namespace ovd::webhost {
 
@@ -37,7 +37,7 @@ enum class MessageKind { kInfo, kWarning, kError };
 
 struct MessageRequest {
   std::string message;
-  std::string title;         // empty: the parent window's title
+  std::string title;  // empty: the parent window's title
   MessageKind kind = MessageKind::kInfo;
   std::string ok_label;      // empty: the dialog's own label
   std::string cancel_label;  // empty: the dialog's own label

@@ -1,29 +1,26 @@
-#include "event_commands.hpp"
+#include "webhost/core/event_commands.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "json_text.hpp"
+#include "webhost/core/arg_error.hpp"
+#include "webhost/core/json_text.hpp"
 
 namespace ovd::webhost {
 namespace {
 
 using nlohmann::json;
 
-std::string arg_error(const Call& call, std::string_view key, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + call.cmd + "`: " + std::string(reason);
-}
-
 // The member as a non-empty string; else rejects the call and yields nullopt.
 std::optional<std::string> name_arg(Call& call, std::string_view key) {
   auto it = call.args.find(key);
   if (it == call.args.end()) {
-    call.responder.reject(arg_error(call, key, "missing required key " + std::string(key)));
+    call.responder.reject(arg_error(call.cmd, key, "missing required key " + std::string(key)).text);
     return std::nullopt;
   }
   if (!it->is_string() || it->get_ref<const std::string&>().empty()) {
-    call.responder.reject(arg_error(call, key, "expected a non-empty string"));
+    call.responder.reject(arg_error(call.cmd, key, "expected a non-empty string").text);
     return std::nullopt;
   }
   return it->get<std::string>();
@@ -32,13 +29,13 @@ std::optional<std::string> name_arg(Call& call, std::string_view key) {
 std::optional<std::uint64_t> id_arg(Call& call, std::string_view key) {
   auto it = call.args.find(key);
   if (it == call.args.end()) {
-    call.responder.reject(arg_error(call, key, "missing required key " + std::string(key)));
+    call.responder.reject(arg_error(call.cmd, key, "missing required key " + std::string(key)).text);
     return std::nullopt;
   }
   // Parsed JSON holds non-negative integers as unsigned, built JSON as signed.
   const bool negative = !it->is_number_unsigned() && it->is_number_integer() && it->get<std::int64_t>() < 0;
   if (!it->is_number_integer() || negative) {
-    call.responder.reject(arg_error(call, key, "expected a non-negative integer"));
+    call.responder.reject(arg_error(call.cmd, key, "expected a non-negative integer").text);
     return std::nullopt;
   }
   return it->get<std::uint64_t>();

@@ -14,8 +14,8 @@
 // the emitter's answer.
 #pragma once
 
-#include "events.hpp"
-#include "router.hpp"
+#include "webhost/core/events.hpp"
+#include "webhost/core/router.hpp"
 
 namespace ovd::webhost {
 

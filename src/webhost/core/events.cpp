@@ -1,6 +1,6 @@
-#include "events.hpp"
+#include "webhost/core/events.hpp"
 
-#include "main_thread.hpp"
+#include "webhost/core/main_thread.hpp"
 
 namespace ovd::webhost {
 

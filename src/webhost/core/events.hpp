@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "call.hpp"
+#include "webhost/core/call.hpp"
 
 namespace ovd::webhost {
 

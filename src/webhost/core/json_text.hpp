@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
 
 namespace ovd::webhost {
@@ -13,5 +14,14 @@ template <typename Json>
 std::string dump_json(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+// The deepest nesting of arrays and objects that the command channel takes:
+// the JSON writer and every copy recurse once per level, so a deeper value
+// is refused before it is routed.
+inline constexpr std::size_t kMaxJsonDepth = 256;
+
+// Whether value nests arrays and objects more than limit levels deep (a
+// scalar is level 0, [] and {} level 1). Iterative, so safe on any value.
+bool nested_deeper_than(const nlohmann::json& value, std::size_t limit);
 
 }  // namespace ovd::webhost

@@ -1,20 +1,8 @@
-#include "launcher.hpp"
+#include "webhost/core/launcher.hpp"
 
 #include <glib.h>
 
-#include <cstdlib>
-
-#include "ovd/build_config.hpp"
-
 namespace ovd::webhost {
-
-std::string browser_launcher_program() {
-#ifdef OVD_TEST_HOOKS
-  if (const char* test_program = std::getenv("OVD_TEST_BROWSER_LAUNCHER"); test_program && *test_program)
-    return test_program;
-#endif
-  return std::string(build::kBrowserLauncher);
-}
 
 Result<void> launch_default_handler(std::string_view program, const std::string& target) {
   std::string prog(program);

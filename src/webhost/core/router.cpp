@@ -1,12 +1,22 @@
-#include "router.hpp"
+#include "webhost/core/router.hpp"
+
+#include "webhost/core/json_text.hpp"
 
 namespace ovd::webhost {
 
 std::string not_found_text(const std::string& cmd) { return "command " + cmd + " not found"; }
 
+std::string too_deep_text(const std::string& cmd) {
+  return "the arguments of " + cmd + " are nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+}
+
 void Router::route(Call call) {
   if (!call.args.is_object()) call.args = nlohmann::json::object();
-  if (auto refusal = check_call(capability_, call.cmd, call.caller.window_label, call.caller.document_uri)) {
+  if (nested_deeper_than(call.args, kMaxJsonDepth)) {
+    call.responder.reject(too_deep_text(call.cmd));
+    return;
+  }
+  if (auto refusal = check_call(capability_, origin_, call.cmd, call.caller.window_label, call.caller.document_uri)) {
     call.responder.reject(std::move(*refusal));
     return;
   }

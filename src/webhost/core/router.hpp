@@ -10,13 +10,17 @@
 #include <map>
 #include <string>
 
-#include "call.hpp"
-#include "capability.hpp"
+#include "webhost/core/call.hpp"
+#include "webhost/core/capability.hpp"
 
 namespace ovd::webhost {
 
 class Router {
  public:
+  explicit Router(AppOrigin origin) : origin_(std::move(origin)) {}
+
+  const AppOrigin& origin() const { return origin_; }
+
   // A framework command: answers call.responder now or later.
   using Handler = std::function<void(Call&)>;
   // The application's command handler: true when it took the call.
@@ -28,10 +32,16 @@ class Router {
   void add(std::string name, Handler handler) { handlers_[std::move(name)] = std::move(handler); }
   void set_app_handler(AppHandler handler) { app_handler_ = std::move(handler); }
 
-  // Answers every call exactly once (here or through the handler it reaches).
+  // Answers every call exactly once (here or through the handler it
+  // reaches). Arguments nested deeper than kMaxJsonDepth (json_text.hpp)
+  // are refused first, with too_deep_text.
   void route(Call call);
 
+  // Whether a framework or plug-in command has a handler.
+  bool serves(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
+
  private:
+  AppOrigin origin_;
   Capability capability_;
   std::map<std::string, Handler, std::less<>> handlers_;
   AppHandler app_handler_;
@@ -39,5 +49,7 @@ class Router {
 
 // The text for a name that no handler serves.
 std::string not_found_text(const std::string& cmd);
+// "the arguments of <cmd> are nested deeper than 256 levels"
+std::string too_deep_text(const std::string& cmd);
 
 }  // namespace ovd::webhost

@@ -1,6 +1,7 @@
-#include "runtime.hpp"
+#include "webhost/core/runtime.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace ovd::webhost {
 
@@ -41,6 +42,43 @@ void ThreadPool::work() {
     }
     task();
   }
+}
+
+struct SerialQueue::State {
+  explicit State(ThreadPool& p) : pool(p) {}
+  ThreadPool& pool;
+  std::mutex mutex;
+  std::deque<std::function<void()>> tasks;
+  bool draining = false;
+
+  // On a worker: runs the tasks until none is left.
+  static void drain(const std::shared_ptr<State>& self) {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::lock_guard lock(self->mutex);
+        if (self->tasks.empty()) {
+          self->draining = false;
+          return;
+        }
+        task = std::move(self->tasks.front());
+        self->tasks.pop_front();
+      }
+      task();
+    }
+  }
+};
+
+SerialQueue::SerialQueue(ThreadPool& pool) : state_(std::make_shared<State>(pool)) {}
+
+void SerialQueue::submit(std::function<void()> task) {
+  bool start = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->tasks.push_back(std::move(task));
+    start = !std::exchange(state_->draining, true);
+  }
+  if (start) state_->pool.submit([state = state_] { State::drain(state); });
 }
 
 ThreadPool& async_workers() {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -38,6 +39,22 @@ class ThreadPool {
   std::size_t idle_ = 0;
   std::size_t max_threads_;
   std::vector<std::thread> threads_;
+};
+
+// Runs its tasks one after the other, in the order they were submitted, on
+// the workers of a pool: never two at once, never holding a worker while
+// empty. Any thread may submit; tasks still queued when the queue object
+// goes keep running (the queue's state lives as long as they do).
+class SerialQueue {
+ public:
+  explicit SerialQueue(ThreadPool& pool);
+
+  // Any thread.
+  void submit(std::function<void()> task);
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 // Any thread. The process-wide runtime, created on first use.

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/result.hpp"
+#include "base/result.hpp"
 
 namespace ovd::webhost {
 
@@ -19,9 +19,9 @@ std::optional<std::string> shell_open_refusal(std::string_view target);
 
 // Any thread. Reads the required string member "path" of args (other members
 // are ignored), checks the scope before anything else and, when it allows the
-// target, starts browser_launcher_program() with it (launcher.hpp). A refused
+// target, starts the launcher program with it (launcher.hpp). A refused
 // target opens nothing. Errors: the argument error, the refusal text, or the
 // launcher's failure text.
-Result<void> shell_open(const nlohmann::json& args);
+Result<void> shell_open(const nlohmann::json& args, std::string_view launcher);
 
 }  // namespace ovd::webhost

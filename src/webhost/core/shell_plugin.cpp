@@ -1,6 +1,6 @@
-#include "shell_plugin.hpp"
+#include "webhost/core/shell_plugin.hpp"
 
-#include "shell_open.hpp"
+#include "webhost/core/shell_open.hpp"
 
 namespace ovd::webhost {
 
@@ -33,12 +33,10 @@ constexpr const char* kShellStartScript = R"js((function () {
 
 }  // namespace
 
-void register_shell_plugin(Router& router) {
-  router.add("plugin:shell|open", [](Call& call) {
-    if (auto r = shell_open(call.args); r)
-      call.responder.resolve_null();
-    else
-      call.responder.reject(r.error().text);
+void register_shell_plugin(Router& router, std::string launcher) {
+  router.add("plugin:shell|open", [launcher = std::move(launcher)](Call& call) {
+    if (auto r = shell_open(call.args, launcher); r) call.responder.resolve_null();
+    else call.responder.reject(r.error().text);
   });
 }
 

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "router.hpp"
+#include "webhost/core/router.hpp"
 
 namespace ovd::webhost {
 
 // Main thread. Registers "plugin:shell|open" {path}: opens path with the
-// desktop's default handler when the shell open scope allows it, answering
+// launcher program (launcher.hpp) when the shell open scope allows it, answering
 // null; otherwise fails without opening anything (texts in
 // core/shell_open.hpp).
-void register_shell_plugin(Router& router);
+void register_shell_plugin(Router& router, std::string launcher);
 
 // JavaScript for every page, run at document start before the page's own
 // code: a click on a link whose target is "_blank" and whose address begins

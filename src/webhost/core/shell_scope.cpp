@@ -1,4 +1,4 @@
-#include "shell_scope.hpp"
+#include "webhost/core/shell_scope.hpp"
 
 #include <regex>
 #include <string>

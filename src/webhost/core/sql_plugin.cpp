@@ -1,4 +1,4 @@
-#include "sql_plugin.hpp"
+#include "webhost/core/sql_plugin.hpp"
 
 #include <sqlite3.h>
 
@@ -16,8 +16,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "json_text.hpp"
-#include "runtime.hpp"
+#include "webhost/core/arg_error.hpp"
+#include "webhost/core/json_text.hpp"
+#include "webhost/core/runtime.hpp"
 
 namespace ovd::webhost {
 namespace {
@@ -38,25 +39,37 @@ using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
 std::string not_loaded_text(const std::string& db) { return "database " + db + " is not loaded"; }
 
-// ---- arguments ---------------------------------------------------------------
+constexpr const char* kAttachRefusedText =
+    "ATTACH and VACUUM INTO are not allowed: statements work on the loaded database only";
 
-std::string arg_error(std::string_view cmd, std::string_view key, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(cmd) + "`: " + std::string(reason);
+int refuse_attach(void*, int action, const char*, const char*, const char*, const char*) {
+  return action == SQLITE_ATTACH ? SQLITE_DENY : SQLITE_OK;
 }
+
+// SQLite's message for a denied or impossible attach, made plain.
+std::string statement_error(sqlite3* db) {
+  const int code = sqlite3_errcode(db);
+  const std::string_view message = sqlite3_errmsg(db);
+  if (code == SQLITE_AUTH || message.starts_with("too many attached databases")) return kAttachRefusedText;
+  return std::string(message);
+}
+
+// ---- arguments ---------------------------------------------------------------
 
 Result<std::string> text_arg(const json& args, std::string_view cmd, std::string_view key) {
   auto it = args.find(key);
-  if (it == args.end()) return fail(arg_error(cmd, key, "missing required key " + std::string(key)));
-  if (!it->is_string()) return fail(arg_error(cmd, key, "expected a string"));
+  if (it == args.end()) return arg_error(cmd, key, "missing required key " + std::string(key));
+  if (!it->is_string()) return arg_error(cmd, key, "expected a string");
   return it->get<std::string>();
 }
 
-// Absent or null values mean no parameters.
-Result<json> values_arg(const json& args, std::string_view cmd) {
+// Absent or null values mean no parameters. Moved out of the arguments,
+// never copied: a copy recurses once per nesting level.
+Result<json> values_arg(json& args, std::string_view cmd) {
   auto it = args.find("values");
   if (it == args.end() || it->is_null()) return json::array();
-  if (!it->is_array()) return fail(arg_error(cmd, "values", "expected an array"));
-  return *it;
+  if (!it->is_array()) return arg_error(cmd, "values", "expected an array");
+  return std::move(*it);
 }
 
 // ---- binding -----------------------------------------------------------------
@@ -195,7 +208,7 @@ Result<Outcome> run_query(sqlite3* db, const std::string& query, const json& val
     sqlite3_stmt* raw = nullptr;
     const char* next = nullptr;
     if (sqlite3_prepare_v3(db, tail, static_cast<int>(end - tail), 0, &raw, &next) != SQLITE_OK)
-      return failed(sqlite3_errmsg(db));
+      return failed(statement_error(db));
     Statement stmt(raw);
     tail = next && next > tail ? next : end;
     if (!stmt) continue;  // only whitespace or a comment
@@ -219,7 +232,7 @@ Result<Outcome> run_query(sqlite3* db, const std::string& query, const json& val
     for (;;) {
       const int rc = sqlite3_step(stmt.get());
       if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) return failed(sqlite3_errmsg(db));
+      if (rc != SQLITE_ROW) return failed(statement_error(db));
       if (!rows) continue;
       if (!first_row) *rows += ',';
       first_row = false;
@@ -258,6 +271,11 @@ Result<Connection> open_connection(const std::filesystem::path& file) {
     if (sqlite3_exec(db.get(), pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
       return fail("unable to prepare database " + file.string() + ": " + sqlite3_errmsg(db.get()));
   }
+  // ATTACH and VACUUM INTO (which attaches its target) would create database
+  // files at any path the page names, past the preload rule: no database but
+  // the connection's own can ever be attached.
+  sqlite3_limit(db.get(), SQLITE_LIMIT_ATTACHED, 0);
+  sqlite3_set_authorizer(db.get(), refuse_attach, nullptr);
   return db;
 }
 
@@ -354,7 +372,8 @@ void SqlPlugin::register_commands(Router& router) {
     auto db = text_arg(call.args, call.cmd, "db");
     if (!db) return call.responder.reject(db.error().text);
     State::run(state, call, [db = std::move(*db)](State& s) -> Result<std::string> {
-      if (!s.preloaded.count(db)) return fail("database " + db + " is not preloaded: only preloaded databases can be loaded");
+      if (!s.preloaded.count(db))
+        return fail("database " + db + " is not preloaded: only preloaded databases can be loaded");
       if (auto r = s.open_database(db); !r) return std::move(r).take_error();
       return json(db).dump();
     });
@@ -377,8 +396,8 @@ void SqlPlugin::register_commands(Router& router) {
                    auto outcome = run_query(conn, query, values, want_rows ? &rows : nullptr);
                    if (!outcome) return std::move(outcome).take_error();
                    if (want_rows) return "[" + rows + "]";
-                   return "[" + std::to_string(outcome->rows_affected) + "," +
-                          std::to_string(outcome->last_insert_id) + "]";
+                   return "[" + std::to_string(outcome->rows_affected) + "," + std::to_string(outcome->last_insert_id) +
+                          "]";
                  });
     });
   };
@@ -388,7 +407,7 @@ void SqlPlugin::register_commands(Router& router) {
   router.add("plugin:sql|close", [state](Call& call) {
     std::optional<std::string> db;
     if (auto it = call.args.find("db"); it != call.args.end() && !it->is_null()) {
-      if (!it->is_string()) return call.responder.reject(arg_error(call.cmd, "db", "expected a string"));
+      if (!it->is_string()) return call.responder.reject(arg_error(call.cmd, "db", "expected a string").text);
       db = it->get<std::string>();
     }
     State::run(state, call, [db = std::move(db)](State& s) -> Result<std::string> {

@@ -35,9 +35,13 @@
 // REAL as numbers, TEXT as a string (invalid UTF-8 replaced by U+FFFD), BLOB
 // as an array of byte values, NULL as null.
 //
+// No other database can be attached: ATTACH and VACUUM INTO (which attaches
+// its target) fail with "ATTACH and VACUUM INTO are not allowed: statements
+// work on the loaded database only" and create no file.
+//
 // Errors: SQLite's own message unchanged (for example
 // "duplicate column name: auto_titled"), or one of the plug-in's texts for a
-// bad argument or an unloaded database.
+// bad argument, an unloaded database or an attach.
 #pragma once
 
 #include <filesystem>
@@ -45,8 +49,8 @@
 #include <string>
 #include <vector>
 
-#include "result.hpp"
-#include "router.hpp"
+#include "base/result.hpp"
+#include "webhost/core/router.hpp"
 
 namespace ovd::webhost {
 

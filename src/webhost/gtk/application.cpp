@@ -1,22 +1,22 @@
 // Debug lines (fallbacks, refused navigations) show only with G_MESSAGES_DEBUG=ovd-webhost (or all).
 #define G_LOG_DOMAIN "ovd-webhost"
 
-#include "application.hpp"
+#include "webhost/gtk/application.hpp"
 
 #include <gdk/gdkx.h>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include <nlohmann/json.hpp>
-
-#include "asset_scheme.hpp"
-#include "web_window.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/launcher.hpp"
 #include "webhost/core/shell_scope.hpp"
-#include "window_commands.hpp"
+#include "webhost/gtk/asset_scheme.hpp"
+#include "webhost/gtk/web_window.hpp"
+#include "webhost/gtk/window_commands.hpp"
 
 namespace ovd::webhost {
 namespace {
@@ -57,7 +57,7 @@ Result<void> init_toolkit(int* argc, char*** argv) {
   return {};
 }
 
-Application::Application(ApplicationConfig config) : config_(std::move(config)) {
+Application::Application(ApplicationConfig config) : config_(std::move(config)), router_(AppOrigin(config_.scheme)) {
   router_.set_capability(config_.capability);
   setup_context();
   register_window_commands(*this);
@@ -79,18 +79,18 @@ void Application::setup_context() {
   // windows share one context, hence one localStorage with storage events.
   GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), config_.identifier.c_str(), nullptr));
   GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), config_.identifier.c_str(), nullptr));
-  GObjectPtr<WebKitWebsiteDataManager> data(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-      WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(), "base-cache-directory",
-      cache_dir.get(), nullptr)));
+  GObjectPtr<WebKitWebsiteDataManager> data(
+      WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
+                                               "base-cache-directory", cache_dir.get(), nullptr)));
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   // Every resource comes from the embedded table; memory caches only cost.
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   auto* security = webkit_web_context_get_security_manager(context_.get());
-  const std::string scheme(kAppScheme);
+  const std::string& scheme = origin().scheme();
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-  register_app_scheme(context_.get(), *config_.assets, csp_with_script_hashes(config_.csp, *config_.assets));
+  register_app_scheme(context_.get(), origin(), *config_.assets, csp_with_script_hashes(config_.csp, *config_.assets));
 
   settings_.reset(webkit_settings_new());
   // No accelerated compositing: no GL context to create before the first
@@ -138,21 +138,6 @@ void Application::set_test_hooks(TestHooks hooks) {
 
 void Application::add_start_script(std::string source) { start_scripts_.push_back(std::move(source)); }
 
-std::optional<std::string> Application::app_url(std::string_view url) {
-  if (url.empty()) return std::nullopt;
-  // A scheme ("https:", "javascript:", "file:") or an authority ("//host")
-  // would leave the application's origin.
-  if (url.substr(0, 2) == "//" || url.substr(0, 2) == "\\\\") return std::nullopt;
-  const auto colon = url.find(':');
-  const auto end_of_path_start = url.find_first_of("/?#");
-  if (colon != std::string_view::npos && (end_of_path_start == std::string_view::npos || colon < end_of_path_start))
-    return std::nullopt;
-  std::string out(kAppOrigin);
-  if (url.front() != '/') out += '/';
-  out += url;
-  return out;
-}
-
 WebKitWebView* Application::new_web_view(WebKitUserContentManager* ucm) {
   std::vector<const char*> names;
   std::vector<GValue> values;
@@ -167,22 +152,22 @@ WebKitWebView* Application::new_web_view(WebKitUserContentManager* ucm) {
   // both pages keeps memory down, and the pages are the same application.
   if (!windows_.empty())
     add("related-view", WEBKIT_TYPE_WEB_VIEW, [&](GValue* v) { g_value_set_object(v, windows_.front()->web_view()); });
-  else
-    add("web-context", WEBKIT_TYPE_WEB_CONTEXT, [&](GValue* v) { g_value_set_object(v, context_.get()); });
+  else add("web-context", WEBKIT_TYPE_WEB_CONTEXT, [&](GValue* v) { g_value_set_object(v, context_.get()); });
   add("user-content-manager", WEBKIT_TYPE_USER_CONTENT_MANAGER, [&](GValue* v) { g_value_set_object(v, ucm); });
   add("settings", WEBKIT_TYPE_SETTINGS, [&](GValue* v) { g_value_set_object(v, settings_.get()); });
 #ifdef OVD_TEST_HOOKS
-  if (hooks_.automation) add("is-controlled-by-automation", G_TYPE_BOOLEAN, [](GValue* v) { g_value_set_boolean(v, TRUE); });
+  if (hooks_.automation)
+    add("is-controlled-by-automation", G_TYPE_BOOLEAN, [](GValue* v) { g_value_set_boolean(v, TRUE); });
 #endif
-  GObject* view = g_object_new_with_properties(WEBKIT_TYPE_WEB_VIEW, static_cast<guint>(names.size()), names.data(),
-                                               values.data());
+  GObject* view =
+      g_object_new_with_properties(WEBKIT_TYPE_WEB_VIEW, static_cast<guint>(names.size()), names.data(), values.data());
   for (auto& v : values) g_value_unset(&v);
   return WEBKIT_WEB_VIEW(view);
 }
 
 Result<WebWindow*> Application::create_window(const WindowConfig& config) {
   if (window(config.label)) return fail("a window with the label " + config.label + " already exists");
-  auto uri = app_url(config.url);
+  auto uri = origin().app_url(config.url);
   if (!uri) return fail("window address refused: " + config.url);
 
   auto* ucm = webkit_user_content_manager_new();
@@ -229,7 +214,7 @@ void Application::window_destroyed(const std::string& label) {
 }
 
 bool Application::may_navigate(std::string_view uri) const {
-  if (is_app_origin(uri)) return true;
+  if (origin().contains(uri)) return true;
   // The empty document of a fresh frame is harmless and has no origin.
   if (uri == "about:blank") return true;
 #ifdef OVD_TEST_HOOKS
@@ -246,8 +231,7 @@ void Application::hand_off(const std::string& uri) const {
     g_debug("navigation to %s refused", uri.c_str());
     return;
   }
-  if (auto r = launch_default_handler(config_.browser_launcher, uri); !r)
-    g_warning("%s", r.error().text.c_str());
+  if (auto r = launch_default_handler(config_.browser_launcher, uri); !r) g_warning("%s", r.error().text.c_str());
 }
 
 Result<void> Application::run() {
@@ -296,14 +280,8 @@ Builder& Builder::setup(Application::ReadyHook hook) {
   return *this;
 }
 
-Builder& Builder::invoke_handler(Router::AppHandler handler) {
-  handler_ = std::move(handler);
-  return *this;
-}
-
 Result<std::unique_ptr<Application>> Builder::build(ApplicationConfig config) {
   auto app = std::make_unique<Application>(std::move(config));
-  app->router().set_app_handler(handler_);
   app->set_ready_hook(hook_);
   for (auto& [name, setup] : plugins_)
     if (auto r = setup(*app); !r) return fail(name + ": " + r.error().text);

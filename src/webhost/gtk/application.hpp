@@ -6,10 +6,10 @@
 // event loop when its last window is gone; a hidden window still counts.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdint>
@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_context.hpp"
-#include "lib/result.hpp"
+#include "base/result.hpp"
 #include "webhost/core/assets.hpp"
 #include "webhost/core/capability.hpp"
 #include "webhost/core/router.hpp"
+#include "webhost/core/window_config.hpp"
 #include "webhost/gtk/gtk_ptr.hpp"
 
 namespace ovd::webhost {
@@ -38,21 +38,21 @@ class WebWindow;
 Result<void> init_toolkit(int* argc, char*** argv);
 
 struct ApplicationConfig {
-  std::string identifier;  // names the folders of the persistent website data
+  std::string identifier;     // names the folders of the persistent website data
+  std::string scheme;         // the custom scheme of the application's origin (origin.hpp)
   std::string name, version;  // the application's identity (WebDriver sessions)
-  std::string csp;  // the policy of HTML responses, before the script hashes
+  std::string csp;            // the policy of HTML responses, before the script hashes
   const AssetTable* assets = nullptr;
   Capability capability;
   std::vector<WindowConfig> windows;  // those with create == true open when the loop is ready
   std::optional<std::array<std::uint8_t, 32 * 32 * 4>> default_icon_rgba;  // for windows without an icon
   std::string browser_launcher;  // opens refused off-origin addresses (argv, no shell)
-  nlohmann::json plugins = nlohmann::json::object();  // per plug-in configuration, by plug-in name
 };
 
 #ifdef OVD_TEST_HOOKS
 // Test builds only. A release build has no way to switch these on.
 struct TestHooks {
-  bool automation = false;  // the WebDriver may take the main web view
+  bool automation = false;     // the WebDriver may take the main web view
   std::string foreign_origin;  // main-frame navigation to this origin is allowed
 };
 #endif
@@ -72,6 +72,7 @@ class Application {
 #endif
 
   Router& router() { return router_; }
+  const AppOrigin& origin() const { return router_.origin(); }
   const ApplicationConfig& config() const { return config_; }
   WebKitWebContext* web_context() const { return context_.get(); }
 
@@ -108,11 +109,6 @@ class Application {
   // Called by a window whose GTK window has been destroyed.
   void window_destroyed(const std::string& label);
 
-  // The address an app-relative url stands for ("index.html" ->
-  // "ovd://localhost/index.html"); nullopt when url has a scheme, an
-  // authority or is empty.
-  static std::optional<std::string> app_url(std::string_view url);
-
  private:
   void setup_context();
   WebKitWebView* new_web_view(WebKitUserContentManager* ucm);
@@ -132,16 +128,14 @@ class Application {
 #endif
 };
 
-// Collects what the application is made of before its configuration
-// exists: the plug-ins in registration order, the start-up hook and the
-// application's command handler. Main thread.
+// Collects what the application is made of before it exists: the plug-ins
+// in registration order and the start-up hook. Main thread.
 class Builder {
  public:
   using PluginSetup = std::function<Result<void>(Application&)>;
 
   Builder& plugin(std::string name, PluginSetup setup);
   Builder& setup(Application::ReadyHook hook);
-  Builder& invoke_handler(Router::AppHandler handler);
 
   // Makes the application and sets the plug-ins up in registration order;
   // the first failure ends it with "<plug-in name>: <error>".
@@ -150,7 +144,6 @@ class Builder {
  private:
   std::vector<std::pair<std::string, PluginSetup>> plugins_;
   Application::ReadyHook hook_;
-  Router::AppHandler handler_;
 };
 
 }  // namespace ovd::webhost

@@ -1,7 +1,7 @@
 // Debug lines (fallbacks, refused navigations) show only with G_MESSAGES_DEBUG=ovd-webhost (or all).
 #define G_LOG_DOMAIN "ovd-webhost"
 
-#include "asset_scheme.hpp"
+#include "webhost/gtk/asset_scheme.hpp"
 
 #include <libsoup/soup.h>
 
@@ -33,8 +33,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     fail_request(request, std::string("not found: ") + webkit_uri_scheme_request_get_uri(request));
     return;
   }
-  auto served = serve_asset(*state->table, path ? path : "/",
-                            [](const std::string& line) { g_debug("%s", line.c_str()); });
+  auto served =
+      serve_asset(*state->table, path ? path : "/", [](const std::string& line) { g_debug("%s", line.c_str()); });
   if (!served) {
     fail_request(request, served.error().text);
     return;
@@ -56,11 +56,11 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, const AssetTable& table, std::string html_csp) {
+void register_app_scheme(WebKitWebContext* context, const AppOrigin& origin, const AssetTable& table,
+                         std::string html_csp) {
   auto* state = new SchemeState{&table, std::move(html_csp)};
-  const std::string scheme(kAppScheme);
-  webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(), on_request, state, [](gpointer p) { delete static_cast<SchemeState*>(p); });
+  webkit_web_context_register_uri_scheme(context, origin.scheme().c_str(), on_request, state,
+                                         [](gpointer p) { delete static_cast<SchemeState*>(p); });
 }
 
 }  // namespace ovd::webhost

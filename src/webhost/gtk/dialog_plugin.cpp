@@ -1,12 +1,12 @@
-#include "dialog_plugin.hpp"
+#include "webhost/gtk/dialog_plugin.hpp"
 
-#include <cctype>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "gtk_ptr.hpp"
+#include "base/ascii.hpp"
 #include "webhost/core/dialog_request.hpp"
+#include "webhost/gtk/gtk_ptr.hpp"
 #ifdef OVD_TEST_HOOKS
 #include "webhost/core/dialog_presets.hpp"
 #endif
@@ -17,10 +17,8 @@ namespace {
 using WindowLookup = std::function<GtkWindow*(const std::string&)>;
 
 void answer(Responder& responder, Result<std::string> result) {
-  if (result)
-    responder.resolve_json(std::move(*result));
-  else
-    responder.reject(std::move(result).take_error().text);
+  if (result) responder.resolve_json(std::move(*result));
+  else responder.reject(std::move(result).take_error().text);
 }
 
 // True when the test build's preset answers took the call.
@@ -45,14 +43,14 @@ GtkWindow* parent_of(const WindowLookup& lookup, const Call& call) {
 std::string extension_pattern(const std::string& extension) {
   if (extension == "*") return "*";
   std::string pattern = "*.";
-  for (unsigned char c : extension) {
-    if (std::isalpha(c)) {
+  for (char c : extension) {
+    if (ascii::is_alpha(c)) {
       pattern += '[';
-      pattern += static_cast<char>(std::tolower(c));
-      pattern += static_cast<char>(std::toupper(c));
+      pattern += ascii::to_lower(c);
+      pattern += ascii::to_upper(c);
       pattern += ']';
     } else {
-      pattern += static_cast<char>(c);
+      pattern += c;
     }
   }
   return pattern;
@@ -143,10 +141,8 @@ void show_file_dialog(Call& call, bool save, const WindowLookup& lookup) {
   auto* chooser = GTK_FILE_CHOOSER(native);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), parent != nullptr);
   gtk_file_chooser_set_local_only(chooser, TRUE);
-  if (save)
-    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  else
-    gtk_file_chooser_set_select_multiple(chooser, request->multiple);
+  if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  else gtk_file_chooser_set_select_multiple(chooser, request->multiple);
   add_filters(chooser, request->filters);
   apply_default_path(chooser, request->default_path, save);
 
@@ -179,10 +175,8 @@ struct MessageState {
   // Gone without a response (its parent was destroyed): answered as cancelled.
   ~MessageState() {
     if (responder.answered()) return;
-    if (yes_no_answer)
-      responder.resolve_json("false");
-    else
-      responder.resolve_null();
+    if (yes_no_answer) responder.resolve_json("false");
+    else responder.resolve_null();
   }
 };
 
@@ -190,8 +184,7 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
   auto* state = static_cast<MessageState*>(data);
   if (state->yes_no_answer)
     state->responder.resolve_json(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES ? "true" : "false");
-  else
-    state->responder.resolve_null();
+  else state->responder.resolve_null();
   gtk_widget_destroy(GTK_WIDGET(dialog));  // also frees state
 }
 
@@ -212,7 +205,9 @@ void show_message_dialog(Call& call, std::string_view kind, Buttons buttons, con
   const auto flags = parent ? GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT) : GtkDialogFlags(0);
   // "%s": the page's text is shown as text, never read as a format or markup.
   GtkWidget* dialog = gtk_message_dialog_new(parent, flags, type, GTK_BUTTONS_NONE, "%s", request->message.c_str());
-  const char* title = !request->title.empty() ? request->title.c_str() : parent ? gtk_window_get_title(parent) : nullptr;
+  const char* title = !request->title.empty() ? request->title.c_str()
+                      : parent                ? gtk_window_get_title(parent)
+                                              : nullptr;
   if (title) gtk_window_set_title(GTK_WINDOW(dialog), title);
 
   auto* d = GTK_DIALOG(dialog);

@@ -1,20 +1,16 @@
-#include "global_shortcut.hpp"
+#include "webhost/gtk/global_shortcut.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <keybinder.h>
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/ascii.hpp"
 
 namespace ovd::webhost {
 
 namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 bool x11_display() {
   GdkDisplay* display = gdk_display_get_default();
@@ -48,10 +44,10 @@ std::string gtk_accelerator_text(const std::string& accelerator) {
       break;
     }
     if (plus + 1 == accelerator.size()) {
-      if (plus != start) return {};   // "Alt+": no key
+      if (plus != start) return {};  // "Alt+": no key
       return result.append("plus");  // "Ctrl++": the plus key itself
     }
-    const auto modifier = lower(accelerator.substr(start, plus - start));
+    const auto modifier = ascii::lower(accelerator.substr(start, plus - start));
     if (modifier == "alt") {
       result += "<Alt>";
     } else if (modifier == "ctrl" || modifier == "control") {
@@ -68,7 +64,7 @@ std::string gtk_accelerator_text(const std::string& accelerator) {
   if (key.empty()) return {};
   // One character names its key in lower case; longer names are key names
   // as GDK spells them ("F1", "space", "Escape").
-  return result.append(key.size() == 1 ? lower(key) : key);
+  return result.append(key.size() == 1 ? ascii::lower(key) : key);
 }
 
 std::unique_ptr<GlobalShortcut> GlobalShortcut::create() {

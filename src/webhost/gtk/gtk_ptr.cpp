@@ -1,4 +1,4 @@
-#include "gtk_ptr.hpp"
+#include "webhost/gtk/gtk_ptr.hpp"
 
 namespace ovd::webhost {
 

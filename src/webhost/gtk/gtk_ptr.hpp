@@ -2,10 +2,11 @@
 // feature code never calls g_object_unref or g_free by hand.
 #pragma once
 
-#include <glib-object.h>
 #include <glib.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
+
+#include <glib-object.h>
 
 #include <memory>
 

@@ -1,6 +1,7 @@
-#include "tray_icon.hpp"
+#include "webhost/gtk/tray_icon.hpp"
 
 #include <gtk/gtk.h>
+
 #include <libayatana-appindicator/app-indicator.h>
 
 namespace ovd::webhost {
@@ -25,8 +26,7 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(const std::string& id, const 
   std::unique_ptr<TrayIcon> icon(new TrayIcon());
   icon->id_ = id;
   icon->tooltip_ = tooltip;
-  AppIndicator* indicator =
-      app_indicator_new(id.c_str(), kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  AppIndicator* indicator = app_indicator_new(id.c_str(), kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (!indicator) return fail("tray icon " + id + " could not be created");
   icon->indicator_.reset(G_OBJECT(indicator));
   // appindicator registers the item with the tray host only once it has a

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "gtk_ptr.hpp"
-#include "lib/result.hpp"
+#include "base/result.hpp"
+#include "webhost/gtk/gtk_ptr.hpp"
 
 namespace ovd::webhost {
 

@@ -1,20 +1,20 @@
 // Debug lines (fallbacks, refused navigations) show only with G_MESSAGES_DEBUG=ovd-webhost (or all).
 #define G_LOG_DOMAIN "ovd-webhost"
 
-#include "web_window.hpp"
+#include "webhost/gtk/web_window.hpp"
 
 #include <gdk/gdkx.h>
 #include <jsc/jsc.h>
 
-#include <memory>
-
 #include <nlohmann/json.hpp>
 
-#include "application.hpp"
+#include <memory>
+
 #include "webhost/core/capability.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/json_text.hpp"
 #include "webhost/core/main_thread.hpp"
+#include "webhost/gtk/application.hpp"
 #include "webhost/gtk/gtk_ptr.hpp"
 
 namespace ovd::webhost {
@@ -28,8 +28,7 @@ constexpr const char* kBadMessageText = "invalid command message: expected {cmd,
 // thread (calls answered on a worker hop there through post_to_main, which
 // keeps them in order with the events those workers emitted before).
 Responder::Sink reply_sink(WebKitScriptMessageReply* reply, JSCContext* context) {
-  auto r = std::shared_ptr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply),
-                                                     ScriptReplyUnref{});
+  auto r = std::shared_ptr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply), ScriptReplyUnref{});
   auto c = std::shared_ptr<JSCContext>(static_cast<JSCContext*>(g_object_ref(context)), GObjectUnref{});
   return [r, c](bool ok, std::string text) {
     auto deliver = [r, c, ok, text = std::move(text)] {
@@ -245,7 +244,8 @@ void WebWindow::toggle_maximize() {
 void WebWindow::center() {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-  GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
+  GdkMonitor* monitor =
+      gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
   if (!monitor) monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return;
   GdkRectangle area;
@@ -280,8 +280,7 @@ void WebWindow::deliver_event(const std::string& event, const std::set<std::uint
                                       nullptr, nullptr, nullptr);
 }
 
-gboolean WebWindow::on_ipc(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer self) {
+gboolean WebWindow::on_ipc(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
   auto* w = static_cast<WebWindow*>(self);
   nlohmann::json message;
   if (GCharPtr json{jsc_value_to_json(value, 0)}) message = nlohmann::json::parse(json.get(), nullptr, false);
@@ -318,7 +317,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   // target="_blank" go to the system browser (when the shell scope allows).
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
-    if (!is_app_origin(uri)) w->app_.hand_off(uri);
+    if (!w->app_.origin().contains(uri)) w->app_.hand_off(uri);
     return TRUE;
   }
   if (w->app_.may_navigate(uri)) return FALSE;
@@ -327,15 +326,14 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   return TRUE;
 }
 
-gboolean WebWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+gboolean WebWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self) {
   // Notifications and clipboard reads for the application's own pages; no
   // other permission for anyone.
   const char* uri = webkit_web_view_get_uri(view);
-  const bool own = uri && is_app_origin(uri);
+  const bool own = uri && static_cast<WebWindow*>(self)->app_.origin().contains(uri);
   if (own && (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) || WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)))
     webkit_permission_request_allow(request);
-  else
-    webkit_permission_request_deny(request);
+  else webkit_permission_request_deny(request);
   return TRUE;
 }
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_context.hpp"
 #include "webhost/core/call.hpp"
+#include "webhost/core/window_config.hpp"
 
 namespace ovd::webhost {
 
@@ -59,8 +59,7 @@ class WebWindow {
   void start_dragging();
 
  private:
-  static gboolean on_ipc(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                         gpointer self);
+  static gboolean on_ipc(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
@@ -79,8 +78,8 @@ class WebWindow {
   Application& app_;
   WindowConfig config_;
   ViewId view_id_;
-  GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
-  WebKitWebView* view_ = nullptr;  // owned by window_
+  GtkWindow* window_ = nullptr;              // owned by GTK's toplevel list until destroyed
+  WebKitWebView* view_ = nullptr;            // owned by window_
   WebKitUserContentManager* ucm_ = nullptr;  // owned by view_
   std::vector<GtkWidget*> resize_edges_;
   bool minimized_ = false;

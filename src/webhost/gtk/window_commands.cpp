@@ -1,10 +1,10 @@
-#include "window_commands.hpp"
+#include "webhost/gtk/window_commands.hpp"
 
-#include <cctype>
 #include <functional>
 
-#include "application.hpp"
-#include "web_window.hpp"
+#include "base/ascii.hpp"
+#include "webhost/gtk/application.hpp"
+#include "webhost/gtk/web_window.hpp"
 
 namespace ovd::webhost {
 namespace {
@@ -35,7 +35,8 @@ void add_action(Application& app, const std::string& name, void (WebWindow::*act
 }
 
 void add_query(Application& app, const std::string& name, bool (WebWindow::*query)() const) {
-  add_op(app, name, [query](WebWindow& w, Call& call) { call.responder.resolve_json((w.*query)() ? "true" : "false"); });
+  add_op(app, name,
+         [query](WebWindow& w, Call& call) { call.responder.resolve_json((w.*query)() ? "true" : "false"); });
 }
 
 // A size or position argument: {value: {width, height}} (also under a
@@ -84,8 +85,8 @@ Result<WindowConfig> read_window_options(const nlohmann::json& o) {
   if (!o.contains("label") || !o["label"].is_string()) return fail("window options: missing label");
   c.label = o["label"].get<std::string>();
   if (c.label.empty()) return fail("window options: empty label");
-  for (unsigned char ch : c.label)
-    if (!std::isalnum(ch) && ch != '-' && ch != '_' && ch != '/' && ch != ':')
+  for (char ch : c.label)
+    if (!ascii::is_alnum(ch) && ch != '-' && ch != '_' && ch != '/' && ch != ':')
       return fail("window label " + c.label + " may hold only letters, digits, -, _, / and :");
   c.url = o.contains("url") && o["url"].is_string() ? o["url"].get<std::string>() : "index.html";
   if (o.contains("url") && !o["url"].is_string()) return fail("window options: url must be text");
@@ -158,9 +159,8 @@ void register_window_commands(Application& app) {
     call.responder.resolve_null();
   });
 
-  app.router().add("plugin:window|get_all_windows", [&app](Call& call) {
-    call.responder.resolve_json(nlohmann::json(app.window_labels()).dump());
-  });
+  app.router().add("plugin:window|get_all_windows",
+                   [&app](Call& call) { call.responder.resolve_json(nlohmann::json(app.window_labels()).dump()); });
   app.router().add("plugin:window|create", [&app](Call& call) { create_from(app, call); });
   app.router().add("plugin:webview|create_webview_window", [&app](Call& call) { create_from(app, call); });
 }

@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "lib/app_context.hpp"
-#include "lib/result.hpp"
+#include "base/result.hpp"
+#include "webhost/core/window_config.hpp"
 
 namespace ovd::webhost {
 

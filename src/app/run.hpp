@@ -2,9 +2,10 @@
 // configuration, event loop), its start-up hook and the quick-chat toggle.
 #pragma once
 
+#include "base/result.hpp"
 #include "webhost/gtk/application.hpp"
 
-namespace ovd {
+namespace ovd::app {
 
 // Main thread, once. Returns the process exit status when the event loop
 // ends (the last window closed); a fatal error ends the process with 101.
@@ -21,4 +22,4 @@ void quickchat_shortcut_handler(webhost::Application& app, bool pressed);
 // creates it when there is none. Never closes it; reports nothing.
 void toggle_quickchat_window(webhost::Application& app);
 
-}  // namespace ovd
+}  // namespace ovd::app

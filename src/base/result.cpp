@@ -1,4 +1,4 @@
-#include "result.hpp"
+#include "base/result.hpp"
 
 #include <cstring>
 
@@ -11,6 +11,8 @@ Error os_error(std::string_view operation, std::string_view path, int errno_valu
   text.append(operation).append(path).append(": ").append(std::strerror(errno_value));
   return Error{std::move(text)};
 }
+
+Error errno_error(int errno_value) { return Error{std::strerror(errno_value)}; }
 
 Error os_error(std::string_view operation, std::string_view path, std::string_view description) {
   std::string text;

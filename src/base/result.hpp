@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -19,6 +20,9 @@ struct Error {
 // Builds the usual failure text of an operating-system call:
 // operation + path + ": " + the system's description of errno_value.
 Error os_error(std::string_view operation, std::string_view path, int errno_value);
+// The system's description of errno_value alone, for a layer whose caller
+// words the operation and the path: os_error(operation, path, error.text).
+Error errno_error(int errno_value);
 // The same shape with a description of the host's own, for failures that no
 // errno describes (a file that is not valid UTF-8, not a regular file).
 Error os_error(std::string_view operation, std::string_view path, std::string_view description);
@@ -26,7 +30,7 @@ Error os_error(std::string_view operation, std::string_view path, std::string_vi
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}      // NOLINT(google-explicit-constructor)
   Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return state_.index() == 0; }

@@ -1,30 +1,21 @@
-// Wiring of the plug-ins and the desktop furniture that live in their own
-// modules of the host layer.
-#include "plugins.hpp"
+#include "app/plugins.hpp"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "lib/app_context.hpp"
 #include "lib/platform/app_dirs.hpp"
-#include "webhost/core/app_commands.hpp"
-#include "webhost/core/event_commands.hpp"
-#include "webhost/core/events.hpp"
-#include "webhost/core/sql_plugin.hpp"
+#include "webhost/core/shell_plugin.hpp"
 #include "webhost/gtk/dialog_plugin.hpp"
 #include "webhost/gtk/global_shortcut.hpp"
-#include "webhost/core/shell_plugin.hpp"
 #include "webhost/gtk/tray_icon.hpp"
 #include "webhost/gtk/web_window.hpp"
 
-namespace ovd::startup {
+namespace ovd::app {
 namespace {
 
 // Lives until exit: asynchronous statements may still be answering when the loop ends.
-std::unique_ptr<webhost::SqlPlugin>& sql_plugin() {
+std::unique_ptr<webhost::SqlPlugin>& sql() {
   static auto* plugin = new std::unique_ptr<webhost::SqlPlugin>();
   return *plugin;
 }
@@ -41,24 +32,15 @@ std::unique_ptr<webhost::GlobalShortcut>& shortcut() {
 
 }  // namespace
 
-void register_plugins(webhost::Builder& builder) {
+void register_plugins(webhost::Builder& builder, const AppContext& ctx) {
   // SQL first: setting it up opens the preloaded databases ("sqlite:ovd.db")
   // in the configuration folder before the loop runs.
-  builder.plugin("sql", [](webhost::Application& app) -> Result<void> {
-    std::vector<std::string> preload;
-    const auto& sql_config = app.config().plugins.value("sql", nlohmann::json::object());
-    for (const auto& entry : sql_config.value("preload", nlohmann::json::array()))
-      if (entry.is_string()) preload.push_back(entry.get<std::string>());
-    sql_plugin() = std::make_unique<webhost::SqlPlugin>(platform::app_config_dir());
-    if (auto r = sql_plugin()->preload(preload); !r) return fail("sql: " + r.error().text);
-    sql_plugin()->register_commands(app.router());
-    // The framework's own event and app commands come with the first plug-in.
-    webhost::register_event_commands(app.router(), webhost::event_hub());
-    webhost::register_app_commands(app.router(), {app.config().name, app.config().version});
+  builder.plugin("sql", [preload = ctx.sql_preload](webhost::Application&) -> Result<void> {
+    sql() = std::make_unique<webhost::SqlPlugin>(platform::app_config_dir());
+    if (auto r = sql()->preload(preload); !r) return fail("sql: " + r.error().text);
     return {};
   });
   builder.plugin("shell", [](webhost::Application& app) -> Result<void> {
-    webhost::register_shell_plugin(app.router());
     app.add_start_script(webhost::shell_start_script());
     return {};
   });
@@ -67,12 +49,17 @@ void register_plugins(webhost::Builder& builder) {
     return {};
   });
   builder.plugin("dialog", [](webhost::Application& app) -> Result<void> {
-    webhost::register_dialog_plugin(app.router(), [&app](const std::string& label) -> GtkWindow* {
-      auto* w = app.window(label);
-      return w ? w->gtk_window() : nullptr;
-    });
     app.add_start_script(webhost::dialog_start_script());
     return {};
+  });
+}
+
+webhost::SqlPlugin& sql_plugin() { return *sql(); }
+
+void register_gtk_dialogs(webhost::Application& app, webhost::Router& router) {
+  webhost::register_dialog_plugin(router, [&app](const std::string& label) -> GtkWindow* {
+    auto* w = app.window(label);
+    return w ? w->gtk_window() : nullptr;
   });
 }
 
@@ -92,4 +79,4 @@ bool bind_global_shortcut(const std::string& accelerator, std::function<void(boo
   return shortcut() && shortcut()->bind(accelerator, std::move(handler));
 }
 
-}  // namespace ovd::startup
+}  // namespace ovd::app

@@ -1,0 +1,117 @@
+// Benchmark (not a test): the program's main loop, against the bare channel
+// of the floor program in the same run. Run inside a desktop session:
+//   scripts/with-desktop node tests/bench/main-loop.mjs <tree>
+// Prints:
+//   the no-op round trip (plugin:app|version) of the test build and of the
+//     floor's bare script-message channel (ovd-bench-floor --channel), both
+//     timed by the same page script: OVD_BENCH_CALLS calls (default 2,000),
+//     the median over batches of 100 of the mean per call; and their ratio;
+//   the longest main-loop stall while fs_search_content walks <tree> (the
+//     200 MB tree of scripts/bench.d/30-files.sh): no-ops are called one
+//     after the other while the search runs, and the slowest answer is the
+//     longest time the main loop was held; beside it the slowest answer of
+//     as many no-ops with nothing else running, which is what the machine's
+//     own scheduling costs.
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { binary, Driver } from '../e2e/lib/webdriver.mjs';
+
+const tree = process.argv[2];
+if (!tree) throw new Error('usage: node tests/bench/main-loop.mjs <tree>');
+const calls = Math.max(1000, Number(process.env.OVD_BENCH_CALLS ?? 2000));
+const batch = 100;
+
+// The one measuring script of both sides; `call` makes one round trip.
+const measure = `async function measureNoop(calls, batch, call) {
+  for (let i = 0; i < 100; i++) JSON.parse(await call('plugin:app|version'));
+  const means = [];
+  for (let b = 0; b < calls / batch; b++) {
+    const t0 = performance.now();
+    for (let i = 0; i < batch; i++) JSON.parse(await call('plugin:app|version'));
+    means.push((performance.now() - t0) / batch);
+  }
+  return means;
+}`;
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+
+function floorChannel() {
+  const dir = mkdtempSync(join(tmpdir(), 'ovd-floor-'));
+  try {
+    const script = join(dir, 'measure.js');
+    writeFileSync(script, `${measure}\nmeasureNoop(${calls}, ${batch}, window.ovdFloorCall).then(window.ovdFloorReport);`);
+    const run = spawnSync(join(dirname(binary), 'ovd-bench-floor'), ['--channel', script], {
+      encoding: 'utf8',
+      timeout: 120000,
+    });
+    if (run.status !== 0) throw new Error(`ovd-bench-floor --channel failed: ${run.stderr}`);
+    return JSON.parse(run.stdout.trim());
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const floorMeans = floorChannel();
+const driver = await Driver.start();
+let program, stall;
+try {
+  const session = await driver.newSession();
+  await session.cmd('POST', '/timeouts', { script: 120000 });
+  await session.waitForTestId('db-ready', 30000);
+  program = await session.executeAsync(
+    `const [calls, batch, done] = arguments;
+     const ipc = window.webkit.messageHandlers.ipc;
+     ${measure}
+     measureNoop(calls, batch, (cmd) => ipc.postMessage({ cmd, args: {} })).then(done, (e) => done({ error: String(e) }));`,
+    [calls, batch],
+  );
+  if (program.error) throw new Error(program.error);
+  stall = await session.executeAsync(
+    `const [root, done] = arguments;
+     const ipc = window.webkit.messageHandlers.ipc;
+     (async () => {
+       let finished = false;
+       const t0 = performance.now();
+       const search = ipc.postMessage({ cmd: 'fs_search_content', args: { root, query: 'needle', maxResults: 1000000 } })
+         .then((text) => { finished = true; return JSON.parse(text).length; });
+       let longest = 0, answered = 0;
+       while (!finished) {
+         const t = performance.now();
+         await ipc.postMessage({ cmd: 'plugin:app|version', args: {} });
+         longest = Math.max(longest, performance.now() - t);
+         answered++;
+       }
+       const matches = await search;
+       const searchMs = performance.now() - t0;
+       let quiet = 0;
+       for (let i = 0; i < answered; i++) {
+         const t = performance.now();
+         await ipc.postMessage({ cmd: 'plugin:app|version', args: {} });
+         quiet = Math.max(quiet, performance.now() - t);
+       }
+       return { longest, answered, matches, searchMs, quiet };
+     })().then(done, (e) => done({ error: String(e) }));`,
+    [tree],
+  );
+  if (stall.error) throw new Error(stall.error);
+  await session.close();
+} finally {
+  await driver.stop();
+}
+
+const label = (t) => t.padEnd(44);
+const ours = median(program), floor = median(floorMeans);
+console.log(`${label(`no-op round trip (${calls} calls)`)} ${ours.toFixed(3).padStart(8)} ms`);
+console.log(`${label('floor: bare channel round trip')} ${floor.toFixed(3).padStart(8)} ms`);
+console.log(`${label('no-op round trip: ratio to the floor')} ${(ours / floor).toFixed(2).padStart(8)}  (target <= 1.15)`);
+console.log(
+  `${label('longest main-loop stall in a 200 MB search')} ${stall.longest.toFixed(1).padStart(8)} ms  (target <= 20; ` +
+    `${stall.answered} no-ops answered during the ${stall.searchMs.toFixed(0)} ms search, ${stall.matches} matches)`,
+);
+console.log(`${label('longest no-op answer, nothing else running')} ${stall.quiet.toFixed(1).padStart(8)} ms`);
