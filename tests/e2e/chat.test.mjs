@@ -166,7 +166,11 @@ describe('chat turns in the program', () => {
   it('Stop during a slow answer stores what was shown and frees the input', async () => {
     await beginTurn('Count slowly', 'standin-slow');
     const shown = await waitFor(
-      async () => (await chatState()).messages.at(-1)?.content.length >= 4 || null,
+      // The reply's own text: until its placeholder is added the last message is the prompt.
+      async () => {
+        const last = (await chatState()).messages.at(-1);
+        return (last?.role === 'assistant' && last.content.length >= 4) || null;
+      },
       { interval: 20, what: 'the first pieces' },
     );
     assert.ok(shown);

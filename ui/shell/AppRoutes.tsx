@@ -6,6 +6,7 @@
 import { lazy, Suspense, type ComponentType, type ReactElement } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { useSettingsStore } from '../store/settingsStore';
+import { ChatView } from '../views/chat/ChatView';
 import { DemoMessagesView } from '../views/help/DemoMessagesView';
 import { HelpView } from '../views/help/HelpView';
 import { KnowledgeView } from '../views/knowledge/KnowledgeView';
@@ -38,7 +39,7 @@ interface FrameRoute {
 
 /** The views inside the frame, in the order of the table. */
 export const FRAME_ROUTES: readonly FrameRoute[] = [
-  { path: '/chat', element: <ChatPlaceholder /> },
+  { path: '/chat', element: <ChatView /> },
   { path: '/dashboard', element: lazyView(() => import('../views/dashboard/DashboardView').then((m) => m.DashboardView)) },
   { path: '/lab', element: <PendingView titleKey="lab.title" /> },
   { path: '/analytics', element: lazyView(() => import('../views/analytics/AnalyticsView').then((m) => m.AnalyticsView)) },

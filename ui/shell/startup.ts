@@ -159,6 +159,7 @@ const removers: (() => void)[] = [];
 export function startPage(windowLabel: string): Promise<StartupOutcome> {
   started ??= (async () => {
     connectSettingsServices();
+    services.connectChat();
     shareLanguage(windowLabel);
     void services.loadModelStore().catch((e: unknown) => console.warn('[App] modelStore bootstrap failed:', e));
     void services.startOutboxWorker().catch((e: unknown) => console.warn('[App] outbox worker failed to start:', e));

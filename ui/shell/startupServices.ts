@@ -15,7 +15,7 @@ import { startCatalogVersionPolling, stopCatalogVersionPolling } from '../lib/ca
 import { fetchExchangeRates } from '../lib/exchangeRates';
 import { startOutboxWorker } from '../lib/outbox';
 import type { CurrencySetting, Language, Theme } from '../lib/settingsTypes';
-import { useChatStore } from '../store/chatStore';
+import { connectChatServices, useChatStore } from '../store/chatStore';
 import { reloadModelsForAccountChange, useModelStore } from '../store/modelStore';
 
 export interface StartupServices {
@@ -32,6 +32,8 @@ export interface StartupServices {
   pushTheme(theme: Theme): Promise<void>;
   pushLanguage(language: Language): Promise<void>;
   pushCurrency(currency: CurrencySetting): Promise<void>;
+  /** Binds the chat services to the chat store and the picker's model list. */
+  connectChat(): void;
   /** The chat store's `loadFromDb`. */
   loadConversations(): Promise<void>;
   /** The chat store's `setActiveConversation(convId, { skipLoad: false })`. */
@@ -56,6 +58,7 @@ export const startupServices: StartupServices = {
   pushTheme,
   pushLanguage,
   pushCurrency,
+  connectChat: () => connectChatServices(() => useModelStore.getState().getDisplayableModels()),
   loadConversations: () => useChatStore.getState().loadFromDb(),
   openConversation: (convId) => useChatStore.getState().setActiveConversation(convId, { skipLoad: false }),
 };

@@ -1,0 +1,90 @@
+// The page at "/chat": the conversation sidebar and, beside it, the
+// notices, the savings rows, the message list, the memory chart, the input
+// and the budget slider. Files dropped anywhere on the column are attached.
+import { Upload } from 'lucide-react';
+import { useRef, useState, type DragEvent } from 'react';
+import { useTranslation } from '../../i18n/useTranslation';
+import type { ChatAttachment } from '../../lib/chat/chatRequest';
+import { readAttachments } from './attachments';
+import { BudgetSlider } from './BudgetSlider';
+import { ChatSidebar } from './ChatSidebar';
+import { DirectModeNotice } from './DirectModeNotice';
+import { InputBar } from './InputBar';
+import { LowBalanceBanner, type LowBalanceLevels } from './LowBalanceBanner';
+import { MemorySparkline } from './MemorySparkline';
+import { MessageList } from './MessageList';
+
+/**
+ * The billing settings' low-balance levels. The billing settings are not
+ * loaded by the page yet, so the levels are unknown and the banner stays
+ * hidden until they are.
+ */
+const LOW_BALANCE_LEVELS_UNKNOWN: LowBalanceLevels = { warnUsd: null, criticalUsd: null };
+
+const carriesFiles = (e: DragEvent): boolean => Array.from(e.dataTransfer?.types ?? []).includes('Files');
+
+export function ChatView() {
+  const { t } = useTranslation();
+  const [files, setFiles] = useState<ChatAttachment[]>([]);
+  const [dragging, setDragging] = useState(false);
+  // Enters and leaves of child elements balance out, so the overlay stays while the pointer moves inside.
+  const dragDepth = useRef(0);
+
+  const attachContents = (more: ChatAttachment[]) => setFiles((current) => [...current, ...more]);
+  const attachFiles = (picked: File[]) => {
+    void readAttachments(picked, t('chat.fileAttached')).then(attachContents);
+  };
+
+  return (
+    <div className="flex h-full" data-testid="chat-view">
+      <ChatSidebar />
+      <section
+        className="relative flex min-w-0 flex-1 flex-col"
+        onDragEnter={(e) => {
+          if (!carriesFiles(e)) return;
+          e.preventDefault();
+          dragDepth.current += 1;
+          setDragging(true);
+        }}
+        onDragOver={(e) => {
+          if (carriesFiles(e)) e.preventDefault();
+        }}
+        onDragLeave={(e) => {
+          if (!carriesFiles(e)) return;
+          dragDepth.current = Math.max(0, dragDepth.current - 1);
+          if (dragDepth.current === 0) setDragging(false);
+        }}
+        onDrop={(e) => {
+          dragDepth.current = 0;
+          setDragging(false);
+          if (!carriesFiles(e)) return;
+          e.preventDefault();
+          attachFiles(Array.from(e.dataTransfer.files));
+        }}
+      >
+        <DirectModeNotice />
+        <LowBalanceBanner levels={LOW_BALANCE_LEVELS_UNKNOWN} />
+        {/* Here come the conversation's savings line (at the right), then the model picker (left) with the environment bar (right). */}
+        <MessageList />
+        <MemorySparkline />
+        <InputBar
+          files={files}
+          onClearFiles={() => setFiles([])}
+          onRemoveFile={(index) => setFiles((current) => current.filter((_, i) => i !== index))}
+          onAttachFiles={attachFiles}
+          onAttachContents={attachContents}
+        />
+        <BudgetSlider />
+        {dragging && (
+          <div
+            data-testid="drop-overlay"
+            className="pointer-events-none absolute inset-2 z-20 flex flex-col items-center justify-center gap-3 rounded-xl border-2 border-dashed border-orva-accent bg-orva-light-bg/85 text-orva-accent dark:bg-orva-dark-bg/85"
+          >
+            <Upload size={32} aria-hidden />
+            <span className="text-sm font-medium">{t('chat.dropFilesHere')}</span>
+          </div>
+        )}
+      </section>
+    </div>
+  );
+}

@@ -1,0 +1,47 @@
+// A message's text as the bubble shows it: text runs with their line breaks
+// and bold runs, code blocks, tool cards. Every piece of model text becomes
+// a React text node, never markup.
+import { memo, useMemo } from 'react';
+import { splitBoldRuns, splitMessageParts } from './messageParts';
+import { ToolCallCard } from './ToolCallCard';
+
+function TextRunView({ text }: { text: string }) {
+  return (
+    <span className="whitespace-pre-wrap break-words">
+      {splitBoldRuns(text).map((r, i) => (r.bold ? <strong key={i}>{r.text}</strong> : r.text))}
+    </span>
+  );
+}
+
+function CodeBlock({ language, body }: { language: string | null; body: string }) {
+  return (
+    <div className="my-2 overflow-hidden rounded-md border border-orva-light-border bg-orva-light-bg dark:border-orva-dark-border dark:bg-orva-dark-bg">
+      {language !== null && (
+        <div className="border-b border-orva-light-border px-3 py-1 text-xs text-orva-light-muted dark:border-orva-dark-border dark:text-orva-dark-muted">
+          {language}
+        </div>
+      )}
+      <pre className="overflow-x-auto px-3 py-2 font-mono text-xs leading-relaxed">
+        <code>{body}</code>
+      </pre>
+    </div>
+  );
+}
+
+export const MessageContent = memo(function MessageContent({ text }: { text: string }) {
+  const parts = useMemo(() => splitMessageParts(text), [text]);
+  return (
+    <div className="text-sm leading-relaxed" data-testid="message-content">
+      {parts.map((p, i) => {
+        switch (p.kind) {
+          case 'text':
+            return <TextRunView key={i} text={p.text} />;
+          case 'code':
+            return <CodeBlock key={i} language={p.language} body={p.body} />;
+          case 'tool':
+            return <ToolCallCard key={i} label={p.label} body={p.body} />;
+        }
+      })}
+    </div>
+  );
+});

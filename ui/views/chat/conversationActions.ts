@@ -1,0 +1,29 @@
+// What the sidebar and the File menu do to conversations: start a new one
+// and export one.
+import { saveConversationExport, showErrorAlert } from '../../lib/chat/conversationExport';
+import type { Conversation } from '../../lib/chatTypes';
+import { loadMessages } from '../../lib/persistence';
+import { useChatStore } from '../../store/chatStore';
+
+/** Starts an empty conversation titled "New conversation" in the current language and opens it. */
+export function startNewConversation(title: string): void {
+  const now = new Date().toISOString();
+  const chat = useChatStore.getState();
+  const id = crypto.randomUUID();
+  chat.addConversation({ id, title, createdAt: now, updatedAt: now });
+  chat.setActiveConversation(id, { skipLoad: true });
+  chat.setMessages([]);
+}
+
+/** Exports the conversation with its messages (the store's when loaded there); failures are logged and shown. */
+export async function exportConversation(conversation: Conversation, errorPrefix: string): Promise<void> {
+  try {
+    const chat = useChatStore.getState();
+    const inStore = chat.messages.filter((m) => m.convId === conversation.id);
+    const messages = inStore.length > 0 ? inStore : await loadMessages(conversation.id);
+    await saveConversationExport(conversation, messages);
+  } catch (e) {
+    console.error('[ChatSidebar] export failed:', e);
+    await showErrorAlert(errorPrefix + (e instanceof Error ? e.message : String(e))).catch(() => undefined);
+  }
+}
