@@ -1,6 +1,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import tailwindcss from '@tailwindcss/vite';
 import react from '@vitejs/plugin-react';
 import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
@@ -25,12 +26,14 @@ function loadBuildConfig(): Record<string, string> {
 
 const config = loadBuildConfig();
 
-// Fills %OVD_…% placeholders of the entry document from the configuration.
-function entryDocumentConfig(): Plugin {
+// The 128 px application icon at "/icon.png": the address the low-balance
+// notification names as its icon.
+function applicationIcon(): Plugin {
   return {
-    name: 'ovd-entry-config',
-    transformIndexHtml(html) {
-      return html.replace(/%(OVD_[A-Z_]+)%/g, (m, key: string) => config[key] ?? m);
+    name: 'ovd-application-icon',
+    apply: 'build',
+    generateBundle() {
+      this.emitFile({ type: 'asset', fileName: 'icon.png', source: readFileSync(resolve(here, '../assets/icons/128x128.png')) });
     },
   };
 }
@@ -55,8 +58,11 @@ export default defineConfig({
   root: resolve(here, '../assets'),
   base: '/',
   publicDir: false,
-  plugins: [react(), entryDocumentConfig(), testSeamEntry()],
+  plugins: [react(), tailwindcss(), applicationIcon(), testSeamEntry()],
   define: { __OVD_BUILD_CONFIG__: JSON.stringify(config) },
+  // The stylesheet lives in assets/, beside ui/ and its node_modules: its
+  // `@import 'tailwindcss'` is resolved to the package here.
+  resolve: { alias: [{ find: /^tailwindcss$/, replacement: resolve(here, 'node_modules/tailwindcss/index.css') }] },
   build: {
     outDir: resolve(here, 'dist'),
     emptyOutDir: true,

@@ -19,9 +19,11 @@ describe('main window', () => {
 
   it('renders the embedded page on the application origin', async () => {
     await session.waitForTestId('main-frame');
-    assert.equal(await session.url(), 'ovd://localhost/index.html');
+    // The first address, index.html, matches no route: a fresh profile lands on the sign-in view.
+    await waitFor(async () => (await session.url()) === 'ovd://localhost/onboarding', { what: 'the sign-in view' });
     const version = await session.find('version');
-    await waitFor(async () => (await session.text(version)) === '1.53.109', { what: 'the version text' });
+    // The frame's hidden ready marker carries the host's version.
+    await waitFor(async () => (await session.property(version, 'textContent')) === '1.53.109', { what: 'the version text' });
     assert.equal(await session.execute('return window.__OVD__.label'), 'main');
     assert.equal(await session.execute('return window.isSecureContext'), true);
   });
@@ -80,9 +82,11 @@ describe('main window', () => {
   });
 
   it('keeps the page on its origin when it navigates away', async () => {
+    const before = await session.url();
+    assert.ok(before.startsWith('ovd://localhost/'), before);
     await session.execute(`location.href = 'https://example.invalid/'`);
     await new Promise((r) => setTimeout(r, 500));
-    assert.equal(await session.url(), 'ovd://localhost/index.html');
+    assert.equal(await session.url(), before);
     const r = await session.invoke('plugin:window|create', { options: { label: 'x', url: 'https://example.invalid/' } });
     assert.deepEqual(r, { ok: false, error: 'window address refused: https://example.invalid/' });
     const dup = await session.invoke('plugin:window|create', { options: { label: 'main', url: 'index.html' } });

@@ -45,7 +45,9 @@ describe('the language of the quick-chat window', () => {
 
   async function switchMainLanguage(expected) {
     await session.switchTo(main);
-    await session.execute('document.querySelector(\'[data-testid="language-switch"]\').click()');
+    // A fresh profile starts on the sign-in view, whose switch has a button per language.
+    const code = expected === 'no' ? 'nb' : 'en';
+    await session.execute(`document.querySelector('[data-testid="language-${code}"]').click()`);
     await waitFor(async () => (await documentLanguage()) === expected, { what: `the main page in "${expected}"` });
   }
 

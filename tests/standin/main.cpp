@@ -42,6 +42,10 @@
 //   GET|POST /api/me/provider-keys, PUT|DELETE /api/me/provider-keys/{p},
 //   POST /api/me/provider-keys/{p}/test     the registry; keys are kept as
 //        prefixes only (8 characters + "…"); POST of a known provider 409.
+//   GET  /api/me/account-status             the profile's "accountStatus" when
+//        seeded, else an established account owing nothing.
+//   PUT  /api/me/customer-type {customer_type} "api" or "credit", kept in the
+//        profile as "customerType"; 400 for another value.
 //   PUT  /api/me/api-settings {apiMode?, useProxy?}, /api/me/theme {theme},
 //        /api/me/culture {culture}, /api/me/currency {currency}: stored in
 //        the profile (apiMode, useProxy, preferredTheme, preferredCulture,

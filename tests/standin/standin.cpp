@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "chat.hpp"
+#include "shell.hpp"
 
 namespace ovd::standin {
 namespace {
@@ -116,6 +117,7 @@ Standin::Standin(Ports ports)
     : state_{Scripts{}, Account(random_tag())}, https_(ports.https, testing::RequestLog::kByHandlers) {
   routes_ = account_routes();
   for (auto& r : chat_routes()) routes_.push_back(std::move(r));
+  for (auto& r : shell_routes()) routes_.push_back(std::move(r));
   auto& s = https_.server();
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   s.Get(".*", handler);

@@ -7,6 +7,7 @@
 
 #include "codec.hpp"
 #include "lib/build_config.hpp"
+#include "shell.hpp"
 #include "standin.hpp"
 
 namespace ovd::standin {
@@ -394,6 +395,20 @@ TEST_F(StandinTest, preference_pushes_land_in_the_profile) {
   EXPECT_EQ(me["preferredCurrency"], "NOK");
   EXPECT_EQ(me["apiMode"], "own-key");
   EXPECT_EQ(me["useProxy"], true);
+}
+
+TEST_F(StandinTest, account_status_and_customer_type_answer_the_signed_in_account) {
+  const auto t = control("POST", "/tokens")["access_token"].get<std::string>();
+  EXPECT_EQ(call("GET", kSite, "/api/me/account-status")->status, 401);
+  EXPECT_EQ(Json::parse(call("GET", kSite, "/api/me/account-status", bearer(t))->body), default_account_status());
+  const Json owing = {{"arrears_usd", 30}, {"suspended", true}};
+  control("POST", "/state", {{"profile", {{"accountStatus", owing}}}});
+  EXPECT_EQ(Json::parse(call("GET", kSite, "/api/me/account-status", bearer(t))->body), owing);
+
+  EXPECT_EQ(call("PUT", kSite, "/api/me/customer-type", bearer(t), R"({"customer_type":"api"})")->status, 200);
+  EXPECT_EQ(call("PUT", kSite, "/api/me/customer-type", bearer(t), R"({"customer_type":"free"})")->status, 400);
+  EXPECT_EQ(call("PUT", kSite, "/api/me/customer-type", {}, R"({"customer_type":"credit"})")->status, 401);
+  EXPECT_EQ(Json::parse(call("GET", kSite, "/api/me", bearer(t))->body)["customerType"], "api");
 }
 
 TEST_F(StandinTest, streams_end_as_scripted_and_a_reset_cuts_held_answers) {

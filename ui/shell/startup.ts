@@ -1,10 +1,123 @@
-// The page's start-up, one entry per window. Each runs once per page (the
-// development build mounts the root twice) and wires the stores to their
-// services and to the other window explicitly: importing a store does
-// nothing by itself.
+// The page's start-up sequence. Each window's page runs it once, when its
+// root first mounts: its own stores, timers and workers. Every step is
+// guarded and logged with an "[App]" warning, so no failure keeps the page
+// on its splash.
+import { applyProfile } from '../hooks/applyProfile';
+import { fetchOrvaKey, fetchProfile, syncUserIdFromIdToken } from '../lib/accountProfile';
+import { isAuthenticated, startSilentRenewTimer, stopSilentRenewTimer } from '../lib/authService';
+import { bootstrapDesignTokens, installDesignTokensFocusSync } from '../lib/designTokens';
 import { announceLanguageToQuickChat, followLanguageOfMainWindow, type LanguageSource } from '../lib/languageSharing';
+import { loadSetting } from '../lib/persistence';
+import { syncProviderKeysFromVM1 } from '../lib/providerKeys';
+import { hydrateSecretsFromKeychain, saveOrvaApiKey } from '../lib/secrets';
 import { openDatabase } from '../lib/startup/openDatabase';
-import { connectSettingsServices, followSettingsFromOtherWindows, useSettingsStore } from '../store/settingsStore';
+import { withinTimeLimit } from '../lib/timeLimit';
+import { startupServices as services } from './startupServices';
+import {
+  connectSettingsServices,
+  followSettingsFromOtherWindows,
+  useSettingsStore,
+  type SettingsState,
+} from '../store/settingsStore';
+
+/** The limit of each account-server call of the start-up that has none of its own. */
+export const STARTUP_CALL_LIMIT_MS = 10_000;
+/** The longest the splash waits for the account part; the rest goes on behind the routes. */
+export const ACCOUNT_PART_SPLASH_LIMIT_MS = 15_000;
+/** The background profile retries after a failed load: 2 s, then 5 s later. */
+export const PROFILE_RETRY_DELAYS_MS = [2_000, 5_000] as const;
+
+export interface StartupOutcome {
+  /** The failure that ended the sequence before its account part (the database open, in practice), or null. */
+  failure: string | null;
+}
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** Loads and applies the profile; true when one was applied. */
+async function loadProfile(current: Pick<SettingsState, 'language' | 'currency'>): Promise<boolean> {
+  try {
+    const profile = await fetchProfile();
+    if (!profile) return false;
+    applyProfile(profile, current);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Two more tries after a failed load, unless signed out meanwhile. Not awaited. */
+async function retryProfile(current: Pick<SettingsState, 'language' | 'currency'>): Promise<void> {
+  for (const delay of PROFILE_RETRY_DELAYS_MS) {
+    await sleep(delay);
+    if (!(await isAuthenticated())) return;
+    if (await loadProfile(current)) return;
+  }
+}
+
+/**
+ * With a stored sign-in: the renewal timer, the identity, the connected
+ * flag and the welcome-back toast, the proxy key when none was stored, the
+ * exchange rates, the profile (retried in the background), the provider
+ * keys, the forced pull of the account preferences. The proxy key, the
+ * rates and the pull each get 10 s, like the profile. A failure ends this
+ * part with "[App] auth bootstrap skipped:".
+ */
+async function runAccountPart(initial: SettingsState): Promise<void> {
+  try {
+    if (!(await isAuthenticated())) return;
+    startSilentRenewTimer();
+    await syncUserIdFromIdToken().catch(() => undefined);
+    const s = useSettingsStore.getState();
+    s.setConnectedToOrvaco(true);
+    s.setWelcomeBackPending(true);
+    if (!initial.orvaApiKey) {
+      try {
+        const key = await withinTimeLimit(fetchOrvaKey(), STARTUP_CALL_LIMIT_MS, 'fetchOrvaKey timeout');
+        if (key) saveOrvaApiKey(key);
+      } catch {
+        // The chat asks for the key again when it needs one.
+      }
+    }
+    await withinTimeLimit(services.fetchExchangeRates(), STARTUP_CALL_LIMIT_MS, 'fetchExchangeRates timeout').catch(
+      () => undefined,
+    );
+    if (!(await loadProfile(initial))) void retryProfile(initial);
+    void syncProviderKeysFromVM1().catch(() => undefined);
+    try {
+      await withinTimeLimit(services.bootstrapApiSettings(true), STARTUP_CALL_LIMIT_MS, 'bootstrapApiSettings timeout');
+    } catch (e) {
+      console.warn('[App] apiSettings bootstrap skipped:', e);
+    }
+  } catch (e) {
+    console.warn('[App] auth bootstrap skipped:', e);
+  }
+}
+
+/**
+ * The main sequence: secrets, the proxy key's connected flag, the first
+ * database access with the stored e-mail, then the account part. A failure
+ * before the account part ends the sequence at once ("[App] Startup sync
+ * skipped:"). Resolves when the splash may end: at the latest 15 s into the
+ * account part, which then goes on in the background.
+ */
+export async function runMainSequence(): Promise<StartupOutcome> {
+  let initial: SettingsState;
+  try {
+    await hydrateSecretsFromKeychain();
+    initial = useSettingsStore.getState();
+    if (initial.orvaApiKey) initial.setConnectedToOrvaco(true);
+    // Opens, migrates and seeds the database.
+    await openDatabase();
+    const email = await loadSetting('USER_EMAIL');
+    if (email) useSettingsStore.getState().setUserEmail(email);
+  } catch (e) {
+    console.warn('[App] Startup sync skipped:', e);
+    return { failure: e instanceof Error ? e.message : String(e) };
+  }
+  await Promise.race([runAccountPart(initial), sleep(ACCOUNT_PART_SPLASH_LIMIT_MS)]);
+  return { failure: null };
+}
 
 const storeLanguage: LanguageSource = {
   current: () => useSettingsStore.getState().language,
@@ -14,39 +127,45 @@ const storeLanguage: LanguageSource = {
     }),
 };
 
-/** The root element's language attribute follows the interface language ("no" for Norwegian Bokmål). */
-function followDocumentLanguage(): void {
-  const apply = (language: string) => {
-    document.documentElement.lang = language === 'nb' ? 'no' : 'en';
-  };
-  apply(storeLanguage.current());
-  storeLanguage.onChange(apply);
-}
-
-let mainStart: Promise<void> | null = null;
-let quickChatStarted = false;
-
-/** The main window: resolves when the database is open and seeded, rejects with that step's failure. */
-export function startMainPage(): Promise<void> {
-  mainStart ??= (async () => {
-    connectSettingsServices();
-    followDocumentLanguage();
+/** The two windows share the interface language through app events: main announces, the quick chat follows. */
+function shareLanguage(windowLabel: string): void {
+  if (windowLabel === 'main') {
     announceLanguageToQuickChat(storeLanguage).catch((e: unknown) =>
-      console.warn('[startup] sharing the language with the quick-chat window failed:', e),
+      console.warn('[App] sharing the language with the quick-chat window failed:', e),
     );
-    await openDatabase();
-  })();
-  return mainStart;
+  } else {
+    followSettingsFromOtherWindows(window);
+    followLanguageOfMainWindow((language) => useSettingsStore.getState().setLanguage(language)).catch((e: unknown) =>
+      console.warn('[App] following the main window’s language failed:', e),
+    );
+  }
 }
 
-/** The quick-chat window: follows the main window's settings (web storage) and its language (app events). */
-export function startQuickChatPage(): void {
-  if (quickChatStarted) return;
-  quickChatStarted = true;
-  connectSettingsServices();
-  followDocumentLanguage();
-  followSettingsFromOtherWindows(window);
-  followLanguageOfMainWindow((language) => useSettingsStore.getState().setLanguage(language)).catch((e: unknown) =>
-    console.warn('[startup] following the main window’s language failed:', e),
-  );
+let started: Promise<StartupOutcome> | null = null;
+const removers: (() => void)[] = [];
+
+/**
+ * Starts the page once; later calls get the same outcome. Beside the main
+ * sequence, none awaited by it: the model store, the outbox worker, the
+ * preferences' and design tokens' focus syncs, the catalogue poll.
+ */
+export function startPage(windowLabel: string): Promise<StartupOutcome> {
+  started ??= (async () => {
+    connectSettingsServices();
+    shareLanguage(windowLabel);
+    void services.loadModelStore().catch((e: unknown) => console.warn('[App] modelStore bootstrap failed:', e));
+    void services.startOutboxWorker().catch((e: unknown) => console.warn('[App] outbox worker failed to start:', e));
+    removers.push(services.installApiSettingsFocusSync());
+    void bootstrapDesignTokens().then(() => removers.push(installDesignTokensFocusSync()));
+    services.startCatalogVersionPolling();
+    return runMainSequence();
+  })();
+  return started;
+}
+
+/** The page is torn down: its timers, poll and focus handlers go. */
+export function stopPage(): void {
+  stopSilentRenewTimer();
+  services.stopCatalogVersionPolling();
+  for (const remove of removers.splice(0)) remove();
 }

@@ -60,6 +60,10 @@ export class Driver {
       XDG_CONFIG_HOME: join(home, 'config'),
       XDG_DATA_HOME: join(home, 'data'),
       XDG_CACHE_HOME: join(home, 'cache'),
+      // With only a loopback network (tests run in a private namespace) GIO's
+      // monitor reports no network, and the page would see itself offline
+      // without asking the stand-in; the base monitor always reports one.
+      GIO_USE_NETWORK_MONITOR: 'base',
       ...env,
     };
     const proc = spawn(driverPath, [`--port=${port}`], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -263,6 +267,26 @@ export class Session {
 
   handles() {
     return this.cmd('GET', '/window/handles');
+  }
+
+  /**
+   * The current window's page as PNG bytes. WebKit takes the picture at the
+   * page's next rendering update, which a page that is standing still never
+   * has: a tiny animated element keeps the updates coming meanwhile.
+   */
+  async screenshot() {
+    await this.execute(`
+      const tick = document.createElement('div');
+      tick.id = '__e2e-repaint';
+      tick.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none;z-index:2147483647';
+      document.body.append(tick);
+      const step = () => { if (!tick.isConnected) return; tick.style.transform = 'translateX(' + (performance.now() % 2) + 'px)'; requestAnimationFrame(step); };
+      requestAnimationFrame(step);`);
+    try {
+      return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64');
+    } finally {
+      await this.execute("document.getElementById('__e2e-repaint')?.remove()");
+    }
   }
 
   switchTo(handle) {

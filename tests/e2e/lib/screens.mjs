@@ -1,0 +1,55 @@
+// Screenshots of the program's screens for people to look at: every screen
+// and state an issue names, in both languages and, where it matters, both
+// themes, under build/test/artefacts/screens/ (kept by CI).
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { waitFor } from './webdriver.mjs';
+
+const root = resolve(new URL('../../..', import.meta.url).pathname);
+export const screensDir = process.env.OVD_SCREENS_DIR ?? join(root, 'build/test/artefacts/screens');
+
+/** Saves the session's current window as <name>.png; the path. */
+export async function saveScreen(session, name) {
+  mkdirSync(screensDir, { recursive: true });
+  const file = join(screensDir, `${name}.png`);
+  writeFileSync(file, await session.screenshot());
+  return file;
+}
+
+const clickIn = (session, selector) =>
+  session.execute('const el = document.querySelector(arguments[0]); if (!el) throw new Error("no " + arguments[0]); el.click();', [selector]);
+const rootClass = (session) => session.execute('return document.documentElement.className');
+
+/** Sets the interface language through the page's own switch (the sign-in view's or the title bar's). */
+export async function useLanguage(session, language) {
+  const lang = () => session.execute('return document.documentElement.lang');
+  const want = language === 'nb' ? 'no' : 'en';
+  if ((await lang()) === want) return;
+  const onboarding = await session.execute('return !!document.querySelector(\'[data-testid="language-nb"]\')');
+  await clickIn(session, onboarding ? `[data-testid="language-${language}"]` : '[data-testid="language-switch"]');
+  await waitFor(async () => (await lang()) === want, { what: `the page in ${language}` });
+}
+
+/** Sets the theme through the page's own switch. */
+export async function useTheme(session, theme) {
+  const dark = async () => (await rootClass(session)).split(' ').includes('dark');
+  if ((await dark()) === (theme === 'dark')) return;
+  await clickIn(session, '[data-testid="theme-switch"]');
+  await waitFor(async () => (await dark()) === (theme === 'dark'), { what: `the ${theme} theme` });
+}
+
+/**
+ * One screenshot per language and theme of what the page shows now, as
+ * <name>-<en|nb>-<dark|light>.png; ends in English and dark.
+ */
+export async function screens(session, name, { themes = ['dark', 'light'] } = {}) {
+  for (const theme of themes) {
+    await useTheme(session, theme);
+    for (const language of ['en', 'nb']) {
+      await useLanguage(session, language);
+      await saveScreen(session, `${name}-${language}-${theme}`);
+    }
+  }
+  await useLanguage(session, 'en');
+  await useTheme(session, 'dark');
+}

@@ -1,0 +1,64 @@
+// @vitest-environment happy-dom
+// Where each sign-in state lands, from every kind of address.
+import { screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { renderAt, resetSettings } from '../test/view';
+import { AppRoutes } from './AppRoutes';
+
+describe('the route guards', () => {
+  it.each([
+    // not connected
+    [false, false, '/index.html', '/onboarding'],
+    [false, false, '/chat', '/onboarding'],
+    [false, true, '/dashboard', '/onboarding'],
+    [false, true, '/welcome', '/onboarding'],
+    [false, false, '/onboarding', '/onboarding'],
+    // connected, not welcomed
+    [true, false, '/index.html', '/welcome'],
+    [true, false, '/onboarding', '/welcome'],
+    [true, false, '/lab', '/welcome'],
+    [true, false, '/welcome', '/welcome'],
+    // connected and welcomed
+    [true, true, '/index.html', '/chat'],
+    [true, true, '/onboarding', '/chat'],
+    [true, true, '/welcome', '/chat'],
+    [true, true, '/savings', '/dashboard'],
+    [true, true, '/no/such/page', '/chat'],
+    [true, true, '/settings/providers/openai', '/settings/providers/openai'],
+    [true, true, '/reports/compliance', '/reports/compliance'],
+    // the quick chat needs no sign-in
+    [false, false, '/quickchat', '/quickchat'],
+  ])('connected %s, welcomed %s: %s lands on %s', (connected, welcomed, from, to) => {
+    resetSettings({ isConnectedToOrvaco: connected, welcomeCompleted: welcomed });
+    const view = renderAt(from, <AppRoutes />);
+    expect(view.location()).toBe(to);
+  });
+
+  it('shows the frame around guarded views only, and no sidebar on the chat', () => {
+    resetSettings({ isConnectedToOrvaco: true, welcomeCompleted: true });
+    const chat = renderAt('/chat', <AppRoutes />);
+    expect(screen.getByTestId('app-layout')).toBeInTheDocument();
+    expect(screen.queryByTestId('sidebar')).toBeNull();
+    expect(screen.queryByTestId('title-back')).toBeNull();
+    chat.unmount();
+    renderAt('/dashboard', <AppRoutes />);
+    expect(screen.getByTestId('sidebar')).toBeInTheDocument();
+    expect(screen.getByTestId('title-back')).toBeInTheDocument();
+  });
+
+  it('keeps the quick-chat window frameless, with its input', () => {
+    resetSettings({ isConnectedToOrvaco: true, welcomeCompleted: true });
+    renderAt('/quickchat', <AppRoutes />);
+    expect(screen.getByTestId('quickchat-input')).toBeInTheDocument();
+    expect(screen.queryByTestId('app-layout')).toBeNull();
+  });
+
+  it('leads a logout on any guarded page to the sign-in view', async () => {
+    resetSettings({ isConnectedToOrvaco: true, welcomeCompleted: true });
+    const view = renderAt('/reports', <AppRoutes />);
+    const { act } = await import('@testing-library/react');
+    const { useSettingsStore } = await import('../store/settingsStore');
+    act(() => useSettingsStore.getState().setConnectedToOrvaco(false));
+    expect(view.location()).toBe('/onboarding');
+  });
+});

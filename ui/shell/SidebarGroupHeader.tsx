@@ -1,0 +1,28 @@
+// A group's header: in the expanded sidebar a small capitalised label that
+// folds its group; in the collapsed sidebar only a thin divider.
+import { ChevronDown, ChevronRight } from 'lucide-react';
+
+export interface SidebarGroupHeaderProps {
+  label: string;
+  groupCollapsed: boolean;
+  sidebarCollapsed: boolean;
+  onToggle: () => void;
+}
+
+export function SidebarGroupHeader({ label, groupCollapsed, sidebarCollapsed, onToggle }: SidebarGroupHeaderProps) {
+  if (sidebarCollapsed) {
+    return <hr aria-hidden className="mx-3 my-2 border-orva-light-border dark:border-orva-dark-border" />;
+  }
+  const Chevron = groupCollapsed ? ChevronRight : ChevronDown;
+  return (
+    <button
+      type="button"
+      aria-expanded={!groupCollapsed}
+      onClick={onToggle}
+      className="mt-3 mb-1 flex w-full items-center gap-1 px-2.5 text-[11px] font-semibold tracking-wide text-orva-light-muted uppercase hover:text-orva-light-text dark:text-orva-dark-muted dark:hover:text-orva-dark-text"
+    >
+      <Chevron size={12} aria-hidden />
+      <span className="truncate">{label}</span>
+    </button>
+  );
+}
