@@ -45,7 +45,7 @@ const SOURCE_LABELS: Record<string, TranslationKey> = {
 };
 
 function checkLabel(name: string, t: (key: TranslationKey) => string): string {
-  const key = CHECK_LABELS[name];
+  const key = Object.hasOwn(CHECK_LABELS, name) ? CHECK_LABELS[name] : undefined;
   return key ? t(key) : String(name).replace(/_/g, ' ');
 }
 
@@ -86,7 +86,7 @@ function SourceRow({ source }: { source: QrnSource }) {
     let text: string;
     if (source.type === 'recall' && source.turn !== undefined) text = `${t('qrn.sourceRecall')} ${source.turn}`;
     else if (source.type === 'pinned_fact') text = `${t('qrn.sourcePinnedFact')}: ${source.category ?? ''} ${source.value ?? ''}`.trimEnd();
-    else text = t(SOURCE_LABELS[source.type] ?? 'qrn.sources');
+    else text = t((Object.hasOwn(SOURCE_LABELS, source.type) ? SOURCE_LABELS[source.type] : undefined) ?? 'qrn.sources');
     const keywords = Array.isArray(source.keywords) && source.keywords.length > 0 ? ` (${source.keywords.join(', ')})` : '';
     content = <span data-testid="qrn-source-text">{text + keywords}</span>;
   }

@@ -99,7 +99,7 @@ export const TONE_CLASSES: Record<BadgeTone, string> = {
 
 const TIER_TONES: Record<string, BadgeTone> = { premium: 'warning', standard: 'accent', fast: 'success', budget: 'muted', reasoning: 'accent2' };
 
-export const tierTone = (tier: string): BadgeTone => TIER_TONES[tier] ?? 'neutral';
+export const tierTone = (tier: string): BadgeTone => (Object.hasOwn(TIER_TONES, tier) ? TIER_TONES[tier] : undefined) ?? 'neutral';
 
 export interface OrvaModeCase {
   badge: TranslationKey;

@@ -70,7 +70,7 @@ export function formatModelDisplayName(modelId: string): string {
   const slash = modelId.indexOf('/');
   const providerId = slash >= 0 ? modelId.slice(0, slash) : guessProvider(modelId);
   const model = slash >= 0 ? modelId.slice(slash + 1) : modelId;
-  const provider = providerId ? (PROVIDER_NAMES[providerId.toLowerCase()] ?? providerId) : '';
+  const provider = providerId ? (Object.hasOwn(PROVIDER_NAMES, providerId.toLowerCase()) ? PROVIDER_NAMES[providerId.toLowerCase()] : providerId) : '';
   const pretty = model ? prettifyModel(model) : '';
   if (provider && pretty) return `${provider} / ${pretty}`;
   return provider || pretty;
