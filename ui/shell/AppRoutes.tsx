@@ -9,7 +9,7 @@ import { useSettingsStore } from '../store/settingsStore';
 import { GetStartedView } from '../views/onboarding/GetStartedView';
 import { OnboardingView } from '../views/onboarding/OnboardingView';
 import { PendingView } from '../views/placeholder/PendingView';
-import { QuickChatPending } from '../views/placeholder/QuickChatPending';
+import { QuickChatView } from '../views/quickchat/QuickChatView';
 import { AppLayout } from './AppLayout';
 
 interface FrameRoute {
@@ -77,7 +77,7 @@ export function AppRoutes() {
     <Routes>
       <Route path="/onboarding" element={<OnboardingRoute />} />
       <Route path="/welcome" element={<WelcomeRoute />} />
-      <Route path="/quickchat" element={<QuickChatPending />} />
+      <Route path="/quickchat" element={<QuickChatView />} />
       <Route element={<FrameGuard />}>
         {FRAME_ROUTES.map((r) => (
           <Route key={r.path} path={r.path} element={r.element} />
