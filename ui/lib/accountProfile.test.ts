@@ -1,9 +1,8 @@
 // The profile, the proxy key, the local identity and the two probes,
 // against the harness and the stand-in's account server.
-import { setTimeout as realSleep } from 'node:timers/promises';
 import { describe, expect, it, vi } from 'vitest';
 import { type Answer } from '../../tests/e2e/lib/standin.mjs';
-import { useAccountStandin } from '../test/accountFixture';
+import { untilInRealTime, useAccountStandin } from '../test/accountFixture';
 import { accountPage, type AccountPage } from '../test/accountPage';
 import { insertRows } from '../test/rows';
 import { profileFromReply, type AccountProfile } from './accountProfile';
@@ -112,7 +111,7 @@ describe('fetchProfile', () => {
     const page = await signedIn();
     await fx.standin.script('GET account /api/me', { hang: true });
     const fetching = page.profile.fetchProfile();
-    for (let i = 0; i < 200 && (await fx.standin.requests('GET account /api/me')).length === 0; i++) await realSleep(25);
+    await untilInRealTime(async () => (await fx.standin.requests('GET account /api/me')).length > 0);
     await vi.advanceTimersByTimeAsync(10_000);
     expect(await fetching).toBeNull();
     expect(fx.lines.at(-1)).toEqual({ level: 'warn', text: '[auth] fetchProfile failed: fetchProfile timeout' });

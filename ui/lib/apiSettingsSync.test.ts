@@ -3,7 +3,7 @@
 // queued offline changes that neither the pull nor a later write may undo.
 import { setTimeout as realSleep } from 'node:timers/promises';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { useAccountStandin } from '../test/accountFixture';
+import { untilInRealTime, useAccountStandin } from '../test/accountFixture';
 import { accountPage, type AccountPage } from '../test/accountPage';
 import { cultureToLanguage, currencyToServer, languageToCulture, normalizeCurrencyPreference } from './accountPreferences';
 
@@ -59,7 +59,7 @@ describe('bootstrapApiSettings', () => {
     const stop = page.sync.installApiSettingsFocusSync();
     const focusThenCount = async (expected: number) => {
       win.dispatchEvent(new Event('focus'));
-      for (let i = 0; i < 100 && (await pulls()).length < expected; i++) await realSleep(20);
+      await untilInRealTime(async () => (await pulls()).length >= expected);
       await realSleep(100);
       expect(await pulls()).toHaveLength(expected);
     };

@@ -5,8 +5,9 @@
 import { setTimeout as realSleep } from 'node:timers/promises';
 import { describe, expect, it, vi } from 'vitest';
 import { type Answer } from '../../tests/e2e/lib/standin.mjs';
-import { useAccountStandin } from '../test/accountFixture';
+import { untilInRealTime, useAccountStandin } from '../test/accountFixture';
 import { accountPage, type AccountPage } from '../test/accountPage';
+import { interceptTransport } from '../test/testHost';
 import type { Transport } from './host/channel';
 
 const fx = useAccountStandin();
@@ -37,11 +38,30 @@ async function storedSignIn(page: AccountPage) {
   };
 }
 
+/**
+ * The work's outcome, moving the fake clock on in steps of 50 ms while it is
+ * pending (the rotation grace, say), each after a real pause for the harness
+ * and the stand-in; the 30 s time limit is not reached this way.
+ */
+async function settledWithClock<T>(work: Promise<T>): Promise<PromiseSettledResult<T>> {
+  let outcome: PromiseSettledResult<T> | undefined;
+  work.then(
+    (value) => (outcome = { status: 'fulfilled', value }),
+    (reason: unknown) => (outcome = { status: 'rejected', reason }),
+  );
+  for (let i = 0; i < 500 && !outcome; i++) {
+    await realSleep(10);
+    await vi.advanceTimersByTimeAsync(50);
+  }
+  if (!outcome) throw new Error('still pending');
+  return outcome;
+}
+
 const tokenPosts = () => fx.standin.requests('POST account /connect/token');
 
 /** Waits in real time (vi.waitFor would move the fake clock) until the stand-in has seen n token requests. */
 async function untilTokenPosts(n: number): Promise<void> {
-  for (let i = 0; i < 200 && (await tokenPosts()).length < n; i++) await realSleep(25);
+  await untilInRealTime(async () => (await tokenPosts()).length >= n);
 }
 
 describe('parseTokenResponse', () => {
@@ -143,10 +163,17 @@ describe('refreshTokens', () => {
     ['503', keeps, { status: 503, body: 'x'.repeat(400) }, `Refresh rejected (503): ${'x'.repeat(300)}`],
     ['a transport failure', keeps, { drop: true }, /^Refresh request failed: Request failed: .+ \(url: https:\/\/orvaco\.test\/connect\/token, method: POST\)$/],
   ])('after %s, clears the tokens: %s', async (_what, cleared, answer, text) => {
+    useFakeClock();
     const { page, set } = await signedInPage();
     const before = await storedSignIn(page);
     await fx.standin.script('POST account /connect/token', answer);
-    await expect(page.auth.refreshTokens()).rejects.toThrow(text);
+    const start = Date.now();
+    const outcome = await settledWithClock(page.auth.refreshTokens());
+    expect(outcome.status).toBe('rejected');
+    expect((outcome as PromiseRejectedResult).reason).toBeInstanceOf(Error);
+    expect(((outcome as PromiseRejectedResult).reason as Error).message).toMatch(text);
+    // Only a rejection waits for another window's renewal before it signs out.
+    if (cleared) expect(Date.now() - start).toBeGreaterThanOrEqual(page.auth.ROTATION_GRACE_MS);
     if (cleared) {
       expect(await storedSignIn(page)).toEqual({ access: null, refresh: null, id: null, orvaKey: null, expiresAt: null, connected: false });
       expect(page.store.getState().orvaApiKey).toBe('');
@@ -154,6 +181,27 @@ describe('refreshTokens', () => {
       expect(await storedSignIn(page)).toEqual(before);
       expect(before.refresh).toBe(set.refresh_token);
     }
+  });
+
+  it('keeps the set another window stores while a rejected refresh waits its grace', async () => {
+    useFakeClock();
+    let watching = false;
+    let refreshReads = 0;
+    const renewed = { access: 'at-from-the-other-window', refresh: 'rt-from-the-other-window' };
+    // The other window's set lands after this page's first look, before its second.
+    const racing = interceptTransport(fx.host, async (cmd, args) => {
+      if (watching && cmd === 'get_credential' && args.key === 'REFRESH_TOKEN' && ++refreshReads === 3) {
+        await fx.host.call('store_credential', { key: 'AUTH_TOKEN', value: renewed.access });
+        await fx.host.call('store_credential', { key: 'REFRESH_TOKEN', value: renewed.refresh });
+      }
+    });
+    const { page } = await signedInPage(racing);
+    await fx.standin.script('POST account /connect/token', { status: 400, json: { error: 'invalid_grant' } });
+    watching = true;
+    expect(await settledWithClock(page.auth.refreshTokens())).toEqual({ status: 'fulfilled', value: undefined });
+    expect(refreshReads).toBe(3);
+    expect(await storedSignIn(page)).toMatchObject({ ...renewed, connected: true });
+    expect(fx.lines.map((l) => l.text)).toContain('[auth] refresh rejected after another window renewed the sign-in; keeping its tokens');
   });
 
   it('gives up on a silent token endpoint after 30 s and keeps the tokens', async () => {
@@ -244,10 +292,14 @@ describe('two windows', () => {
     const { page: main, set } = await signedInPage(fx.host.window('main'));
     const quick = await accountPage(fx.host.window('quickchat'));
     vi.setSystemTime(Date.now() + 3_600_000);
-    // The quick-chat window's refresh reaches the server second, after the
-    // main window's has used the refresh token up.
+    // The second refresh to reach the server comes after the first has
+    // used the refresh token up.
     await fx.standin.script('POST account /connect/token', [{ pass: true }, { pass: true, delay_ms: 300 }]);
-    const [fromMain, fromQuick] = await Promise.all([main.auth.getAccessToken(), quick.auth.getAccessToken()]);
+    // Under load either window's request may come first; the one rejected
+    // may have to wait out the rotation grace.
+    const both = await settledWithClock(Promise.all([main.auth.getAccessToken(), quick.auth.getAccessToken()]));
+    expect(both.status).toBe('fulfilled');
+    const [fromMain, fromQuick] = (both as PromiseFulfilledResult<(string | null)[]>).value;
     const posts = await tokenPosts();
     expect(posts.map((p) => new URLSearchParams(p.body).get('refresh_token'))).toEqual([set.refresh_token, set.refresh_token]);
     const stored = await storedSignIn(main);
@@ -263,12 +315,11 @@ describe('two windows', () => {
 
 /** Waits in real time until a console line that begins with this text has been logged; that line. */
 async function untilLogged(start: string): Promise<string> {
-  for (let i = 0; i < 200; i++) {
-    const found = fx.lines.find((l) => l.text.startsWith(start));
-    if (found) return found.text;
-    await realSleep(25);
-  }
-  throw new Error(`nothing logged beginning with ${start}`);
+  const logged = () => fx.lines.find((l) => l.text.startsWith(start));
+  await untilInRealTime(() => logged() !== undefined);
+  const found = logged();
+  if (!found) throw new Error(`nothing logged beginning with ${start}`);
+  return found.text;
 }
 
 describe('silent renewal', () => {

@@ -26,6 +26,14 @@ export const ACCESS_TOKEN_REFRESH_MARGIN_MS = 60_000;
 export const RENEW_BACKOFF_MAX_EXPONENT = 5;
 /** The token endpoint's limit, for the code exchange and the refresh alike. */
 export const TOKEN_ENDPOINT_TIMEOUT_MS = 30_000;
+/**
+ * How long a refresh rejected with 400 or 401 waits for another window's
+ * renewal to show in the credential store before it signs the user out.
+ * Two windows that refresh at once send the same refresh token; the server
+ * accepts one and, rotating, rejects the other, whose answer can arrive
+ * before the accepted window has stored its new set.
+ */
+export const ROTATION_GRACE_MS = 2_000;
 
 const TOKEN_ENTRIES = ['AUTH_TOKEN', 'REFRESH_TOKEN', 'ID_TOKEN'] as const;
 /** How long `login` waits for the browser to come back to the loopback listener. */
@@ -312,8 +320,9 @@ let refreshInFlight: Promise<void> | null = null;
  *   30 s (tokens kept);
  * - "Refresh rejected (<status>): " and the body's first 300 characters.
  *   Only 400 and 401 say the refresh token is no good, and only when the
- *   stored tokens are still those this refresh started from do they sign
- *   the user out; a 429 or 5xx keeps the tokens.
+ *   stored tokens are still those this refresh started from, after
+ *   `ROTATION_GRACE_MS`, do they sign the user out; a 429 or 5xx keeps the
+ *   tokens.
  * A rejection after another window rotated the tokens counts as done: that
  * window's new set is kept and used.
  */
@@ -344,12 +353,10 @@ async function runRefresh(): Promise<void> {
   }
   if (reply.status !== 200) {
     if (reply.status === 400 || reply.status === 401) {
-      // Another window may have used this refresh token first (rotation
-      // makes it void) and be storing its new set: it writes the access
-      // token first, so a change of either means the set is that window's.
-      const refreshNow = await getCredentialOrEmpty('REFRESH_TOKEN');
-      const accessNow = await getCredentialOrEmpty('AUTH_TOKEN');
-      if (refreshNow !== sent || (accessNow !== '' && accessNow !== accessBefore)) {
+      if (!(await renewedElsewhere(sent, accessBefore))) {
+        await new Promise((resolve) => setTimeout(resolve, ROTATION_GRACE_MS));
+      }
+      if (await renewedElsewhere(sent, accessBefore)) {
         console.debug('[auth] refresh rejected after another window renewed the sign-in; keeping its tokens');
         return;
       }
@@ -358,6 +365,17 @@ async function runRefresh(): Promise<void> {
     throw new Error(`Refresh rejected (${reply.status}): ${reply.body.slice(0, 300)}`);
   }
   await persistTokens(parseTokenResponse(reply, 'refresh_token'));
+}
+
+/**
+ * Whether another window has renewed the sign-in since this refresh read
+ * `sent` (rotation makes that token void): it writes the access token
+ * first, so a change of either means the stored set is that window's.
+ */
+async function renewedElsewhere(sent: string, accessBefore: string): Promise<boolean> {
+  const refreshNow = await getCredentialOrEmpty('REFRESH_TOKEN');
+  const accessNow = await getCredentialOrEmpty('AUTH_TOKEN');
+  return refreshNow !== sent || (accessNow !== '' && accessNow !== accessBefore);
 }
 
 /** The stored access token, refreshed once (the old one kept) when its expiry is unknown. */

@@ -5,7 +5,7 @@
 import { setTimeout as realSleep } from 'node:timers/promises';
 import { describe, expect, it, vi } from 'vitest';
 import { type Answer } from '../../tests/e2e/lib/standin.mjs';
-import { useAccountStandin } from '../test/accountFixture';
+import { untilInRealTime, useAccountStandin } from '../test/accountFixture';
 import { accountPage, type AccountPage } from '../test/accountPage';
 
 const fx = useAccountStandin();
@@ -242,8 +242,10 @@ describe('startOutboxWorker', () => {
     vi.stubGlobal('window', win);
     vi.stubGlobal('document', doc);
     const page = await signedInPage();
+    // A trigger during a pass is dropped, so each step waits for the pass to
+    // end (its row deleted), not only for its request.
     const untilPuts = async (n: number) => {
-      for (let i = 0; i < 200 && (await themePuts()).length < n; i++) await realSleep(20);
+      await untilInRealTime(async () => (await themePuts()).length >= n && (await page.outbox.listOutbox()).length === 0);
       expect(await themePuts()).toHaveLength(n);
     };
     await page.outbox.enqueueOutbox(themeWrite('dark'));

@@ -5,10 +5,9 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { setTimeout as realSleep } from 'node:timers/promises';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { fakeBrowserEnv, readBrowserLog, type Answer, type StatePatch } from '../../tests/e2e/lib/standin.mjs';
-import { useAccountStandin } from '../test/accountFixture';
+import { untilInRealTime, useAccountStandin } from '../test/accountFixture';
 import { accountPage } from '../test/accountPage';
 import { interceptTransport } from '../test/testHost';
 
@@ -128,7 +127,7 @@ describe('login', () => {
     const page = await accountPage(fx.host);
     const signIn = page.auth.login();
     signIn.catch(() => undefined);
-    for (let i = 0; i < 400 && (await fx.standin.requests('POST account /connect/token')).length === 0; i++) await realSleep(25);
+    await untilInRealTime(async () => (await fx.standin.requests('POST account /connect/token')).length > 0);
     await vi.advanceTimersByTimeAsync(30_000);
     await expect(signIn).rejects.toThrow(new Error('Token endpoint timed out after 30s'));
     expect(await storedTokens(page)).toEqual(nothingStored);

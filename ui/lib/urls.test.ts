@@ -8,6 +8,7 @@ import { setTimeout as realSleep } from 'node:timers/promises';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { buildConfig } from '../buildConfig';
 import { fakeBrowserEnv, readBrowserLog } from '../../tests/e2e/lib/standin.mjs';
+import { untilInRealTime } from '../test/accountFixture';
 import { accountPage, type AccountPage } from '../test/accountPage';
 import { captureConsole, type ConsoleLine } from '../test/consoleLines';
 import { installMemoryStorage } from '../test/memoryStorage';
@@ -43,7 +44,7 @@ afterEach(() => {
 
 /** What the browser was given, once the launcher has written it. */
 async function opened(count = 1): Promise<string[]> {
-  for (let i = 0; i < 200 && readBrowserLog(browserLog).opened.length < count; i++) await realSleep(20);
+  await untilInRealTime(() => readBrowserLog(browserLog).opened.length >= count);
   return readBrowserLog(browserLog).opened;
 }
 

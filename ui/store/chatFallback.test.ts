@@ -3,6 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sendChatTurn } from '../lib/chat/sendChatTurn';
 import { setStreamChannelsLoader } from '../lib/chat/streamChannels';
+import { ROTATION_GRACE_MS } from '../lib/authService';
 import { storeCredential } from '../lib/credentials';
 import { TRANSLATIONS } from '../i18n/translations';
 import type { Answer } from '../../tests/e2e/lib/standin.mjs';
@@ -113,7 +114,8 @@ describe('the non-streamed turn', () => {
     expect(await turnAgainst({ status: 401, json: { error: { message: 'Invalid Orva API token' } } })).toEqual([
       en.chat.sessionExpired,
     ]);
-    await vi.waitFor(() => expect(settings().sessionWarning).toBe(true));
+    // A refused renewal first waits out the rotation grace (another window may be storing its set).
+    await vi.waitFor(() => expect(settings().sessionWarning).toBe(true), { timeout: ROTATION_GRACE_MS + 2_000 });
     expect(lines.find((l) => l.text.startsWith('[InputBar] batch-mode silent renew failed after 401: Refresh rejected (400)'))).toBeDefined();
   });
 

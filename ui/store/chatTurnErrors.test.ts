@@ -2,6 +2,7 @@
 // with its text stored as the reply and the input freed, and starts the
 // recovery it calls for.
 import { describe, expect, it, vi } from 'vitest';
+import { ROTATION_GRACE_MS } from '../lib/authService';
 import { getCredential, storeCredential } from '../lib/credentials';
 import { sendChatTurn } from '../lib/chat/sendChatTurn';
 import { TRANSLATIONS } from '../i18n/translations';
@@ -112,7 +113,8 @@ describe('401', () => {
     await storeCredential('REFRESH_TOKEN', 'no-longer-valid');
     const lines = captureConsole();
     expect(await turnAgainst({ status: 401, body: 'unauthorised' })).toBe(en.chat.sessionExpired);
-    await vi.waitFor(() => expect(settings().sessionWarning).toBe(true));
+    // A refused renewal first waits out the rotation grace (another window may be storing its set).
+    await vi.waitFor(() => expect(settings().sessionWarning).toBe(true), { timeout: ROTATION_GRACE_MS + 2_000 });
     expect(lines.find((l) => l.text.startsWith('[InputBar] silent renew failed after 401: Refresh rejected (400)'))).toBeDefined();
   });
 });

@@ -3,6 +3,11 @@
 // captured. After each test no console line may hold a token the stand-in
 // issued or the account's proxy key (nor the extra secrets given); held
 // answers are cut before the harness stops, so it never waits on them.
+// Each test starts a harness process and talks to the stand-in (some also
+// to a fake browser), so the file's tests get more than the default 5 s: on
+// a loaded machine, or CI's two cores, the first test of a file also pays for
+// transforming the page's modules.
+import { setTimeout as realSleep } from 'node:timers/promises';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, vi } from 'vitest';
 import { Standin } from '../../tests/e2e/lib/standin.mjs';
 import { captureConsole, linesHolding, type ConsoleLine } from './consoleLines';
@@ -25,7 +30,11 @@ export interface AccountFixtureOptions {
   secrets?: readonly string[];
 }
 
+/** Per test and per hook of a file that uses the fixture. */
+const ACCOUNT_TEST_TIMEOUT_MS = 30_000;
+
 export function useAccountStandin(options: AccountFixtureOptions = {}): AccountFixture {
+  vi.setConfig({ testTimeout: ACCOUNT_TEST_TIMEOUT_MS, hookTimeout: ACCOUNT_TEST_TIMEOUT_MS });
   let standin: Standin | undefined;
   let host: TestHost | undefined;
   let storage: MemoryStorage | undefined;
@@ -77,4 +86,22 @@ export function useAccountStandin(options: AccountFixtureOptions = {}): AccountF
       return lines;
     },
   };
+}
+
+/** How long `untilInRealTime` waits at most: well inside a test's time. */
+const REAL_WAIT_LIMIT_MS = 20_000;
+
+/**
+ * Waits in real time, never moving a fake clock (vi.waitFor would), until
+ * the check holds (as the harness, the stand-in or a fake browser get
+ * there), or 20 s have passed; whether it holds. The caller's own
+ * expectation then says what was missing.
+ */
+export async function untilInRealTime(check: () => boolean | Promise<boolean>): Promise<boolean> {
+  const end = performance.now() + REAL_WAIT_LIMIT_MS;
+  for (;;) {
+    if (await check()) return true;
+    if (performance.now() >= end) return false;
+    await realSleep(20);
+  }
 }
