@@ -4,12 +4,9 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { ExternalLink, Loader2, Send, X } from 'lucide-react';
 import { useTranslation } from '../../i18n/useTranslation';
-import { fetchOrvaKey } from '../../lib/accountProfile';
 import { emit } from '../../lib/host/events';
 import { createWindow, getAllWindows, getCurrentWindow } from '../../lib/host/window';
-import { hydrateSecretsFromKeychain } from '../../lib/secrets';
 import { useChatStore } from '../../store/chatStore';
-import { followSettingsFromOtherWindows, useSettingsStore } from '../../store/settingsStore';
 import { sendQuickQuestion } from './quickQuestion';
 
 /** The main window as the host defines it at start, for when it has been closed. */
@@ -43,33 +40,16 @@ async function showMainWindow(): Promise<void> {
 export function QuickChatView() {
   const { t } = useTranslation();
   const navigate = useNavigate();
-  const theme = useSettingsStore((s) => s.theme);
-  const language = useSettingsStore((s) => s.language);
   const [input, setInput] = useState('');
   const [answer, setAnswer] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const lastConvId = useRef<string | null>(null);
   const inputRef = useRef<HTMLInputElement>(null);
 
-  useEffect(() => {
-    document.documentElement.classList.toggle('dark', theme === 'dark');
-  }, [theme]);
-  useEffect(() => {
-    document.documentElement.lang = language === 'nb' ? 'no' : 'en';
-  }, [language]);
-  useEffect(() => followSettingsFromOtherWindows(window), []);
-  useEffect(() => {
-    void (async () => {
-      try {
-        await hydrateSecretsFromKeychain();
-        const key = await fetchOrvaKey();
-        if (key) useSettingsStore.getState().setOrvaApiKey(key);
-      } catch {
-        // Without the stored secrets or the proxy key the first question shows the missing-key notice.
-      }
-    })();
-    inputRef.current?.focus();
-  }, []);
+  // The page's start-up already applies the theme and language, follows the
+  // settings of the main window and loads the secrets and the proxy key in
+  // this window too; the view only takes the focus.
+  useEffect(() => inputRef.current?.focus(), []);
 
   const close = useCallback(async () => {
     const current = getCurrentWindow();
