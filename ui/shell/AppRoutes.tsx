@@ -12,13 +12,12 @@ import { HelpView } from '../views/help/HelpView';
 import { KnowledgeView } from '../views/knowledge/KnowledgeView';
 import { GetStartedView } from '../views/onboarding/GetStartedView';
 import { OnboardingView } from '../views/onboarding/OnboardingView';
-import { ChatPlaceholder } from '../views/models/ChatPlaceholder';
 import { SettingsPlaceholder } from '../views/models/SettingsPlaceholder';
 import { PendingView } from '../views/placeholder/PendingView';
 import { MyApiKeysView } from '../views/providers/MyApiKeysView';
 import { ProviderDetailView } from '../views/providers/ProviderDetailView';
 import { ProvidersView } from '../views/providers/ProvidersView';
-import { QuickChatPending } from '../views/placeholder/QuickChatPending';
+import { QuickChatView } from '../views/quickchat/QuickChatView';
 import { AppLayout } from './AppLayout';
 import { APP_VERSION } from './appVersion';
 
@@ -97,7 +96,7 @@ export function AppRoutes() {
     <Routes>
       <Route path="/onboarding" element={<OnboardingRoute />} />
       <Route path="/welcome" element={<WelcomeRoute />} />
-      <Route path="/quickchat" element={<QuickChatPending />} />
+      <Route path="/quickchat" element={<QuickChatView />} />
       <Route element={<FrameGuard />}>
         {FRAME_ROUTES.map((r) => (
           <Route key={r.path} path={r.path} element={r.element} />

@@ -37,6 +37,11 @@ export async function getAllWindows(): Promise<HostWindow[]> {
   return labels.map((l) => new HostWindow(l));
 }
 
+/** Creates a window from its options (label, url, title, size and the rest of the host's window options). */
+export function createWindow(options: Record<string, unknown> & { label: string }): Promise<null> {
+  return call<null>('plugin:webview|create_webview_window', { options });
+}
+
 /** The application's name and version as the host reports them. */
 export function getVersion(): Promise<string> {
   return call<string>('plugin:app|version');

@@ -3,6 +3,7 @@
 // and the budget slider. Files dropped anywhere on the column are attached.
 import { Upload } from 'lucide-react';
 import { useRef, useState, type DragEvent } from 'react';
+import { useBillingSettings } from '../../hooks/useBillingSettings';
 import { useTranslation } from '../../i18n/useTranslation';
 import type { ChatAttachment } from '../../lib/chat/chatRequest';
 import { readAttachments } from './attachments';
@@ -13,18 +14,16 @@ import { InputBar } from './InputBar';
 import { LowBalanceBanner, type LowBalanceLevels } from './LowBalanceBanner';
 import { MemorySparkline } from './MemorySparkline';
 import { MessageList } from './MessageList';
-
-/**
- * The billing settings' low-balance levels. The billing settings are not
- * loaded by the page yet, so the levels are unknown and the banner stays
- * hidden until they are.
- */
-const LOW_BALANCE_LEVELS_UNKNOWN: LowBalanceLevels = { warnUsd: null, criticalUsd: null };
+import { ConversationSavingsBar } from './widgets/ConversationSavingsBar';
+import { EnvironmentSavingsBar } from './widgets/EnvironmentSavingsBar';
+import { ModelPicker } from '../models/ModelPicker';
 
 const carriesFiles = (e: DragEvent): boolean => Array.from(e.dataTransfer?.types ?? []).includes('Files');
 
 export function ChatView() {
   const { t } = useTranslation();
+  const billing = useBillingSettings();
+  const lowBalanceLevels: LowBalanceLevels = { warnUsd: billing.lowBalanceWarnUsd, criticalUsd: billing.lowBalanceCriticalUsd };
   const [files, setFiles] = useState<ChatAttachment[]>([]);
   const [dragging, setDragging] = useState(false);
   // Enters and leaves of child elements balance out, so the overlay stays while the pointer moves inside.
@@ -63,8 +62,14 @@ export function ChatView() {
         }}
       >
         <DirectModeNotice />
-        <LowBalanceBanner levels={LOW_BALANCE_LEVELS_UNKNOWN} />
-        {/* Here come the conversation's savings line (at the right), then the model picker (left) with the environment bar (right). */}
+        <LowBalanceBanner levels={lowBalanceLevels} />
+        <div className="flex justify-end px-4 pt-2">
+          <ConversationSavingsBar />
+        </div>
+        <div className="flex items-center justify-between gap-3 border-b border-orva-light-border px-4 py-2 dark:border-orva-dark-border">
+          <ModelPicker />
+          <EnvironmentSavingsBar />
+        </div>
         <MessageList />
         <MemorySparkline />
         <InputBar

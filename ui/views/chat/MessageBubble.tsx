@@ -9,17 +9,7 @@ import type { Message } from '../../lib/chatTypes';
 import { useSettingsStore } from '../../store/settingsStore';
 import { MessageContent } from './MessageContent';
 import { TypingIndicator } from './TypingIndicator';
-
-/**
- * A reply's usage details, in this order: the recall badge (recall count
- * above 0 and not a first turn), the compression badge, the savings box,
- * the cost comparison, the Orva-mode banner, the routed model line and the
- * trust badge (confidence above 0). The widgets live in ./widgets/; until
- * they are built this renders nothing.
- */
-function ReplyDetails({ message: _message }: { message: Message }) {
-  return null;
-}
+import { ReplyWidgets } from './widgets/ReplyWidgets';
 
 export const MessageBubble = memo(function MessageBubble({ message }: { message: Message }) {
   const { t } = useTranslation();
@@ -48,7 +38,7 @@ export const MessageBubble = memo(function MessageBubble({ message }: { message:
             >
               {t('chat.messageDetails')} {detailsOpen ? '▴' : '▾'}
             </button>
-            {detailsOpen && <ReplyDetails message={message} />}
+            {detailsOpen && <ReplyWidgets message={message} />}
           </div>
         )}
       </div>

@@ -1,12 +1,13 @@
 // The account's totals in the chat sidebar's footer: tokens used and the
-// customer's savings over the usage history. The usage client (the
-// dashboard's billing reader) is not part of the page yet, so the read
-// fails and the footer keeps its last figures until it is.
+// customer's savings over the usage history (the dashboard's billing reader).
+import { fetchDashboardBilling } from '../../lib/dashboardService';
+
 export interface SidebarTotals {
   tokensUsed: number;
   customerSavingsUsd: number;
 }
 
-export function readSidebarTotals(): Promise<SidebarTotals> {
-  return Promise.reject(new Error('[ChatSidebar] the usage history is not available'));
+export async function readSidebarTotals(): Promise<SidebarTotals> {
+  const { total } = await fetchDashboardBilling();
+  return { tokensUsed: total.tokensUsed, customerSavingsUsd: total.customerSavingsUsd };
 }
