@@ -1,7 +1,8 @@
 #!/bin/bash
-# Runs the end-to-end suite against the test build inside a private desktop
-# session (scripts/with-desktop: Xvfb, D-Bus, an unlocked keyring, openbox);
-# the tests start WebKitWebDriver themselves.
+# Runs the end-to-end suite against the test build, each file inside its own
+# private desktop session (scripts/with-desktop: Xvfb, D-Bus, an unlocked
+# keyring, openbox), so no file sees the keyring another one left behind; the
+# tests start WebKitWebDriver themselves.
 #   tests/e2e/run.sh [test files…]   (without arguments: the whole suite)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -11,4 +12,12 @@ export OVD_BINARY="${OVD_BINARY:-$root/build/test/orva-vendrel}"
 
 cd "$root"
 if [[ $# -gt 0 ]]; then files=("$@"); else files=("$here"/*.test.mjs); fi
-exec "$root/scripts/with-desktop" node --test --test-concurrency=1 "${files[@]}"
+failed=()
+for file in "${files[@]}"; do
+  env -u OVD_IN_DESKTOP "$root/scripts/with-desktop" node --test "$file" || failed+=("$(basename "$file")")
+done
+if [[ ${#failed[@]} -gt 0 ]]; then
+  echo "run.sh: ${#failed[@]} of ${#files[@]} files failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "run.sh: all ${#files[@]} files passed"

@@ -129,9 +129,11 @@ describe('getBillingSettings', () => {
 
   it('is getBillingSettings, bound as the start-up binds it: the account’s customer type from the cached record', async () => {
     const { bindBillingSettingsReader, readBillingSettings: readForTurn } = await import('./chat/turnServices');
+    await s.standin.script(ME, [{ json: { customer_type: 'api' } }]);
     bindBillingSettingsReader(() => s.page.billing.getBillingSettings());
     const record = await s.page.billing.getBillingSettings();
-    await expect(readForTurn()).resolves.toMatchObject({ customerType: record.customerType });
+    expect(record.customerType).toBe('api');
+    await expect(readForTurn()).resolves.toMatchObject({ customerType: 'api' });
     expect(await s.standin.requests(ME)).toHaveLength(1);
     bindBillingSettingsReader(null);
   });

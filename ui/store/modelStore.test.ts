@@ -65,7 +65,10 @@ describe('preferences', () => {
       { modelId: 'o3-mini', isHidden: false, isFavorite: true, sortOrder: null, lastUsedUtc: null },
     ]);
     await vi.waitFor(async () => expect(await s.standin.requests('PUT account /api/me/model-preferences')).toHaveLength(2));
-    const bodies = (await s.standin.requests('PUT account /api/me/model-preferences')).map((r) => r.json);
+    // The two writes go out at once, so they may arrive in either order.
+    const bodies = (await s.standin.requests('PUT account /api/me/model-preferences'))
+      .map((r) => r.json as { preferences: { model_id: string }[] })
+      .sort((a, b) => a.preferences[0]!.model_id.localeCompare(b.preferences[0]!.model_id));
     expect(bodies).toEqual([
       { app: 'ovd', preferences: [{ model_id: 'gpt-4o', is_hidden: true, is_favorite: true, sort_order: 4 }] },
       { app: 'ovd', preferences: [{ model_id: 'o3-mini', is_hidden: false, is_favorite: true }] },
