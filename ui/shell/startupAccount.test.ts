@@ -93,10 +93,15 @@ describe('the account part of the start-up', { timeout: 30_000 }, () => {
     await startup.runMainSequence();
     expect(page.store.getState().isConnectedToOrvaco).toBe(true);
     expect(await profileCalls()).toBe(1);
+    // The first retry's wait is pending now; the second one's is pending again
+    // only once the page has read the failed answer, which may take a while
+    // after the stand-in logged the request.
+    const pendingTimers = vi.getTimerCount();
     await vi.advanceTimersByTimeAsync(1_900);
     expect(await profileCalls()).toBe(1);
     await vi.advanceTimersByTimeAsync(100);
     await until(async () => (await profileCalls()) === 2);
+    await until(async () => vi.getTimerCount() === pendingTimers);
     await vi.advanceTimersByTimeAsync(5_000);
     await until(async () => (await profileCalls()) === 3);
     await vi.advanceTimersByTimeAsync(60_000);
