@@ -4,12 +4,13 @@
 // input (never sending it). The filter, the expanded card and the copied
 // mark are the page's own state.
 import { MessageSquare } from 'lucide-react';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { useTranslation } from '../../i18n/useTranslation';
 import { DEMO_CATEGORIES, numberDemoMessages, type DemoFilter, type DemoMessageId } from '../../lib/demoMessages';
 import { useChatStore } from '../../store/chatStore';
 import { DemoMessageCard } from './DemoMessageCard';
+import { FilterChip } from './FilterChip';
 
 /** How long a card shows that it was copied. */
 export const COPIED_MARK_MS = 1800;
@@ -86,19 +87,3 @@ export function DemoMessagesView() {
   );
 }
 
-function FilterChip({ selected, onClick, children }: { selected: boolean; onClick: () => void; children: ReactNode }) {
-  return (
-    <button
-      type="button"
-      aria-pressed={selected}
-      onClick={onClick}
-      className={
-        selected
-          ? 'rounded-full border border-orva-accent bg-orva-accent px-3 py-1 text-xs font-medium text-white'
-          : 'rounded-full border border-orva-light-border px-3 py-1 text-xs font-medium text-orva-light-muted hover:border-orva-accent hover:text-orva-accent dark:border-orva-dark-border dark:text-orva-dark-muted'
-      }
-    >
-      {children}
-    </button>
-  );
-}

@@ -20,6 +20,7 @@ import {
   type HelpArticle,
   type HelpFaqEntry,
 } from '../../lib/helpService';
+import { FilterChip } from './FilterChip';
 import { helpCategoryIcon } from './helpIcons';
 
 export const SEARCH_DELAY_MS = 300;
@@ -196,13 +197,13 @@ export function HelpView({ version }: { version: string }) {
 
         {!searching && categories.length > 0 && (
           <div className="flex flex-wrap gap-2">
-            <Chip selected={category === null} onClick={() => setCategory(null)}>
+            <FilterChip selected={category === null} onClick={() => setCategory(null)}>
               {t('help.allCategories')}
-            </Chip>
+            </FilterChip>
             {categories.map((c) => (
-              <Chip key={c} selected={category === c} onClick={() => setCategory(c)}>
+              <FilterChip key={c} selected={category === c} onClick={() => setCategory(c)}>
                 {categoryLabel(c)}
-              </Chip>
+              </FilterChip>
             ))}
           </div>
         )}
@@ -273,22 +274,6 @@ export function HelpView({ version }: { version: string }) {
   );
 }
 
-function Chip({ selected, onClick, children }: { selected: boolean; onClick: () => void; children: ReactNode }) {
-  return (
-    <button
-      type="button"
-      aria-pressed={selected}
-      onClick={onClick}
-      className={
-        selected
-          ? 'rounded-full border border-orva-accent bg-orva-accent px-3 py-1 text-xs font-medium text-white'
-          : `rounded-full border px-3 py-1 text-xs font-medium hover:border-orva-accent hover:text-orva-accent ${BORDER} ${MUTED}`
-      }
-    >
-      {children}
-    </button>
-  );
-}
 
 function Collapsible({ open, onToggle, icon, title, body }: {
   open: boolean;
