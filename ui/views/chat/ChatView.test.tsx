@@ -74,7 +74,9 @@ describe('the input', () => {
     const user = userEvent.setup();
     renderAt('/chat', <ChatView />);
     await user.type(input(), 'Tell me slowly{Enter}');
-    await waitFor(() => expect(chat().messages.at(-1)?.content).not.toBe(''), { timeout: 5000 });
+    // The prompt is the last message until the reply's placeholder is added,
+    // so wait for the reply's own first piece.
+    await waitFor(() => expect(chat().messages.at(-1)).toMatchObject({ role: 'assistant', content: expect.stringMatching(/^Slow /) }), { timeout: 5000 });
     await user.click(screen.getByTestId('stop-button'));
     await waitFor(() => expect(screen.getByTestId('send-button')).toBeInTheDocument(), { timeout: 10_000 });
     expect(input()).not.toBeDisabled();
