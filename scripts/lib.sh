@@ -16,7 +16,7 @@ OVD_PACKAGES=(
   xvfb xauth openbox xdotool x11-utils dbus dbus-x11 gnome-keyring libsecret-tools
   webkit2gtk-driver openssl procps libxdamage-dev imagemagick
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
-  poppler-utils qpdf libxml2-utils xclip sqlite3
+  poppler-utils qpdf libxml2-utils xclip sqlite3 iproute2 util-linux
 )
 
 ovd_log() { printf '\n== %s\n' "$*" >&2; }

@@ -3,6 +3,13 @@
 # private desktop session (scripts/with-desktop: Xvfb, D-Bus, an unlocked
 # keyring, openbox), so no file sees the keyring another one left behind; the
 # tests start WebKitWebDriver themselves.
+#
+# Where the caller may make network namespaces (root), each file also gets a
+# namespace of its own with only a loopback interface: the sign-in listener's
+# fixed port 127.0.0.1:19847 and every other loopback port are then private
+# to the file, so files run side by side (OVD_E2E_JOBS at a time, default 2)
+# and nothing a file starts can reach past the machine. Without namespaces the
+# files run one after another.
 #   tests/e2e/run.sh [test files…]   (without arguments: the whole suite)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -12,12 +19,48 @@ export OVD_BINARY="${OVD_BINARY:-$root/build/test/orva-vendrel}"
 
 cd "$root"
 if [[ $# -gt 0 ]]; then files=("$@"); else files=("$here"/*.test.mjs); fi
+
+isolate=()
+jobs=1
+if unshare -n ip link set lo up 2>/dev/null; then
+  isolate=(unshare -n bash -c 'ip link set lo up && exec "$@"' run-isolated)
+  jobs=${OVD_E2E_JOBS:-2}
+fi
+
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+
+# One file: its whole output goes to its log, printed in one piece when it ends.
+run_file() {
+  local file=$1 name start rc=0
+  name=$(basename "$file")
+  start=$SECONDS
+  env -u OVD_IN_DESKTOP "${isolate[@]}" "$root/scripts/with-desktop" node --test "$file" \
+    >"$logs/$name.log" 2>&1 || rc=$?
+  {
+    cat "$logs/$name.log"
+    printf 'run.sh: %s %s in %d s\n' "$name" "$([[ $rc -eq 0 ]] && echo passed || echo FAILED)" $((SECONDS - start))
+  } >&2
+  [[ $rc -eq 0 ]] || touch "$logs/$name.failed"
+}
+
+running=0
+for file in "${files[@]}"; do
+  if [[ $running -ge $jobs ]]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_file "$file" &
+  running=$((running + 1))
+done
+wait
+
 failed=()
 for file in "${files[@]}"; do
-  env -u OVD_IN_DESKTOP "$root/scripts/with-desktop" node --test "$file" || failed+=("$(basename "$file")")
+  [[ -e "$logs/$(basename "$file").failed" ]] && failed+=("$(basename "$file")")
 done
 if [[ ${#failed[@]} -gt 0 ]]; then
   echo "run.sh: ${#failed[@]} of ${#files[@]} files failed: ${failed[*]}" >&2
   exit 1
 fi
-echo "run.sh: all ${#files[@]} files passed"
+echo "run.sh: all ${#files[@]} files passed ($jobs at a time)"
