@@ -78,5 +78,10 @@ export default defineConfig({
     exclude: ['node_modules/**', 'dist/**'],
     environment: 'node',
     passWithNoTests: true,
+    // Most tests drive the real host through the harness (a process of its
+    // own) and the stand-in; on a loaded two-core machine one such test can
+    // take several seconds without anything being wrong.
+    testTimeout: 20_000,
+    hookTimeout: 20_000,
   },
 });

@@ -109,6 +109,9 @@ describe('a document off the application origin', () => {
     driver = await Driver.start({ env: { OVD_TEST_FOREIGN_ORIGIN: origin } });
     session = await driver.newSession();
     await session.waitForTestId('main-frame');
+    // The routes replace "/" by the first screen's address right after the
+    // start-up; a navigation begun before that would be cancelled by it.
+    await waitFor(async () => new URL(await session.url()).pathname !== '/', { what: 'the first screen' });
   });
   after(async () => {
     await session?.close();

@@ -27,6 +27,10 @@ if unshare -n ip link set lo up 2>/dev/null; then
   jobs=${OVD_E2E_JOBS:-2}
 fi
 
+# A file that hangs (a child process left running keeps node --test open) is
+# stopped after this many seconds and counts as failed.
+limit=${OVD_E2E_FILE_LIMIT:-900}
+
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
@@ -35,8 +39,9 @@ run_file() {
   local file=$1 name start rc=0
   name=$(basename "$file")
   start=$SECONDS
-  env -u OVD_IN_DESKTOP "${isolate[@]}" "$root/scripts/with-desktop" node --test "$file" \
-    >"$logs/$name.log" 2>&1 || rc=$?
+  timeout --kill-after=30 "$limit" env -u OVD_IN_DESKTOP "${isolate[@]}" "$root/scripts/with-desktop" \
+    node --test "$file" >"$logs/$name.log" 2>&1 || rc=$?
+  [[ $rc -eq 124 || $rc -eq 137 ]] && echo "run.sh: $name stopped after $limit s" >>"$logs/$name.log"
   {
     cat "$logs/$name.log"
     printf 'run.sh: %s %s in %d s\n' "$name" "$([[ $rc -eq 0 ]] && echo passed || echo FAILED)" $((SECONDS - start))

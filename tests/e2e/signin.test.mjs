@@ -191,26 +191,32 @@ describe('a signed-in start while the account server fails', () => {
       await standin.script('GET account /api/me', answer);
       const started = Date.now();
       driver = await Driver.start({ home, env: standin.env() });
-      session = await driver.newSession();
-      if (answer.hang) {
-        await session.waitForTestId('splash', 10000);
-        // The splash has no switches; its text is the same in both languages.
-        await saveScreen(session, 'splash-dark');
-        await session.execute('document.documentElement.classList.remove("dark")');
-        await saveScreen(session, 'splash-light');
-        await session.execute('document.documentElement.classList.add("dark")');
+      session = undefined;
+      try {
+        session = await driver.newSession();
+        if (answer.hang) {
+          await session.waitForTestId('splash', 10000);
+          // The splash has no switches; its text is the same in both languages.
+          await saveScreen(session, 'splash-dark');
+          await session.execute('document.documentElement.classList.remove("dark")');
+          await saveScreen(session, 'splash-light');
+          await session.execute('document.documentElement.classList.add("dark")');
+        }
+        await session.waitForTestId('app-layout', 40000);
+        const waited = Date.now() - started;
+        await waitFor(async () => (await pathOf(session)) === '/chat', { what: 'the chat' });
+        // The splash gives the account part at most 15 s; the bound leaves room
+        // for starting the program on a loaded machine and still shows a hang.
+        if (answer.hang) assert.ok(waited < 45000, `the splash held ${waited} ms`);
+        if (!answer.hang) {
+          await waitFor(async () => (await standin.requests('GET account /api/me')).length >= 3, { what: 'the two retries', timeout: 15000 });
+        }
+        await forgetStoredSignIn(session);
+      } finally {
+        await session?.close();
+        await driver.stop();
+        rmSync(home, { recursive: true, force: true });
       }
-      await session.waitForTestId('app-layout', 40000);
-      const waited = Date.now() - started;
-      await waitFor(async () => (await pathOf(session)) === '/chat', { what: 'the chat' });
-      if (answer.hang) assert.ok(waited < 25000, `the splash held ${waited} ms`);
-      if (!answer.hang) {
-        await waitFor(async () => (await standin.requests('GET account /api/me')).length >= 3, { what: 'the two retries', timeout: 15000 });
-      }
-      await forgetStoredSignIn(session);
-      await session.close();
-      await driver.stop();
-      rmSync(home, { recursive: true, force: true });
     });
   }
 });

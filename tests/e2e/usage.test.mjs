@@ -126,8 +126,16 @@ describe('the usage views, signed in', () => {
     assert.match(spent, /^\$0\.\d{6}$|^\$\d+\.\d{4}$/);
     await screens(session, 'analytics');
     await click(session, '[data-testid="period-7d"]');
+    // The synced mark of the first load is still up until the week's answer
+    // replaces it, so wait for the week's request itself.
+    const [all, week] = await waitFor(
+      async () => {
+        const requests = await standin.requests(HISTORY);
+        return requests.length >= 2 && requests;
+      },
+      { timeout: 15000, what: "the week's history request" },
+    );
     await session.waitForTestId('analytics-synced', 15000);
-    const [all, week] = await standin.requests(HISTORY);
     const from = (r) => new URLSearchParams(r.query).get('from');
     assert.equal(Date.parse(from(all)) < Date.parse(from(week)), true);
     assert.equal(from(week), new Date(Date.now() - 7 * DAY_MS).toISOString().slice(0, 10));

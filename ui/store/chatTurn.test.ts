@@ -27,7 +27,7 @@ async function storedMessages(convId: string) {
 describe('the first turn of a new conversation', () => {
   it('sends the exact request, shows the stream as it arrives and stores the reply over its placeholder', async () => {
     await host.standin.script(CHAT, {
-      stream: { pieces: ['[CTX] recalled budget talk\n', 'Budget ', 'is ', 'approved', '.'], gap_ms: 120 },
+      stream: { pieces: ['[CTX] recalled budget talk\n', 'Budget ', 'is ', 'approved', '.'], gap_ms: 250 },
     });
     const shown: string[] = [];
     const unsubscribe = useChatStore.subscribe((s) => {
@@ -39,10 +39,13 @@ describe('the first turn of a new conversation', () => {
 
     const turn = sendChatTurn({ text: `  ${prompt}\n`, onSent });
     // The placeholder is stored, empty, while the answer streams.
-    await vi.waitFor(async () => {
-      const rows = await host.rows("SELECT id, content FROM messages WHERE role = 'assistant'");
-      expect(rows).toEqual([{ id: expect.any(String), content: '' }]);
-    });
+    await vi.waitFor(
+      async () => {
+        const rows = await host.rows("SELECT id, content FROM messages WHERE role = 'assistant'");
+        expect(rows).toEqual([{ id: expect.any(String), content: '' }]);
+      },
+      { timeout: 10_000 },
+    );
     expect(chat().isLoading).toBe(true);
     const placeholderId = lastMessage()?.id;
     await turn;
