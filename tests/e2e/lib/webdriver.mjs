@@ -23,8 +23,12 @@ function freePort() {
   });
 }
 
-/** Polls fn until it returns a truthy value or the deadline passes. */
-export async function waitFor(fn, { timeout = 10000, interval = 100, what = 'condition' } = {}) {
+/**
+ * Polls fn until it returns a truthy value or the deadline passes. The
+ * default deadline is generous: it only bounds a failure, and files run two
+ * at a time on small machines.
+ */
+export async function waitFor(fn, { timeout = 20000, interval = 100, what = 'condition' } = {}) {
   const end = Date.now() + timeout;
   let last;
   for (;;) {
@@ -282,7 +286,7 @@ export class Session {
     return Object.values(v)[0];
   }
 
-  async waitForTestId(testId, timeout = 15000) {
+  async waitForTestId(testId, timeout = 30000) {
     return waitFor(() => this.find(testId), { timeout, what: `[data-testid="${testId}"]` });
   }
 
