@@ -46,6 +46,10 @@
 //        seeded, else an established account owing nothing.
 //   PUT  /api/me/customer-type {customer_type} "api" or "credit", kept in the
 //        profile as "customerType"; 400 for another value.
+//   GET|PUT /api/me/notification-preferences  {emailWarn, emailCritical,
+//        emailEmpty, emailBonusHalfBurned}: the profile's
+//        "notificationPreferences" when seeded or saved, else true, true,
+//        true, false; a PUT needs exactly the four booleans (else 400).
 //   PUT  /api/me/api-settings {apiMode?, useProxy?}, /api/me/theme {theme},
 //        /api/me/culture {culture}, /api/me/currency {currency}: stored in
 //        the profile (apiMode, useProxy, preferredTheme, preferredCulture,

@@ -9,6 +9,7 @@
 
 #include "catalogue.hpp"
 #include "chat.hpp"
+#include "notifications.hpp"
 #include "pages.hpp"
 #include "shell.hpp"
 #include "usage.hpp"
@@ -122,6 +123,7 @@ Standin::Standin(Ports ports)
   for (auto& r : chat_routes()) routes_.push_back(std::move(r));
   for (auto& r : usage_routes()) routes_.push_back(std::move(r));
   for (auto& r : shell_routes()) routes_.push_back(std::move(r));
+  for (auto& r : notification_routes()) routes_.push_back(std::move(r));
   for (auto& r : catalogue_routes()) routes_.push_back(std::move(r));
   for (auto& r : public_page_routes()) routes_.push_back(std::move(r));
   auto& s = https_.server();

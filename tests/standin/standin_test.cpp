@@ -7,6 +7,7 @@
 
 #include "codec.hpp"
 #include "lib/build_config.hpp"
+#include "notifications.hpp"
 #include "shell.hpp"
 #include "standin.hpp"
 
@@ -459,6 +460,27 @@ TEST_F(StandinTest, model_preferences_upsert_and_a_touch_sets_the_last_use) {
   EXPECT_EQ(p["is_hidden"], true);
   EXPECT_EQ(p["sort_order"], 2);
   EXPECT_TRUE(p["last_used_utc"].is_string());
+}
+
+TEST_F(StandinTest, notification_preferences_start_at_the_defaults_and_keep_a_put_of_all_four) {
+  const auto t = control("POST", "/tokens")["access_token"].get<std::string>();
+  const std::string path = "/api/me/notification-preferences";
+  EXPECT_EQ(call("GET", kSite, path)->status, 401);
+  EXPECT_EQ(Json::parse(call("GET", kSite, path, bearer(t))->body), default_notification_preferences());
+  const std::string saved = R"({"emailWarn":false,"emailCritical":true,"emailEmpty":false,"emailBonusHalfBurned":true})";
+  for (const char* bad : {R"({"emailWarn":false})", R"({"emailWarn":"no","emailCritical":true,"emailEmpty":true,"emailBonusHalfBurned":true})",
+                          R"({"emailWarn":false,"emailCritical":true,"emailEmpty":false,"emailBonusHalfBurned":true,"sms":true})", "[]"})
+    EXPECT_EQ(call("PUT", kSite, path, bearer(t), bad)->status, 400) << bad;
+  EXPECT_EQ(call("PUT", kSite, path, {}, saved)->status, 401);
+  EXPECT_EQ(Json::parse(call("GET", kSite, path, bearer(t))->body), default_notification_preferences());
+  auto put = call("PUT", kSite, path, bearer(t), saved);
+  ASSERT_TRUE(put);
+  EXPECT_EQ(put->status, 200);
+  EXPECT_EQ(Json::parse(put->body), Json::parse(saved));
+  EXPECT_EQ(Json::parse(call("GET", kSite, path, bearer(t))->body), Json::parse(saved));
+  control("POST", "/reset");
+  const auto again = control("POST", "/tokens")["access_token"].get<std::string>();
+  EXPECT_EQ(Json::parse(call("GET", kSite, path, bearer(again))->body), default_notification_preferences());
 }
 
 TEST_F(StandinTest, checkout_answers_an_address_within_the_limits_and_plain_text_outside) {

@@ -253,12 +253,22 @@ describe('the probes', () => {
     expect(keyProbe.bodyPreview).toBe(
       JSON.stringify({
         hasActiveOrvaKey: true,
-        nested: { accessToken: 'at-01234…', list: [{ client_SECRET: 'cs-01234…' }, { apiKey: '…' }] },
+        // No character of a token or a secret; a key's first 8 (none of a key of 8 or fewer).
+        nested: { accessToken: '…', list: [{ client_SECRET: '…' }, { apiKey: '…' }] },
         note: 'x'.repeat(900),
         orvaKey: 'orva_sk_…',
       }).slice(0, 500),
     );
     expect(profileProbe.bodyPreview).toHaveLength(800);
+  });
+
+  it('hide the held proxy key and sign-in token wherever a body repeats them', async () => {
+    const page = await signedIn();
+    const { orva_key: key, access_tokens: tokens } = await fx.standin.state();
+    const token = tokens.at(-1)!.token;
+    page.store.setState({ orvaApiKey: key! });
+    await fx.standin.script('GET account /api/me', { body: `echo: Bearer ${token} with ${key}` });
+    expect((await page.profile.probeProfileEndpoint()).bodyPreview).toBe(`echo: Bearer … with ${key!.slice(0, 8)}…`);
   });
 
   it('look for the agent fields in fewer places than fetchProfile', async () => {

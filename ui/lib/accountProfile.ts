@@ -19,6 +19,7 @@ import { getAccessToken, getIdTokenClaims, isAuthenticated } from './authService
 import type { HttpResult } from './host/commands';
 import { isJsonObject, parseJsonOrUndefined } from './json';
 import { loadSetting, rekeyUserRows, saveSetting } from './repositories';
+import { secretSafePreview, storedProxyKey } from './secretMask';
 import type { AgentApplicationStatus, CurrencySetting, Language, LowBalanceLevel } from './settingsTypes';
 import { secretDisplayForm } from './settingsTypes';
 import { withinTimeLimit } from './timeLimit';
@@ -225,43 +226,6 @@ export async function syncUserIdFromIdToken(): Promise<void> {
   }
 }
 
-const SECRET_MEMBER = /key|token|secret/i;
-
-/** Every text value of a member named like a secret, at any depth, in its display form. */
-function maskSecrets(value: unknown): { value: unknown; masked: boolean } {
-  if (Array.isArray(value)) {
-    let masked = false;
-    const out = value.map((v) => {
-      const r = maskSecrets(v);
-      masked ||= r.masked;
-      return r.value;
-    });
-    return { value: out, masked };
-  }
-  if (!isJsonObject(value)) return { value, masked: false };
-  let masked = false;
-  const out: Record<string, unknown> = {};
-  for (const [name, v] of Object.entries(value)) {
-    if (SECRET_MEMBER.test(name) && typeof v === 'string') {
-      out[name] = secretDisplayForm(v);
-      masked = true;
-    } else {
-      const r = maskSecrets(v);
-      out[name] = r.value;
-      masked ||= r.masked;
-    }
-  }
-  return { value: out, masked };
-}
-
-/** The body's first `length` characters, with every secret of a JSON body masked before the cut. */
-function previewOf(body: string, length: number): string {
-  const parsed = parseJsonOrUndefined(body);
-  if (parsed === undefined) return body.slice(0, length);
-  const { value, masked } = maskSecrets(parsed);
-  return (masked ? JSON.stringify(value) : body).slice(0, length);
-}
-
 const failureText = (e: unknown): string => (e instanceof Error ? e.message : String(e));
 
 /** The proxy-key endpoint as the profile page's debug block shows it; the key only in its display form. */
@@ -278,7 +242,7 @@ export async function probeOrvaKeyEndpoint(): Promise<OrvaKeyProbeResult> {
       url,
       hasToken: true,
       status: reply.status,
-      bodyPreview: previewOf(reply.body, 500),
+      bodyPreview: secretSafePreview(reply.body, 500, { accessToken: token, proxyKey: storedProxyKey() }),
       parsedOrvaKeyPrefix: key === undefined ? null : secretDisplayForm(key),
     };
   } catch (e) {
@@ -330,7 +294,13 @@ export async function probeProfileEndpoint(): Promise<ProfileProbeResult> {
           ]),
         }
       : { topLevelKeys: [], agentIdFound: '', agentCodeFound: '' };
-    return { url, hasToken: true, status: reply.status, ...found, bodyPreview: previewOf(reply.body, 800) };
+    return {
+      url,
+      hasToken: true,
+      status: reply.status,
+      ...found,
+      bodyPreview: secretSafePreview(reply.body, 800, { accessToken: token, proxyKey: storedProxyKey() }),
+    };
   } catch (e) {
     return { url, hasToken: true, status: 0, ...empty, error: failureText(e) };
   }

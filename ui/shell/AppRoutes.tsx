@@ -12,12 +12,13 @@ import { HelpView } from '../views/help/HelpView';
 import { KnowledgeView } from '../views/knowledge/KnowledgeView';
 import { GetStartedView } from '../views/onboarding/GetStartedView';
 import { OnboardingView } from '../views/onboarding/OnboardingView';
-import { SettingsPlaceholder } from '../views/models/SettingsPlaceholder';
 import { PendingView } from '../views/placeholder/PendingView';
+import { ProfileView } from '../views/profile/ProfileView';
 import { MyApiKeysView } from '../views/providers/MyApiKeysView';
 import { ProviderDetailView } from '../views/providers/ProviderDetailView';
 import { ProvidersView } from '../views/providers/ProvidersView';
 import { QuickChatView } from '../views/quickchat/QuickChatView';
+import { SettingsView } from '../views/settings/SettingsView';
 import { AppLayout } from './AppLayout';
 import { APP_VERSION } from './appVersion';
 
@@ -43,11 +44,11 @@ export const FRAME_ROUTES: readonly FrameRoute[] = [
   { path: '/lab', element: <PendingView titleKey="lab.title" /> },
   { path: '/analytics', element: lazyView(() => import('../views/analytics/AnalyticsView').then((m) => m.AnalyticsView)) },
   { path: '/savings', element: <Navigate to="/dashboard" replace /> },
-  { path: '/settings', element: <SettingsPlaceholder /> },
+  { path: '/settings', element: <SettingsView /> },
   { path: '/settings/providers', element: <ProvidersView /> },
   { path: '/settings/providers/:slug', element: <ProviderDetailView /> },
   { path: '/my-api-keys', element: <MyApiKeysView /> },
-  { path: '/profile', element: <PendingView titleKey="profile.title" /> },
+  { path: '/profile', element: <ProfileView /> },
   { path: '/credit-balance', element: <PendingView titleKey="creditBalancePage.title" /> },
   { path: '/green-ai', element: lazyView(() => import('../views/greenAi/GreenAiView').then((m) => m.GreenAiView)) },
   { path: '/knowledge', element: <KnowledgeView /> },

@@ -2,6 +2,8 @@
 // dashboard on the account site, everybody else the agent tab of settings.
 import { useNavigate } from 'react-router-dom';
 import type { TranslationKey } from '../i18n/translations';
+import { effectiveAgentStatus } from '../lib/accountStanding';
+import type { AgentApplicationStatus } from '../lib/settingsTypes';
 import { useSettingsStore } from '../store/settingsStore';
 import { AGENT_SETTINGS_PATH, isEntryActive, type Place } from './sidebarItems';
 
@@ -13,8 +15,8 @@ export interface AgentEntry {
   isActive(place: Place): boolean;
 }
 
-export function isApprovedAgent(isAgent: boolean, status: string): boolean {
-  return isAgent || status === 'approved';
+export function isApprovedAgent(isAgent: boolean, status: AgentApplicationStatus): boolean {
+  return effectiveAgentStatus(isAgent, status) === 'approved';
 }
 
 export function useAgentEntry(): AgentEntry {
