@@ -23,6 +23,7 @@ describe('performLogout', { timeout: 30_000 }, () => {
     const { listAuditEvents } = await import('../lib/auditService');
     const { useSettingsStore, connectSettingsServices } = await import('../store/settingsStore');
     const { useLabStore } = await import('../store/labStore');
+    const { useChatStore } = await import('../store/chatStore');
     const { performLogout } = await import('./useLogout');
     connectSettingsServices();
     await openDatabase();
@@ -47,6 +48,13 @@ describe('performLogout', { timeout: 30_000 }, () => {
       theme: 'light',
     });
     useLabStore.setState({ isRunning: true, selectedTestId: 'x', output: 'log' });
+    const conversation = { id: 'c1', title: 'Budget', createdAt: '2026-12-16T10:00:00.000Z', updatedAt: '2026-12-16T10:00:00.000Z' };
+    useChatStore.setState({
+      conversations: [conversation],
+      activeConversationId: 'c1',
+      messages: [{ id: 'm1', convId: 'c1', role: 'user', content: 'Hi', ts: '2026-12-16T10:00:00.000Z' }],
+      totalTokensSaved: 40,
+    });
     const navigate = vi.fn();
 
     await performLogout(navigate);
@@ -74,6 +82,7 @@ describe('performLogout', { timeout: 30_000 }, () => {
       theme: 'light',
     });
     expect(useLabStore.getState()).toMatchObject({ isRunning: false, selectedTestId: null, output: '' });
+    expect(useChatStore.getState()).toMatchObject({ conversations: [], activeConversationId: null, messages: [], totalTokensSaved: 0 });
     expect(navigate).toHaveBeenCalledWith('/onboarding', { replace: true });
   });
 

@@ -8,6 +8,7 @@ import { useNavigate, type NavigateFunction } from 'react-router-dom';
 import { logAuditEvent } from '../lib/auditService';
 import { logout } from '../lib/authService';
 import { deleteCredential } from '../lib/credentials';
+import { useChatStore } from '../store/chatStore';
 import { useKnowledgeStore } from '../store/knowledgeStore';
 import { useLabStore } from '../store/labStore';
 import { useSettingsStore } from '../store/settingsStore';
@@ -40,6 +41,7 @@ export async function performLogout(navigate: NavigateFunction): Promise<void> {
   await guarded(() => logout(), '[performLogout] authService.logout failed:');
   await guarded(() => deleteCredential('ORVA_API_KEY'), '[performLogout] keychain purge failed:');
   await guarded(() => {
+    useChatStore.getState().resetForLogout();
     useLabStore.getState().resetForLogout();
     useKnowledgeStore.getState().resetForLogout();
   });
