@@ -25,6 +25,7 @@ import { formatMetricValue, formatSeconds, labRunExport, overrideModels } from '
 import { LabModelOverride } from './LabModelOverride';
 import { LabRunChart } from './LabRunChart';
 import { LabRunHistory } from './LabRunHistory';
+import { LabRunOutput } from './LabRunOutput';
 import { LabSourceViewer, type SourceTab } from './LabSourceViewer';
 import { LabTestPicker } from './LabTestPicker';
 
@@ -48,7 +49,6 @@ export function LabView() {
   const storeModels = useModelStore((s) => s.models);
   const selectedTestId = useLabStore((s) => s.selectedTestId);
   const isRunning = useLabStore((s) => s.isRunning);
-  const output = useLabStore((s) => s.output);
   const outcome = useLabStore((s) => s.outcome);
   const runTestId = useLabStore((s) => s.runTestId);
 
@@ -305,14 +305,7 @@ export function LabView() {
 
         {sourceOpen && builtIn && <LabSourceViewer test={builtIn} tab={sourceTab} onTab={setSourceTab} />}
 
-        <pre
-          data-testid="lab-output"
-          className={`min-h-[180px] rounded-lg border border-orva-light-border bg-orva-light-surface p-3 font-mono text-xs leading-relaxed break-words whitespace-pre-wrap dark:border-orva-dark-border dark:bg-orva-dark-bg ${
-            output ? '' : `italic ${muted}`
-          }`}
-        >
-          {output || t('lab.noResults')}
-        </pre>
+        <LabRunOutput />
 
         {finished && (finished.chart?.length ?? 0) > 0 && (
           <section className="flex flex-col gap-2">
