@@ -19,6 +19,7 @@ import * as persistence from './lib/persistence';
 import * as registry from './lib/providerKeyRegistry';
 import * as urls from './lib/urls';
 import { connectChatServices, useChatStore } from './store/chatStore';
+import { useLabStore } from './store/labStore';
 import { useSettingsStore } from './store/settingsStore';
 
 const seam = {
@@ -29,6 +30,7 @@ const seam = {
   chat: { sendChatTurn, stopChatTurn, connectChatServices, store: useChatStore },
   chatClient,
   credentials,
+  lab: { store: useLabStore },
   outbox,
   persistence,
   registry,

@@ -1,5 +1,6 @@
 #include "chat.hpp"
 
+#include <cctype>
 #include <sstream>
 
 #include "account.hpp"
@@ -11,17 +12,6 @@ namespace ovd::standin {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The text of a message's content: a text, or the text parts of a list.
-std::string content_text(const Json& content) {
-  if (content.is_string()) return content.get<std::string>();
-  std::string out;
-  if (content.is_array())
-    for (const auto& part : content)
-      if (part.is_object() && part.value("type", "") == "text" && part.value("text", Json()).is_string())
-        out += part["text"].get<std::string>();
-  return out;
-}
 
 // What the stand-in answers: the last message's text, else a greeting.
 std::string echo_text(const Json& body) {
@@ -40,13 +30,25 @@ std::vector<std::string> words(const std::string& text) {
   return out;
 }
 
-int prompt_words(const Json& body) {
-  int n = 0;
-  const auto& messages = body.value("messages", Json());
-  if (messages.is_array())
-    for (const auto& m : messages)
-      if (m.is_object()) n += static_cast<int>(words(content_text(m.value("content", Json()))).size());
-  return n;
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// One non-streamed OpenAI chat completion answering `text`.
+Json completion(std::uint64_t number, const std::string& model, const std::string& text, const Json& body) {
+  const int completion_tokens = static_cast<int>(words(text).size());
+  const int prompt = prompt_words(body);
+  return {{"id", "chatcmpl-standin-" + std::to_string(number)},
+          {"object", "chat.completion"},
+          {"model", model},
+          {"choices",
+           Json::array(
+               {{{"index", 0}, {"message", {{"role", "assistant"}, {"content", text}}}, {"finish_reason", "stop"}}})},
+          {"usage",
+           {{"prompt_tokens", prompt},
+            {"completion_tokens", completion_tokens},
+            {"total_tokens", prompt + completion_tokens}}}};
 }
 
 // The OpenAI error body shape.
@@ -76,22 +78,15 @@ void chat_completions(Exchange& x, State& s) {
     if (status == 429) x.res.set_header("Retry-After", "7");
     return x.json(status, {{"error", {{"message", "standin " + std::to_string(status)}}}});
   }
+  if (x.role == "proxy" && !stream && s.proxy_turns.active()) {
+    const auto turn = s.proxy_turns.answer(body, x.req.get_header_value("X-Orva-Session"),
+                                           lower(x.req.get_header_value("X-Orva-Bypass")) == "true", x.number);
+    for (const auto& [name, value] : turn.headers) x.res.set_header(name, value);
+    return x.json(200, completion(x.number, model, turn.reply, body));
+  }
   if (x.role == "proxy") add_orva_headers(x.res, x.number, model);
   const std::string text = echo_text(body);
-  if (!stream) {
-    const int completion = static_cast<int>(words(text).size());
-    const int prompt = prompt_words(body);
-    return x.json(
-        200,
-        {{"id", "chatcmpl-standin-" + std::to_string(x.number)},
-         {"object", "chat.completion"},
-         {"model", model},
-         {"choices",
-          Json::array(
-              {{{"index", 0}, {"message", {{"role", "assistant"}, {"content", text}}}, {"finish_reason", "stop"}}})},
-         {"usage",
-          {{"prompt_tokens", prompt}, {"completion_tokens", completion}, {"total_tokens", prompt + completion}}}});
-  }
+  if (!stream) return x.json(200, completion(x.number, model, text, body));
   StreamScript script;
   if (model == "standin-silent") {
     script.end = StreamEnd::kHang;
@@ -132,6 +127,25 @@ void anthropic_messages(Exchange& x, State&) {
 }
 
 }  // namespace
+
+std::string content_text(const Json& content) {
+  if (content.is_string()) return content.get<std::string>();
+  std::string out;
+  if (content.is_array())
+    for (const auto& part : content)
+      if (part.is_object() && part.value("type", "") == "text" && part.value("text", Json()).is_string())
+        out += part["text"].get<std::string>();
+  return out;
+}
+
+int prompt_words(const Json& body) {
+  int n = 0;
+  const auto& messages = body.value("messages", Json());
+  if (messages.is_array())
+    for (const auto& m : messages)
+      if (m.is_object()) n += static_cast<int>(words(content_text(m.value("content", Json()))).size());
+  return n;
+}
 
 void add_orva_headers(httplib::Response& res, std::uint64_t number, const std::string& model) {
   const Json recalled =
@@ -193,7 +207,12 @@ std::vector<Route> chat_routes() {
   for (const char* role : {"proxy", "openai", "mistral", "google", "anthropic"})
     routes.push_back({"POST", role, "/v1/chat/completions", chat_completions});
   routes.push_back({"POST", "anthropic", "/v1/messages", anthropic_messages});
-  routes.push_back({"GET", "proxy", "/health", [](Exchange& x, State&) { x.json(200, {{"status", "ok"}}); }});
+  // The health address and the proxy's root, as a health probe asks them.
+  for (const char* path : {"/health", "/"})
+    routes.push_back({"GET", "proxy", path, [](Exchange& x, State&) {
+                        x.res.set_header("X-Orva-Service", "standin");
+                        x.json(200, {{"status", "ok"}});
+                      }});
   return routes;
 }
 

@@ -16,6 +16,12 @@ namespace ovd::standin {
 // host must drop it). "X-Orva-QRN-Source" names the model.
 void add_orva_headers(httplib::Response& res, std::uint64_t number, const std::string& model);
 
+// The text of a message's content: a text, or the text parts of a list.
+std::string content_text(const Json& content);
+
+// The words of every message's text, the stand-in's token count of a prompt.
+int prompt_words(const Json& body);
+
 std::vector<Route> chat_routes();
 
 }  // namespace ovd::standin

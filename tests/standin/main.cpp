@@ -21,6 +21,7 @@
 //
 // Default handlers (account role unless named):
 //   GET  /api/health                        {"status":"ok"}; proxy: GET /health
+//        and GET / the same, with "X-Orva-Service: standin"
 //   GET  /connect/authorize                 302 to redirect_uri with code and state.
 //        client_id must be "ovd-desktop" and redirect_uri
 //        "http://localhost:19847/callback" (else 400, no redirect);
@@ -78,7 +79,11 @@
 //        "standin-401", "standin-402", "standin-429" (Retry-After: 7) fail
 //        with {"error":{"message":"standin N"}}; "standin-slow" streams 50
 //        chunks 100 ms apart, "standin-silent" sends headers only,
-//        "standin-reset" two chunks then drops the connection.
+//        "standin-reset" two chunks then drops the connection. While a
+//        proxy behaviour is set (POST /proxy), the proxy answers a
+//        non-streamed request with a computed turn instead
+//        (proxy_turns.hpp): per-turn token, billing and memory headers,
+//        the bypass, and a reply recalled from the session's memory.
 //   POST /v1/messages (anthropic)           Anthropic's reply shape; needs
 //        x-api-key and anthropic-version.
 //   GET  /api/usage/history (bearer)        the seeded usage entries (POST
@@ -138,6 +143,14 @@
 //                    (the bodies, or null for 404), formulas (an object
 //                    in place of the nine), formulas_etag (text); a reset
 //                    restores them
+//   GET    /proxy    {behaviour (null: off), sessions: {key: messages
+//                    remembered}}
+//   POST   /proxy    sets the computed proxy turns and forgets every
+//                    session: {spelling: "first" | "second", bypass:
+//                    "honour" | "ignore", sessions: "isolated" | "shared",
+//                    memory_limit (whole number | null), memory_headers},
+//                    every member optional; a reset turns them off
+//   DELETE /proxy    turns them off
 //
 // An answer (every member optional):
 //   status (200), headers {name: text | [texts] | null (removes one the
@@ -152,7 +165,7 @@
 //   stream {pieces: [text | {text | data | raw, gap_ms}], gap_ms,
 //   end: "done" | "close" | "drop" | "hang"} (text pieces become OpenAI
 //   chunks; "done", the default, ends with data: [DONE]),
-//   pass (the default handler answers), hang (no answer until the client
+//   pass (the default handler answers; with delay_ms, a slow turn), hang (no answer until the client
 //   leaves or a reset), drop (the connection closes without an answer).
 #include <pthread.h>
 #include <signal.h>

@@ -118,7 +118,7 @@ bool if_none_match(const httplib::Request& req, const std::string& etag) {
 }
 
 Standin::Standin(Ports ports)
-    : state_{Scripts{}, Account(random_tag()), Usage{}, Catalogue{}}, https_(ports.https, testing::RequestLog::kByHandlers) {
+    : state_{Scripts{}, Account(random_tag()), Usage{}, Catalogue{}, ProxyTurns{}}, https_(ports.https, testing::RequestLog::kByHandlers) {
   routes_ = account_routes();
   for (auto& r : chat_routes()) routes_.push_back(std::move(r));
   for (auto& r : usage_routes()) routes_.push_back(std::move(r));
@@ -234,6 +234,7 @@ void Standin::reset() {
   state_.account = std::move(fresh);
   state_.usage = Usage{};
   state_.catalogue = Catalogue{};
+  state_.proxy_turns.clear();
   https_.clear_requests();
 }
 
@@ -317,6 +318,24 @@ Json Standin::read_state_locked() const {
   return state;
 }
 
+Json Standin::read_proxy(const httplib::Request&) {
+  std::lock_guard lock(mutex_);
+  return state_.proxy_turns.snapshot();
+}
+
+Json Standin::set_proxy(const httplib::Request& req) {
+  const auto behaviour = ProxyBehaviour::parse(control_body(req));
+  std::lock_guard lock(mutex_);
+  state_.proxy_turns.set(behaviour);
+  return state_.proxy_turns.snapshot();
+}
+
+Json Standin::clear_proxy(const httplib::Request&) {
+  std::lock_guard lock(mutex_);
+  state_.proxy_turns.clear();
+  return state_.proxy_turns.snapshot();
+}
+
 Json Standin::read_scripts(const httplib::Request&) {
   std::lock_guard lock(mutex_);
   return state_.scripts.snapshot();
@@ -367,6 +386,9 @@ void Standin::register_control() {
   control_.Post("/tokens", route(&Standin::issue_tokens));
   control_.Get("/usage", route(&Standin::read_usage));
   control_.Post("/usage", route(&Standin::seed_usage));
+  control_.Get("/proxy", route(&Standin::read_proxy));
+  control_.Post("/proxy", route(&Standin::set_proxy));
+  control_.Delete("/proxy", route(&Standin::clear_proxy));
 }
 
 }  // namespace ovd::standin

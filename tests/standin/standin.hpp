@@ -19,6 +19,7 @@
 #include "account.hpp"
 #include "catalogue.hpp"
 #include "https_standin.hpp"
+#include "proxy_turns.hpp"
 #include "routes.hpp"
 #include "script.hpp"
 #include "usage.hpp"
@@ -32,6 +33,7 @@ struct State {
   Account account;
   Usage usage;
   Catalogue catalogue;
+  ProxyTurns proxy_turns;
 };
 
 class Standin {
@@ -68,6 +70,9 @@ class Standin {
   Json issue_tokens(const httplib::Request& req);
   Json read_usage(const httplib::Request& req);
   Json seed_usage(const httplib::Request& req);
+  Json read_proxy(const httplib::Request& req);
+  Json set_proxy(const httplib::Request& req);
+  Json clear_proxy(const httplib::Request& req);
 
   std::vector<Route> routes_;
   std::mutex mutex_;

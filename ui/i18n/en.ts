@@ -514,7 +514,7 @@ export const en = {
   lab: {
     title: 'Orva Lab',
     intro: 'A sandbox for checking the OrvaCo proxy at ' + TEXT_CONFIG.proxyHost + ' against live traffic. Every test is built into the app — read its source before you run it.',
-    helpHint: 'Choose a test in the drop-down above to read what it measures, what it needs and what it may cost.',
+    helpHint: 'Choose a test in the drop-down below to read what it measures, what it needs and what it may cost.',
     viewSource: 'View source',
     hideSource: 'Hide source',
     viewSourceHelp: 'Read the exact code that runs',

@@ -514,7 +514,7 @@ export const nb: Translations = {
   lab: {
     title: 'Orva Lab',
     intro: 'En sandkasse for å etterprøve OrvaCo-proxyen på ' + TEXT_CONFIG.proxyHost + ' mot ekte trafikk. Alle testene er bygd inn i appen – les kildekoden før du kjører dem.',
-    helpHint: 'Velg en test i nedtrekkslisten over for å se hva den måler, hva den krever og hva den kan koste.',
+    helpHint: 'Velg en test i nedtrekkslisten under for å se hva den måler, hva den krever og hva den kan koste.',
     viewSource: 'Vis kildekode',
     hideSource: 'Skjul kildekode',
     viewSourceHelp: 'Les nøyaktig den koden som kjøres',

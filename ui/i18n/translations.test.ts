@@ -161,12 +161,12 @@ describe('translation texts', () => {
 });
 
 describe('texts that tell in words what a view does', () => {
-  // The lab view picks its test in a drop-down above the description, and its
-  // automatic model is the first available fast or budget one (not a list on
-  // the left, not the cheapest model).
+  // The lab view's hint stands right above the drop-down that picks its test,
+  // and its automatic model is the first available fast or budget one (not a
+  // list on the left, not the cheapest model).
   it.each([
-    ['lab.helpHint', 'en', /drop-down above/, /\bleft\b/],
-    ['lab.helpHint', 'nb', /nedtrekkslisten over/, /venstre/],
+    ['lab.helpHint', 'en', /drop-down below/, /\bleft\b/],
+    ['lab.helpHint', 'nb', /nedtrekkslisten under/, /venstre/],
     ['lab.modelOverrideHint', 'en', /first available fast or budget model/, /cheap/],
     ['lab.modelOverrideHint', 'nb', /første tilgjengelige raske modellen eller budsjettmodellen/, /billig/],
   ] as const)('%s (%s)', (key, language, says, never) => {

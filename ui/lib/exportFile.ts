@@ -3,11 +3,12 @@
 // report, log and compliance export goes through `exportFile`.
 import { logAuditEvent } from './auditService';
 import { invoke } from './host/commands';
-import { save, type DialogFilter } from './host/dialog';
+import { message, save, type DialogFilter } from './host/dialog';
 
 const PDF: DialogFilter = { name: 'PDF', extensions: ['pdf'] };
 const CSV: DialogFilter = { name: 'CSV', extensions: ['csv'] };
 const XBRL: DialogFilter = { name: 'XBRL', extensions: ['xbrl', 'xml'] };
+const JSON_FILTER: DialogFilter = { name: 'JSON', extensions: ['json'] };
 
 export interface ExportKind {
   /** The default file name is the stem, today's UTC date and the extension, in every language. */
@@ -78,4 +79,22 @@ export async function exportFile(
   } catch (e) {
     return { status: 'failed', error: failureText(e) };
   }
+}
+
+/**
+ * Asks where to save a JSON text (the save dialog with `defaultPath` and the
+ * one filter "JSON") and writes it; false when the user cancelled. The
+ * dialog's and the write's failures reach the caller unchanged. No audit row:
+ * the conversation and lab exports are the user's own data.
+ */
+export async function saveJsonFile(defaultPath: string, text: string): Promise<boolean> {
+  const path = await save({ defaultPath, filters: [JSON_FILTER] });
+  if (path === null) return false;
+  await invoke('write_text_file', { path, contents: text });
+  return true;
+}
+
+/** A failure the user must acknowledge, as the native message box. */
+export function showErrorAlert(text: string): Promise<void> {
+  return message(text, { kind: 'error' }).then(() => undefined);
 }

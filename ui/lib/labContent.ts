@@ -40,7 +40,7 @@ export const LAB_TEST_DEFINITIONS: readonly BuiltInLabTest[] = [
       summary: 'Runs a ten-turn conversation through TRELM and reports the token compression of every turn, proving that longer conversations cost fewer tokens than they would without it.',
       details: [
         'Each turn reads five response headers from the proxy:',
-        '• X-Orva-Tokens-Before: prompt tokens before compression\n• X-Orva-Tokens-After: prompt tokens after compression\n• X-Orva-Tokens-Saved: the difference\n• X-Orva-Compression-Ratio: the share of tokens removed\n• X-Orva-Recall-Count: memories recalled for the turn',
+        '• X-Orva-Original-Tokens: prompt tokens before compression\n• X-Orva-Compressed-Tokens: prompt tokens after compression\n• X-Orva-Tokens-Saved: the difference\n• X-Orva-Compression-Ratio: the share of tokens removed\n• X-Orva-Recall-Count: memories recalled for the turn',
         'Verdict: passed when the average compression ratio of the late turns is at least 30 %.',
         'Early turns compress little because there is little history; from the fifth turn on the ratio usually lies between 30 % and 70 %.',
       ].join('\n\n'),
@@ -52,7 +52,7 @@ export const LAB_TEST_DEFINITIONS: readonly BuiltInLabTest[] = [
       summary: 'Kjører en samtale på ti turer gjennom TRELM og rapporterer tokenkompresjonen for hver tur, som viser at lange samtaler koster færre tokens enn de ellers ville gjort.',
       details: [
         'Hver tur leser fem svarhoder fra proxyen:',
-        '• X-Orva-Tokens-Before: prompt-tokens før kompresjon\n• X-Orva-Tokens-After: prompt-tokens etter kompresjon\n• X-Orva-Tokens-Saved: differansen\n• X-Orva-Compression-Ratio: andelen tokens som ble fjernet\n• X-Orva-Recall-Count: minner hentet for turen',
+        '• X-Orva-Original-Tokens: prompt-tokens før kompresjon\n• X-Orva-Compressed-Tokens: prompt-tokens etter kompresjon\n• X-Orva-Tokens-Saved: differansen\n• X-Orva-Compression-Ratio: andelen tokens som ble fjernet\n• X-Orva-Recall-Count: minner hentet for turen',
         'Vurdering: bestått når gjennomsnittlig kompresjonsgrad for de siste turene er minst 30 %.',
         'De første turene komprimeres lite fordi historikken er kort; fra femte tur ligger graden vanligvis mellom 30 % og 70 %.',
       ].join('\n\n'),

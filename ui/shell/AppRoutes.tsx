@@ -41,7 +41,7 @@ interface FrameRoute {
 export const FRAME_ROUTES: readonly FrameRoute[] = [
   { path: '/chat', element: <ChatView /> },
   { path: '/dashboard', element: lazyView(() => import('../views/dashboard/DashboardView').then((m) => m.DashboardView)) },
-  { path: '/lab', element: <PendingView titleKey="lab.title" /> },
+  { path: '/lab', element: lazyView(() => import('../views/lab/LabView').then((m) => m.LabView)) },
   { path: '/analytics', element: lazyView(() => import('../views/analytics/AnalyticsView').then((m) => m.AnalyticsView)) },
   { path: '/savings', element: <Navigate to="/dashboard" replace /> },
   { path: '/settings', element: <SettingsView /> },

@@ -32,4 +32,15 @@ describe('useLabStore', () => {
     useLabStore.getState().appendRunLine(next, 'after logout');
     expect(useLabStore.getState().output).toBe('');
   });
+
+  it.each([
+    ['the outcome’s output', 'final log', undefined, 'final log'],
+    ['the live log when the outcome’s is empty', '', undefined, 'live line'],
+    ['the text given, for a run that failed outright', 'boom', 'Error: boom', 'Error: boom'],
+  ])('shows %s once the run ends', (_case, outcomeOutput, given, shown) => {
+    const controller = useLabStore.getState().beginRun('token-estimate');
+    useLabStore.getState().appendRunLine(controller, 'live line');
+    useLabStore.getState().finishRun(controller, { ok: true, output: outcomeOutput, durationMs: 1 }, given);
+    expect(useLabStore.getState().output).toBe(shown);
+  });
 });

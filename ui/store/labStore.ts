@@ -22,8 +22,12 @@ export interface LabState {
   beginRun(testId: string): AbortController;
   /** Appends a live line of the held run; a line of a run the store no longer holds is dropped. */
   appendRunLine(controller: AbortController, line: string): void;
-  /** Keeps the outcome of the held run and lets it go; an outcome of a run no longer held is dropped. */
-  finishRun(controller: AbortController, outcome: LabRunOutcome): void;
+  /**
+   * Keeps the outcome of the held run and lets it go; the output becomes
+   * `output` when given, else the outcome's (the live log when that is
+   * empty). An outcome of a run no longer held is dropped.
+   */
+  finishRun(controller: AbortController, outcome: LabRunOutcome, output?: string): void;
   /** Sets the held run's signal; the run ends at its next check. */
   cancelRun(): void;
   /** Aborts a held run (no billed request after sign-out), then everything back to its initial value. */
@@ -54,9 +58,9 @@ export const useLabStore = create<LabState>()((set, get) => ({
     if (get().runController !== controller) return;
     set((s) => ({ output: s.output ? `${s.output}\n${line}` : line }));
   },
-  finishRun: (controller, outcome) => {
+  finishRun: (controller, outcome, output) => {
     if (get().runController !== controller) return;
-    set({ isRunning: false, runController: null, outcome, output: outcome.output });
+    set((s) => ({ isRunning: false, runController: null, outcome, output: output ?? (outcome.output || s.output) }));
   },
   cancelRun: () => get().runController?.abort(),
   resetForLogout: () => {

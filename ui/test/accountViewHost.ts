@@ -25,8 +25,14 @@ export interface AccountViewHost {
   settings: Partial<SettingsData>;
 }
 
-/** Vitest: call at the top of a test file. */
-export function useAccountViewHost(settings: Partial<SettingsData> = {}): AccountViewHost {
+/**
+ * Vitest: call at the top of a test file. `env` is more environment for the
+ * harness (preset dialog answers, say), read when it starts.
+ */
+export function useAccountViewHost(
+  settings: Partial<SettingsData> = {},
+  { env }: { env?: () => Record<string, string> } = {},
+): AccountViewHost {
   // A view's first load asks the host several times and draws its charts;
   // on a loaded two-core machine that takes longer than Vitest's 5 s.
   vi.setConfig({ testTimeout: VIEW_TEST_TIMEOUT_MS });
@@ -48,7 +54,7 @@ export function useAccountViewHost(settings: Partial<SettingsData> = {}): Accoun
   beforeAll(async () => {
     configHome = mkdtempSync(join(tmpdir(), 'ovd-view-'));
     standin = await Standin.start();
-    harness = await HostHarness.start({ configHome, env: standin.env() });
+    harness = await HostHarness.start({ configHome, env: { ...standin.env(), ...env?.() } });
     setTransport(harness);
     connectSettingsServices();
   }, 30_000);

@@ -174,6 +174,26 @@ export interface UsageRecord {
   formulas_etag: string;
 }
 
+/** How the proxy computes its non-streamed turns (tests/standin/proxy_turns.hpp); every member optional. */
+export interface ProxyBehaviour {
+  /** "first" (default): X-Orva-Original-Tokens, X-Orva-Request-Id…; "second": X-Orva-Tokens-Original, X-Request-Id… */
+  spelling?: 'first' | 'second';
+  /** "honour" (default): X-Orva-Bypass: true is sent uncompressed, charged in full and echoed. */
+  bypass?: 'honour' | 'ignore';
+  /** "isolated" (default): memory per X-Orva-Session (else per conversation); "shared": one memory for all. */
+  sessions?: 'isolated' | 'shared';
+  /** A session remembers only its first N user messages; null (default): all. */
+  memory_limit?: number | null;
+  /** false: no X-Orva-Trelm-Oracle-Size, -Pinned-Facts, -Memory-Kb. */
+  memory_headers?: boolean;
+}
+
+export interface ProxyTurnsState {
+  behaviour: Required<ProxyBehaviour> | null;
+  /** Messages remembered per session key. */
+  sessions: Record<string, number>;
+}
+
 /** Where signIn stores the sign-in: the credential commands and web storage of one page. */
 export interface SignInTarget {
   storeCredential(key: string, value: string): Promise<unknown>;
@@ -211,6 +231,7 @@ export class Standin {
   usage(): Promise<UsageRecord>;
   seedUsage(patch: Partial<UsageRecord>): Promise<UsageRecord>;
   issueTokens(options?: IssueOptions): Promise<TokenSet>;
+  proxyTurns(behaviour?: ProxyBehaviour | null): Promise<ProxyTurnsState>;
   signIn(page: SignInTarget, options?: IssueOptions & { orvaKey?: boolean }): Promise<TokenSet>;
   stop(): Promise<void>;
 }

@@ -11,6 +11,7 @@
 //   state() / seed(patch)      the account: claims, profile, keys, tokens…
 //   usage() / seedUsage(patch) the usage history, plan, employees, formulas
 //   issueTokens(options)       a token set, as the token endpoint gives it
+//   proxyTurns(behaviour)      the proxy computes its turns (null: off)
 //   signIn(page, options)      a signed-in page without the browser
 // Roles: "account", "proxy", "openai", "anthropic", "mistral", "google", or
 // a public test name itself; "*" in a script's endpoint means any role. The
@@ -209,6 +210,16 @@ export class Standin {
   /** Seeds the usage record (the members given replace theirs); the record afterwards. */
   seedUsage(patch) {
     return this.control('POST', '/usage', patch);
+  }
+
+  /**
+   * Makes the proxy answer non-streamed chat turns from the request (token,
+   * billing and memory headers per turn, the bypass, a reply recalled from
+   * the session's memory; tests/standin/proxy_turns.hpp), every session
+   * forgotten; null turns it off. The behaviour and the sessions afterwards.
+   */
+  proxyTurns(behaviour = {}) {
+    return behaviour === null ? this.control('DELETE', '/proxy') : this.control('POST', '/proxy', behaviour);
   }
 
   /** A token set the account server accepts, with expires_at_ms. */

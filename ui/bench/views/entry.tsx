@@ -1,15 +1,21 @@
-// The analytics view's measure as a script for the real web view: bundled
-// by ./vite.config.ts and injected into the test build's page by
-// tests/e2e/usage.bench.mjs. It mounts its own copy of the view, over a chat
-// store holding 2,000 loaded messages and 500 memory points, beside the
-// page's own, and times the first paint of the charts and the longest gap
-// between frames while the view settles. Exposes one function on the window.
+// The views' measures as a script for the real web view: bundled by
+// ./vite.config.ts and injected into the test build's page by
+// tests/e2e/usage.bench.mjs and tests/e2e/lab.bench.mjs.
+// - The analytics view: it mounts its own copy of the view, over a chat
+//   store holding 2,000 loaded messages and 500 memory points, beside the
+//   page's own, and times the first paint of the charts and the longest gap
+//   between frames while the view settles.
+// - The lab's chart: three series of 50 points (a memory-bounds run's)
+//   mounted over the page, timed to its first painted frame.
+// Exposes one function on the window for each.
 import { createRoot } from 'react-dom/client';
 import { MemoryRouter } from 'react-router-dom';
 import type { Conversation, Message } from '../../lib/chatTypes';
+import type { LabTestChartPoint } from '../../lib/labTypes';
 import { useChatStore } from '../../store/chatStore';
 import { connectSettingsServices } from '../../store/settingsStore';
 import { AnalyticsView } from '../../views/analytics/AnalyticsView';
+import { LabRunChart } from '../../views/lab/LabRunChart';
 
 const frame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
 
@@ -76,4 +82,34 @@ async function measureAnalytics(options: { messages: number; points: number; set
   return [painted, longestGap];
 }
 
-(globalThis as unknown as { __ovdUsageViewsBench: typeof measureAnalytics }).__ovdUsageViewsBench = measureAnalytics;
+/** `series` lines of `perSeries` points each, levelling off as a memory-bounds run's do. */
+function labPoints(series: number, perSeries: number): LabTestChartPoint[] {
+  const names = ['oracle', 'pinned', 'memoryKb'];
+  const out: LabTestChartPoint[] = [];
+  for (let x = 1; x <= perSeries; x++)
+    for (let s = 0; s < series; s++) out.push({ series: names[s] ?? `s${s}`, x, y: Math.round((s + 1) * 6 * (1 - Math.exp(-x / 6))) });
+  return out;
+}
+
+/** Milliseconds from rendering the lab's chart to its first painted frame. */
+async function measureLabChart(options: { series: number; points: number }): Promise<number> {
+  const host = document.createElement('div');
+  host.style.cssText = 'position:fixed;left:0;top:0;width:800px;z-index:9999';
+  host.className = 'bg-orva-dark-bg';
+  document.body.append(host);
+  const root = createRoot(host);
+  const data = labPoints(options.series, options.points);
+  await frame();
+  const t0 = performance.now();
+  root.render(<LabRunChart points={data} theme="dark" />);
+  while (host.querySelectorAll('.recharts-line').length < options.series) await frame();
+  await frame();
+  const painted = performance.now() - t0;
+  root.unmount();
+  host.remove();
+  return painted;
+}
+
+const benchWindow = globalThis as unknown as { __ovdUsageViewsBench: typeof measureAnalytics; __ovdLabChartBench: typeof measureLabChart };
+benchWindow.__ovdUsageViewsBench = measureAnalytics;
+benchWindow.__ovdLabChartBench = measureLabChart;

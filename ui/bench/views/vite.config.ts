@@ -1,5 +1,6 @@
-// Bundles the usage views' measures (./entry.tsx) into one classic script
-// for tests/e2e/usage.bench.mjs, with the same build configuration as the page.
+// Bundles the views' measures (./entry.tsx) into one classic script for
+// tests/e2e/usage.bench.mjs and lab.bench.mjs, with the same build
+// configuration as the page.
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';

@@ -1,9 +1,7 @@
 // The conversation export file, written by the sidebar and the menu bar:
-// its text, its proposed file name, and the save itself (native save
-// dialog, then the host's `write_text_file`).
+// its text, its proposed file name, and the save itself (`saveJsonFile`).
 import type { Conversation, ConversationExport, Message } from '../chatTypes';
-import { invoke } from '../host/commands';
-import { message, save } from '../host/dialog';
+import { saveJsonFile } from '../exportFile';
 
 /** The export of a conversation and its messages as the store holds them: JSON with two-space indentation. */
 export function conversationExportText(
@@ -24,18 +22,6 @@ export function conversationExportName(title: string): string {
  * Asks where to save the export and writes it; false when the user cancelled.
  * The dialog's and the write's failures reach the caller unchanged.
  */
-export async function saveConversationExport(conversation: Conversation, messages: readonly Message[]): Promise<boolean> {
-  const text = conversationExportText(conversation, messages);
-  const path = await save({
-    defaultPath: conversationExportName(conversation.title),
-    filters: [{ name: 'JSON', extensions: ['json'] }],
-  });
-  if (path === null) return false;
-  await invoke('write_text_file', { path, contents: text });
-  return true;
-}
-
-/** A failure the user must acknowledge, as the native message box. */
-export function showErrorAlert(text: string): Promise<void> {
-  return message(text, { kind: 'error' }).then(() => undefined);
+export function saveConversationExport(conversation: Conversation, messages: readonly Message[]): Promise<boolean> {
+  return saveJsonFile(conversationExportName(conversation.title), conversationExportText(conversation, messages));
 }

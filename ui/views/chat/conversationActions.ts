@@ -1,6 +1,7 @@
 // What the sidebar and the File menu do to conversations: start a new one
 // and export one.
-import { saveConversationExport, showErrorAlert } from '../../lib/chat/conversationExport';
+import { saveConversationExport } from '../../lib/chat/conversationExport';
+import { showErrorAlert } from '../../lib/exportFile';
 import type { Conversation } from '../../lib/chatTypes';
 import { loadMessages } from '../../lib/persistence';
 import { useChatStore } from '../../store/chatStore';
