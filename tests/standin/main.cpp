@@ -46,6 +46,19 @@
 //        seeded, else an established account owing nothing.
 //   PUT  /api/me/customer-type {customer_type} "api" or "credit", kept in the
 //        profile as "customerType"; 400 for another value.
+//   GET  /api/me/billing-settings           the account's billing_settings
+//        (snake_case; no low-balance levels by default) with customer_type:
+//        the profile's customerType, else "api" for apiMode "own-key",
+//        else "credit".
+//   GET|PUT /api/me/autotopup               {enabled, trigger_usd (5),
+//        last_purchase_usd (null)}; PUT {enabled}: 400 unless a boolean,
+//        409 {"error":"no_prior_purchase"} for switching on while
+//        last_purchase_usd is null.
+//   POST /api/refund/request {} | {amount_usd} refunds the amount, else all
+//        of the balance less the remaining bonus: the profile's balance
+//        (and totalAvailableUsd) drop by it; {refund_id, amount_usd,
+//        status "pending"}; 400 for an amount not above 0 or above the
+//        refundable, 409 {"error":"nothing_refundable"} when nothing is.
 //   PUT  /api/me/api-settings {apiMode?, useProxy?}, /api/me/theme {theme},
 //        /api/me/culture {culture}, /api/me/currency {currency}: stored in
 //        the profile (apiMode, useProxy, preferredTheme, preferredCulture,
@@ -111,11 +124,13 @@
 //   POST   /reset    queues, log and account back to their start; held and
 //                    streaming answers are cut
 //   GET    /state    the account: claims, expires_in, rotation, authorize,
-//                    profile, orva_key, provider_keys, codes, access_tokens,
+//                    profile, orva_key, provider_keys, billing_settings,
+//                    autotopup, refunds, codes, access_tokens,
 //                    refresh_tokens, and catalogue (bootstrap, etag,
 //                    version, allowed_models, customer_type, preferences,
 //                    checkouts)
-//   POST   /state    seeds it: claims and profile (JSON merge patches),
+//   POST   /state    seeds it: claims, profile, billing_settings and
+//                    autotopup (JSON merge patches),
 //                    balance, orva_key (text or null), expires_in, rotation,
 //                    authorize {mode, error, error_description},
 //                    provider_keys [{provider, key | keyPrefix, …}] (replaces
