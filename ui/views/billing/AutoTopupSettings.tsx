@@ -22,7 +22,8 @@ export function AutoTopupSettings() {
   const [hidden, setHidden] = useState(false);
   const [saving, setSaving] = useState(false);
   const [saved, setSaved] = useState(false);
-  const [error, setError] = useState('');
+  // The failed save itself, so its text follows the interface language.
+  const [failure, setFailure] = useState<SaveAutoTopupResult | null>(null);
   const alive = useRef(true);
   const defaultTrigger = useRef(billing.autotopupTriggerUsd);
   defaultTrigger.current = billing.autotopupTriggerUsd;
@@ -63,14 +64,14 @@ export function AutoTopupSettings() {
     const next = !state.enabled;
     setSaving(true);
     setSaved(false);
-    setError('');
+    setFailure(null);
     const result = await saveAutoTopup(next).catch(() => REJECTED);
     if (!alive.current) return;
     if (result.ok) {
       setState({ ...state, enabled: next });
       setSaved(true);
     } else {
-      setError(autoTopupFailureText(result, t));
+      setFailure(result);
     }
     setSaving(false);
   };
@@ -115,9 +116,9 @@ export function AutoTopupSettings() {
           </span>
         )}
       </div>
-      {error && (
+      {failure && (
         <p role="alert" className="text-xs text-orva-danger" data-testid="autotopup-error">
-          {error}
+          {autoTopupFailureText(failure, t)}
         </p>
       )}
     </BillingCard>

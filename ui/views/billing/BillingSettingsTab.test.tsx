@@ -92,6 +92,9 @@ describe('the tab’s states', () => {
     await views.standin.script(CUSTOMER_TYPE, answer);
     await user.click(switchButton());
     expect(await screen.findByTestId('payment-method-error')).toHaveTextContent('Could not save. Try again.');
+    act(() => useSettingsStore.getState().setLanguage('nb'));
+    expect(screen.getByTestId('payment-method-error')).toHaveTextContent('Kunne ikke lagre. Prøv igjen.');
+    act(() => useSettingsStore.getState().setLanguage('en'));
     expect(useSettingsStore.getState().apiMode).toBe('orva-credits');
     expect(storedApiMode()).toBe('orva-credits');
     expect(localStorage.getItem(SETTINGS_STORAGE_KEY)).toBe(stored);
@@ -263,6 +266,17 @@ describe('automatic top-up', () => {
     expect(await screen.findByTestId('autotopup-error')).toHaveTextContent(text);
     expect(toggle()).toHaveTextContent('Turn on');
     expect(screen.queryByTestId('autotopup-saved')).toBeNull();
+  });
+
+  it('shows a failure in the language chosen afterwards', async () => {
+    const user = userEvent.setup();
+    await views.standin.script(AUTOTOPUP_PUT, { status: 503 });
+    await openTab();
+    await waitFor(() => expect(toggle()).toBeEnabled());
+    await user.click(toggle());
+    await screen.findByTestId('autotopup-error');
+    act(() => useSettingsStore.getState().setLanguage('nb'));
+    expect(screen.getByTestId('autotopup-error')).toHaveTextContent('Kunne ikke lagre automatisk påfylling (HTTP 503)');
   });
 
   it('takes the settings’ trigger when the server’s is not above 0, and says so', async () => {

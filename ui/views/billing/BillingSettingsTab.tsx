@@ -27,6 +27,7 @@ import { SavingsFormulaCard } from './SavingsFormulaCard';
 const buttonClass =
   'inline-flex items-center justify-center gap-2 rounded-lg px-3 py-1.5 text-sm font-medium focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent disabled:cursor-not-allowed disabled:opacity-60';
 const primaryButton = `${buttonClass} bg-orva-accent text-white hover:bg-orva-accent2`;
+const dangerButton = `${buttonClass} bg-orva-danger text-white hover:bg-orva-danger/90`;
 const outlineButton = `${buttonClass} border border-current hover:bg-black/5 dark:hover:bg-white/5`;
 const mutedText = 'text-orva-light-muted dark:text-orva-dark-muted';
 
@@ -96,7 +97,7 @@ function SwitchResultCard({ type, hasActiveKey, onClose }: { type: CustomerType;
       <p className="text-xs text-orva-light-text dark:text-orva-dark-text">{t(hint)}</p>
       <div className="flex flex-wrap gap-2">
         {empty && (
-          <button type="button" className={primaryButton} onClick={() => setShowBuyCreditsModal(true, 'lowBalance')}>
+          <button type="button" className={dangerButton} onClick={() => setShowBuyCreditsModal(true, 'lowBalance')}>
             <CreditCard size={14} aria-hidden />
             {t('billing.switchNextStepBuyCredits')}
           </button>
@@ -154,7 +155,7 @@ export function BillingSettingsTab() {
   const [settings, setSettings] = useState<BillingSettings | null>(null);
   const [reloading, setReloading] = useState(false);
   const [switching, setSwitching] = useState(false);
-  const [error, setError] = useState('');
+  const [failed, setFailed] = useState(false);
   const [saved, setSaved] = useState(false);
   const [switchedTo, setSwitchedTo] = useState<CustomerType | null>(null);
   const [hasActiveKey, setHasActiveKey] = useState(false);
@@ -186,11 +187,11 @@ export function BillingSettingsTab() {
     switchRunning.current = true;
     const next: CustomerType = isApi ? 'credit' : 'api';
     setSwitching(true);
-    setError('');
+    setFailed(false);
     setSaved(false);
     try {
       if (!(await updateCustomerType(next))) {
-        if (alive.current) setError(t('billing.paymentMethodError'));
+        if (alive.current) setFailed(true);
         return;
       }
       changeApiMode(next === 'api' ? 'own-key' : 'orva-credits');
@@ -272,9 +273,9 @@ export function BillingSettingsTab() {
             {switching && <Loader2 size={14} aria-hidden className="animate-spin" />}
             {t(switching ? 'billing.paymentMethodSaving' : isApi ? 'billing.switchToCreditCta' : 'billing.switchToApiCta')}
           </button>
-          {error && (
+          {failed && (
             <p role="alert" className="text-xs text-orva-danger" data-testid="payment-method-error">
-              {error}
+              {t('billing.paymentMethodError')}
             </p>
           )}
         </div>

@@ -298,6 +298,18 @@ describe('the refund', () => {
     expect(dialog()).not.toHaveTextContent('14-day');
   });
 
+  it('shows a failure in the language chosen afterwards', async () => {
+    const user = userEvent.setup();
+    await account(25, {}, 5);
+    await openPage('$25.0000');
+    await views.standin.script(REFUND, { status: 410 });
+    await user.click(screen.getByRole('button', { name: 'Request refund' }));
+    await user.click(within(dialog()).getByRole('button', { name: 'Confirm refund' }));
+    await waitFor(() => expect(dialog()).toHaveAttribute('data-step', 'error'));
+    act(() => useSettingsStore.getState().setLanguage('nb'));
+    expect(screen.getByTestId('refund-result')).toHaveTextContent('Fristen på 14 dager for refusjon har gått ut.');
+  });
+
   it('stays open after a success that leaves nothing refundable, until it is closed', async () => {
     const user = userEvent.setup();
     await account(25, {}, 5);

@@ -38,7 +38,8 @@ export function RefundDialog() {
   const bonus = useSettingsStore((s) => s.bonusRemainingUsd);
   const setCreditBalance = useSettingsStore((s) => s.setCreditBalance);
   const [step, setStep] = useState<Step>('closed');
-  const [error, setError] = useState('');
+  // The failed answer itself, so its title follows the interface language.
+  const [failure, setFailure] = useState<Extract<RefundResult, { ok: false }> | null>(null);
   const [refundedUsd, setRefundedUsd] = useState(0);
   const alive = useRef(true);
   const refundable = refundableUsd(balance, bonus);
@@ -52,13 +53,13 @@ export function RefundDialog() {
 
   const close = () => {
     setStep('closed');
-    setError('');
+    setFailure(null);
   };
   const processing = step === 'processing';
 
   const confirm = async () => {
     setStep('processing');
-    setError('');
+    setFailure(null);
     const before = useSettingsStore.getState().creditBalance;
     const result = await requestRefund();
     if (result.ok) {
@@ -69,7 +70,7 @@ export function RefundDialog() {
       setStep('success');
     } else {
       if (!alive.current) return;
-      setError(failureTitle(result, t));
+      setFailure(result);
       setStep('error');
     }
   };
@@ -140,7 +141,7 @@ export function RefundDialog() {
                 </span>
                 <div className="flex flex-col gap-1 pt-2">
                   <h2 id="refund-title" className="text-base font-semibold" data-testid="refund-result">
-                    {step === 'success' ? t('billing.refund.success') : error}
+                    {failure ? failureTitle(failure, t) : t('billing.refund.success')}
                   </h2>
                   {step === 'success' && refundedUsd > 0 && (
                     <p className="font-mono text-lg font-semibold text-orva-success" data-testid="refund-amount">

@@ -22,7 +22,7 @@ function BillingRow({
 }) {
   return (
     <div className={`flex items-baseline justify-between gap-3 text-sm ${bold ? 'font-semibold' : ''} ${indent ? 'pl-4' : ''}`}>
-      <dt className={accent ? ACCENTS[accent] : 'text-orva-light-muted dark:text-orva-dark-muted'}>{(indent ? '↳ ' : '') + label}</dt>
+      <dt className={accent ? ACCENTS[accent] : bold ? '' : 'text-orva-light-muted dark:text-orva-dark-muted'}>{(indent ? '↳ ' : '') + label}</dt>
       <dd className={`font-mono ${accent ? ACCENTS[accent] : ''}`}>{value}</dd>
     </div>
   );
