@@ -98,7 +98,7 @@ describe('the payment-method tab', () => {
     assert.equal((await standin.requests(SETTINGS)).length, 1);
     await scrollTo('[data-testid="switch-result"]');
     await screens(session, 'billing-tab-credit-empty');
-    await click(session, '[data-testid="switch-result"] button.bg-orva-accent');
+    await click(session, '[data-testid="switch-result"] button.bg-orva-danger');
     await session.waitForTestId('buy-credits-modal');
     assert.equal(await session.execute('return window.__ovdTest.settings.getState().buyCreditsReason'), 'lowBalance');
     await click(session, '[data-testid="buy-credits-modal"] button[aria-label="Close"]');
