@@ -27,6 +27,8 @@ let session;
 before(async () => {
   standin = await Standin.start();
   await standin.seedUsage({ entries: seededEntries() });
+  // The account server serves its billing settings (unseeded, the stand-in answers 404).
+  await standin.seed({ billing_settings: {} });
   driver = await Driver.start({ env: standin.env() });
   session = await driver.newSession();
   await startSignedIn(session, standin);

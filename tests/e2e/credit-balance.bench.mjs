@@ -47,6 +47,7 @@ function historyEntries(now = Date.now()) {
 const standin = await Standin.start();
 const driver = await Driver.start({ env: standin.env() });
 try {
+  await standin.seed({ billing_settings: {} });
   const session = await driver.newSession();
   await session.cmd('POST', '/timeouts', { script: 120000 });
   await signInProgram(session, standin);

@@ -56,7 +56,7 @@ struct Account {
   Json profile;  // the /api/me body
   std::optional<std::string> orva_key;
   Json provider_keys = Json::array();  // registry records: prefixes, never keys
-  Json billing_settings;               // /api/me/billing-settings without customer_type
+  Json billing_settings;               // /api/me/billing-settings without customer_type; null: 404
   Json autotopup;                      // {enabled, trigger_usd, last_purchase_usd}
   Json refunds = Json::array();        // the refunds granted: {refund_id, amount_usd}
   std::map<std::string, CodeGrant> codes;

@@ -15,9 +15,10 @@ double number_or(const Json& record, const char* name, double fallback) {
 }
 
 // GET /api/me/billing-settings (bearer): the account's settings with its
-// customer type.
+// customer type; 404 until they are seeded (a server without the endpoint).
 void billing_settings(Exchange& x, State& s) {
   if (!require_bearer(x, s.account)) return;
+  if (s.account.billing_settings.is_null()) return x.json(404, {{"error", "not_found"}});
   Json body = s.account.billing_settings;
   body["customer_type"] = account_customer_type(s.account.profile);
   x.json(200, body);

@@ -10,9 +10,10 @@
 
 namespace ovd::standin {
 
-// The billing settings the server holds for a new account, snake_case as
-// it sends them; without the two low-balance levels (no level set) and
-// without customer_type, which follows the account.
+// The billing settings a seeded account starts from, snake_case as the
+// server sends them; without the two low-balance levels (no level set) and
+// without customer_type, which follows the account. Unseeded, the endpoint
+// answers 404 and the page uses its built-in defaults.
 Json default_billing_settings();
 
 // The automatic top-up of a new account: off, a trigger of 5 USD, and no

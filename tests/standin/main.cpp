@@ -46,10 +46,11 @@
 //        seeded, else an established account owing nothing.
 //   PUT  /api/me/customer-type {customer_type} "api" or "credit", kept in the
 //        profile as "customerType"; 400 for another value.
-//   GET  /api/me/billing-settings           the account's billing_settings
-//        (snake_case; no low-balance levels by default) with customer_type:
-//        the profile's customerType, else "api" for apiMode "own-key",
-//        else "credit".
+//   GET  /api/me/billing-settings           404 until billing_settings is
+//        seeded (the first patch goes over the defaults, snake_case, with no
+//        low-balance levels; null takes it away), then those settings with
+//        customer_type: the profile's customerType, else "api" for apiMode
+//        "own-key", else "credit".
 //   GET|PUT /api/me/autotopup               {enabled, trigger_usd (5),
 //        last_purchase_usd (null)}; PUT {enabled}: 400 unless a boolean,
 //        409 {"error":"no_prior_purchase"} for switching on while
@@ -129,8 +130,8 @@
 //                    refresh_tokens, and catalogue (bootstrap, etag,
 //                    version, allowed_models, customer_type, preferences,
 //                    checkouts)
-//   POST   /state    seeds it: claims, profile, billing_settings and
-//                    autotopup (JSON merge patches),
+//   POST   /state    seeds it: claims, profile, billing_settings (or
+//                    null) and autotopup (JSON merge patches),
 //                    balance, orva_key (text or null), expires_in, rotation,
 //                    authorize {mode, error, error_description},
 //                    provider_keys [{provider, key | keyPrefix, …}] (replaces

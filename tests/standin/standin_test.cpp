@@ -489,12 +489,16 @@ TEST_F(StandinTest, account_status_and_customer_type_answer_the_signed_in_accoun
   EXPECT_EQ(Json::parse(call("GET", kSite, "/api/me", bearer(t))->body)["customerType"], "api");
 }
 
-TEST_F(StandinTest, billing_settings_carry_the_accounts_customer_type_and_seeded_members) {
+TEST_F(StandinTest, seeded_billing_settings_carry_the_accounts_customer_type) {
   const auto t = control("POST", "/tokens")["access_token"].get<std::string>();
   const std::string path = "/api/me/billing-settings";
   EXPECT_EQ(call("GET", kSite, path)->status, 401);
+  // Not deployed until seeded.
+  EXPECT_EQ(call("GET", kSite, path, bearer(t))->status, 404);
+  control("POST", "/state", {{"billing_settings", Json::object()}});
   auto settings = [&] { return Json::parse(call("GET", kSite, path, bearer(t))->body); };
   Json b = settings();
+  EXPECT_EQ(b["autotopup_amount_usd"], 15);
   EXPECT_EQ(b["customer_type"], "credit");
   EXPECT_EQ(b["savings_share_customer"], 0.6);
   EXPECT_FALSE(b.contains("balance_critical_threshold_usd"));
@@ -509,6 +513,8 @@ TEST_F(StandinTest, billing_settings_carry_the_accounts_customer_type_and_seeded
   EXPECT_EQ(b["balance_critical_threshold_usd"], 1);
   EXPECT_FALSE(b.contains("savings_share_customer"));
   EXPECT_EQ(b["savings_share_orvaco"], 0.4);
+  control("POST", "/state", {{"billing_settings", nullptr}});
+  EXPECT_EQ(call("GET", kSite, path, bearer(t))->status, 404);
 }
 
 TEST_F(StandinTest, automatic_top_up_switches_on_only_after_a_purchase) {

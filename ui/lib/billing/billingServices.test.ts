@@ -61,6 +61,7 @@ describe('updateCustomerType', () => {
   /** A page whose billing settings and allowed models are cached, with the start-up's model reload bound. */
   async function cachedPage() {
     const page = await signedInPage();
+    await fx.standin.seed({ billing_settings: {} });
     page.sync.setModelCacheReload(page.models.reloadModelsForAccountChange);
     await page.billing.getBillingSettings();
     await page.allowed.fetchAllowedModels('ovd');

@@ -6,7 +6,7 @@
 // worked example, the automatic top-up with its error texts, and the links.
 import { act, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { type Answer } from '../../../tests/e2e/lib/standin.mjs';
 import { getCurrentBillingSettings } from '../../lib/billingSettings';
 import { SETTINGS_STORAGE_KEY, useSettingsStore } from '../../store/settingsStore';
@@ -18,6 +18,9 @@ const SETTINGS = 'GET account /api/me/billing-settings';
 const LEGACY = 'GET account /api/billing/settings';
 const CUSTOMER_TYPE = 'PUT account /api/me/customer-type';
 const AUTOTOPUP_PUT = 'PUT account /api/me/autotopup';
+
+// The account server serves its billing settings (unseeded, the stand-in answers 404).
+beforeEach(() => views.standin.seed({ billing_settings: {} }));
 
 async function openTab() {
   const view = renderAt('/settings?tab=billing', <BillingSettingsTab />);

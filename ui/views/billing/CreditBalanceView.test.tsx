@@ -19,7 +19,11 @@ const HISTORY = 'GET account /api/usage/history';
 const PROFILE = 'GET account /api/me';
 const REFUND = 'POST account /api/refund/request';
 
-beforeEach(() => useChatStore.setState({ conversations: [] }));
+beforeEach(async () => {
+  useChatStore.setState({ conversations: [] });
+  // The account server serves its billing settings (unseeded, the stand-in answers 404).
+  await views.standin.seed({ billing_settings: {} });
+});
 
 /** The account's balance and bonus as the profile gives them, and the low-balance levels. */
 async function account(balance: number, levels: Record<string, number> = {}, bonus = 0, profile: Record<string, unknown> = {}) {
@@ -130,8 +134,8 @@ describe('the usage summary', () => {
     expect(screen.getByTestId('usage-total-spent')).toHaveTextContent('—');
     expect(screen.getByTestId('usage-average')).toHaveTextContent('—');
     await waitFor(() => expect(screen.getByTestId('usage-tokens')).toHaveTextContent('1,234'));
-    // The balance card does not wait for the history.
-    expect(screen.getByTestId('balance-value')).toHaveTextContent('$25.0000');
+    // The balance card does not wait for the history: the profile's balance comes all the same.
+    await waitFor(() => expect(screen.getByTestId('balance-value')).toHaveTextContent('$25.0000'));
   });
 
   it.each<[string, Answer | null]>([
