@@ -4,6 +4,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "billing.hpp"
 #include "codec.hpp"
 #include "lib/build_config.hpp"
 #include "standin.hpp"
@@ -244,7 +245,11 @@ void api_settings(Exchange& x, State& s) {
 }  // namespace
 
 Account::Account(std::string tag)
-    : run_tag(std::move(tag)), claims(default_claims()), profile(default_profile(claims)), orva_key(kDefaultOrvaKey) {}
+    : run_tag(std::move(tag)),
+      claims(default_claims()),
+      profile(default_profile(claims)),
+      orva_key(kDefaultOrvaKey),
+      autotopup(default_autotopup()) {}
 
 Json Account::issue(const Json& id_claims, const std::string& scope, const std::string& nonce, bool with_refresh,
                     const IssueOptions& options) {
@@ -301,6 +306,9 @@ Json Account::snapshot() const {
           {"profile", profile},
           {"orva_key", orva_key ? Json(*orva_key) : Json(nullptr)},
           {"provider_keys", provider_keys},
+          {"billing_settings", billing_settings},
+          {"autotopup", autotopup},
+          {"refunds", refunds},
           {"codes", codes_out},
           {"access_tokens", access_out},
           {"refresh_tokens", refresh_out}};
@@ -310,8 +318,10 @@ void Account::seed(const Json& patch) {
   if (!patch.is_object()) bad("the state patch must be an object");
   // Check everything first, so a bad patch changes nothing.
   for (const auto& [name, v] : patch.items()) {
-    if (name == "claims" || name == "profile") {
+    if (name == "claims" || name == "profile" || name == "autotopup") {
       if (!v.is_object()) bad(name + " must be an object (a JSON merge patch)");
+    } else if (name == "billing_settings") {
+      if (!v.is_object() && !v.is_null()) bad("billing_settings must be an object (a JSON merge patch) or null");
     } else if (name == "balance") {
       if (!v.is_number()) bad("balance must be a number");
     } else if (name == "orva_key") {
@@ -348,6 +358,15 @@ void Account::seed(const Json& patch) {
   for (const auto& [name, v] : patch.items()) {
     if (name == "claims") claims.merge_patch(v);
     else if (name == "profile") profile.merge_patch(v);
+    else if (name == "billing_settings") {
+      // The first patch starts from the defaults; null takes the endpoint away again.
+      if (v.is_null()) billing_settings = nullptr;
+      else {
+        if (billing_settings.is_null()) billing_settings = default_billing_settings();
+        billing_settings.merge_patch(v);
+      }
+    }
+    else if (name == "autotopup") autotopup.merge_patch(v);
     else if (name == "balance") {
       auto& credits = profile["credits"];
       if (!credits.is_object()) credits = Json::object();

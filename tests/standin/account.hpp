@@ -1,7 +1,7 @@
 // The account server's state and default handlers: the OpenID Connect
 // authority (authorize, token with PKCE S256, refresh with rotation), the
 // profile, the proxy key, the provider-key registry and the preference
-// pushes. One account: every token the stand-in accepts belongs to it.
+// pushes; the billing state that billing.cpp serves. One account: every token the stand-in accepts belongs to it.
 #pragma once
 
 #include <chrono>
@@ -56,6 +56,9 @@ struct Account {
   Json profile;  // the /api/me body
   std::optional<std::string> orva_key;
   Json provider_keys = Json::array();  // registry records: prefixes, never keys
+  Json billing_settings;               // /api/me/billing-settings without customer_type; null: 404
+  Json autotopup;                      // {enabled, trigger_usd, last_purchase_usd}
+  Json refunds = Json::array();        // the refunds granted: {refund_id, amount_usd}
   std::map<std::string, CodeGrant> codes;
   std::map<std::string, AccessGrant> access;
   std::map<std::string, RefreshGrant> refresh;

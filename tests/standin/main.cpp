@@ -51,6 +51,20 @@
 //        emailEmpty, emailBonusHalfBurned}: the profile's
 //        "notificationPreferences" when seeded or saved, else true, true,
 //        true, false; a PUT needs exactly the four booleans (else 400).
+//   GET  /api/me/billing-settings           404 until billing_settings is
+//        seeded (the first patch goes over the defaults, snake_case, with no
+//        low-balance levels; null takes it away), then those settings with
+//        customer_type: the profile's customerType, else "api" for apiMode
+//        "own-key", else "credit".
+//   GET|PUT /api/me/autotopup               {enabled, trigger_usd (5),
+//        last_purchase_usd (null)}; PUT {enabled}: 400 unless a boolean,
+//        409 {"error":"no_prior_purchase"} for switching on while
+//        last_purchase_usd is null.
+//   POST /api/refund/request {} | {amount_usd} refunds the amount, else all
+//        of the balance less the remaining bonus: the profile's balance
+//        (and totalAvailableUsd) drop by it; {refund_id, amount_usd,
+//        status "pending"}; 400 for an amount not above 0 or above the
+//        refundable, 409 {"error":"nothing_refundable"} when nothing is.
 //   PUT  /api/me/api-settings {apiMode?, useProxy?}, /api/me/theme {theme},
 //        /api/me/culture {culture}, /api/me/currency {currency}: stored in
 //        the profile (apiMode, useProxy, preferredTheme, preferredCulture,
@@ -120,11 +134,13 @@
 //   POST   /reset    queues, log and account back to their start; held and
 //                    streaming answers are cut
 //   GET    /state    the account: claims, expires_in, rotation, authorize,
-//                    profile, orva_key, provider_keys, codes, access_tokens,
+//                    profile, orva_key, provider_keys, billing_settings,
+//                    autotopup, refunds, codes, access_tokens,
 //                    refresh_tokens, and catalogue (bootstrap, etag,
 //                    version, allowed_models, customer_type, preferences,
 //                    checkouts)
-//   POST   /state    seeds it: claims and profile (JSON merge patches),
+//   POST   /state    seeds it: claims, profile, billing_settings (or
+//                    null) and autotopup (JSON merge patches),
 //                    balance, orva_key (text or null), expires_in, rotation,
 //                    authorize {mode, error, error_description},
 //                    provider_keys [{provider, key | keyPrefix, …}] (replaces

@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "billing.hpp"
 #include "catalogue.hpp"
 #include "chat.hpp"
 #include "notifications.hpp"
@@ -124,6 +125,7 @@ Standin::Standin(Ports ports)
   for (auto& r : usage_routes()) routes_.push_back(std::move(r));
   for (auto& r : shell_routes()) routes_.push_back(std::move(r));
   for (auto& r : notification_routes()) routes_.push_back(std::move(r));
+  for (auto& r : billing_routes()) routes_.push_back(std::move(r));
   for (auto& r : catalogue_routes()) routes_.push_back(std::move(r));
   for (auto& r : public_page_routes()) routes_.push_back(std::move(r));
   auto& s = https_.server();

@@ -5,6 +5,7 @@
 
 #include <future>
 
+#include "billing.hpp"
 #include "codec.hpp"
 #include "lib/build_config.hpp"
 #include "notifications.hpp"
@@ -508,6 +509,79 @@ TEST_F(StandinTest, account_status_and_customer_type_answer_the_signed_in_accoun
   EXPECT_EQ(call("PUT", kSite, "/api/me/customer-type", bearer(t), R"({"customer_type":"free"})")->status, 400);
   EXPECT_EQ(call("PUT", kSite, "/api/me/customer-type", {}, R"({"customer_type":"credit"})")->status, 401);
   EXPECT_EQ(Json::parse(call("GET", kSite, "/api/me", bearer(t))->body)["customerType"], "api");
+}
+
+TEST_F(StandinTest, seeded_billing_settings_carry_the_accounts_customer_type) {
+  const auto t = control("POST", "/tokens")["access_token"].get<std::string>();
+  const std::string path = "/api/me/billing-settings";
+  EXPECT_EQ(call("GET", kSite, path)->status, 401);
+  // Not deployed until seeded.
+  EXPECT_EQ(call("GET", kSite, path, bearer(t))->status, 404);
+  control("POST", "/state", {{"billing_settings", Json::object()}});
+  auto settings = [&] { return Json::parse(call("GET", kSite, path, bearer(t))->body); };
+  Json b = settings();
+  EXPECT_EQ(b["autotopup_amount_usd"], 15);
+  EXPECT_EQ(b["customer_type"], "credit");
+  EXPECT_EQ(b["savings_share_customer"], 0.6);
+  EXPECT_FALSE(b.contains("balance_critical_threshold_usd"));
+  control("POST", "/state", {{"profile", {{"apiMode", "own-key"}}}});
+  EXPECT_EQ(settings()["customer_type"], "api");
+  // A stored customer type wins over the payment mode.
+  call("PUT", kSite, "/api/me/customer-type", bearer(t), R"({"customer_type":"credit"})");
+  EXPECT_EQ(settings()["customer_type"], "credit");
+  EXPECT_EQ(control("POST", "/state", {{"billing_settings", 3}})["_status"], 400);
+  control("POST", "/state", {{"billing_settings", {{"balance_critical_threshold_usd", 1}, {"savings_share_customer", nullptr}}}});
+  b = settings();
+  EXPECT_EQ(b["balance_critical_threshold_usd"], 1);
+  EXPECT_FALSE(b.contains("savings_share_customer"));
+  EXPECT_EQ(b["savings_share_orvaco"], 0.4);
+  control("POST", "/state", {{"billing_settings", nullptr}});
+  EXPECT_EQ(call("GET", kSite, path, bearer(t))->status, 404);
+}
+
+TEST_F(StandinTest, automatic_top_up_switches_on_only_after_a_purchase) {
+  const auto t = control("POST", "/tokens")["access_token"].get<std::string>();
+  const std::string path = "/api/me/autotopup";
+  EXPECT_EQ(call("PUT", kSite, path, {}, R"({"enabled":false})")->status, 401);
+  EXPECT_EQ(Json::parse(call("GET", kSite, path, bearer(t))->body), default_autotopup());
+  auto on = call("PUT", kSite, path, bearer(t), R"({"enabled":true})");
+  EXPECT_EQ(on->status, 409);
+  EXPECT_EQ(Json::parse(on->body)["error"], "no_prior_purchase");
+  for (const char* body : {R"({"enabled":"yes"})", "{}", "[]", ""})
+    EXPECT_EQ(call("PUT", kSite, path, bearer(t), body)->status, 400) << body;
+  EXPECT_EQ(call("PUT", kSite, path, bearer(t), R"({"enabled":false})")->status, 200);
+  control("POST", "/state", {{"autotopup", {{"last_purchase_usd", 25}}}});
+  EXPECT_EQ(call("PUT", kSite, path, bearer(t), R"({"enabled":true})")->status, 200);
+  const Json state = Json::parse(call("GET", kSite, path, bearer(t))->body);
+  EXPECT_EQ(state["enabled"], true);
+  EXPECT_EQ(state["trigger_usd"], 5);
+  EXPECT_EQ(control("GET", "/state")["autotopup"]["last_purchase_usd"], 25);
+}
+
+TEST_F(StandinTest, a_refund_gives_back_the_balance_less_the_bonus_and_lowers_the_balance) {
+  const auto t = control("POST", "/tokens")["access_token"].get<std::string>();
+  const std::string path = "/api/refund/request";
+  EXPECT_EQ(call("POST", kSite, path, {}, "{}")->status, 401);
+  // The default profile holds 25 with a bonus of 5: 20 are refundable.
+  for (const char* body : {R"({"amount_usd":20.01})", R"({"amount_usd":0})", R"({"amount_usd":"5"})", "[]"})
+    EXPECT_EQ(call("POST", kSite, path, bearer(t), body)->status, 400) << body;
+  auto part = call("POST", kSite, path, bearer(t), R"({"amount_usd":5})");
+  ASSERT_EQ(part->status, 200);
+  EXPECT_EQ(Json::parse(part->body)["amount_usd"], 5.0);
+  auto rest = call("POST", kSite, path, bearer(t), "");
+  ASSERT_EQ(rest->status, 200);
+  const Json reply = Json::parse(rest->body);
+  EXPECT_EQ(reply["amount_usd"], 15.0);
+  EXPECT_EQ(reply["refund_id"], "standin-refund-2");
+  EXPECT_EQ(reply["status"], "pending");
+  const Json me = Json::parse(call("GET", kSite, "/api/me", bearer(t))->body);
+  EXPECT_EQ(me["credits"]["balance"], 5.0);
+  EXPECT_EQ(me["credits"]["totalAvailableUsd"], 10.0);
+  auto none = call("POST", kSite, path, bearer(t), "{}");
+  EXPECT_EQ(none->status, 409);
+  EXPECT_EQ(Json::parse(none->body)["error"], "nothing_refundable");
+  EXPECT_EQ(control("GET", "/state")["refunds"].size(), 2u);
+  EXPECT_DOUBLE_EQ(refundable_usd({{"credits", {{"balance", 3}, {"bonusRemainingUsd", 4}}}}), 0);
 }
 
 TEST_F(StandinTest, streams_end_as_scripted_and_a_reset_cuts_held_answers) {

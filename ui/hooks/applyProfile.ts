@@ -28,3 +28,15 @@ export function applyProfile(profile: AccountProfile, current: Pick<SettingsStat
   s.setFirstPurchaseAt(profile.firstPurchaseAt ?? null);
   s.setLowBalanceLevel(profile.lowBalanceLevel ?? null);
 }
+
+/**
+ * The profile's credits: the balance, the bonus and total available, the
+ * first purchase (none when absent) and the exchange rate when there is one.
+ */
+export function applyProfileCredits(profile: AccountProfile): void {
+  const s = useSettingsStore.getState();
+  s.setCreditBalance(profile.creditBalance);
+  s.setBonusAndTotalAvailable(profile.bonusRemainingUsd, profile.totalAvailableUsd);
+  s.setFirstPurchaseAt(profile.firstPurchaseAt ?? null);
+  if (profile.usdToNokRate) s.setUsdToNokRate(profile.usdToNokRate);
+}

@@ -35,16 +35,22 @@ export type PreferenceKind = 'api-settings' | 'theme' | 'language' | 'currency';
 /** Time (ms) of the last pull that got an answer; per window. */
 let lastApiSettingsSyncAt = 0;
 
-let reloadModelCaches: (() => Promise<void>) | null = null;
+let boundModelCacheReload: (() => Promise<void>) | null = null;
 
 /**
- * What runs, in the background, after the pull changed the payment mode:
- * dropping the allowed-model caches and reloading the model store. The
- * page's start-up binds it (the model store is out of this layer's reach);
- * null unbinds.
+ * What runs after a change of what the account may use (the pull changed
+ * the payment mode, in the background; a customer-type switch): dropping
+ * both allowed-model caches and reloading the model store. The page's
+ * start-up binds it (the model store is out of this layer's reach); null
+ * unbinds.
  */
 export function setModelCacheReload(reload: (() => Promise<void>) | null): void {
-  reloadModelCaches = reload;
+  boundModelCacheReload = reload;
+}
+
+/** Runs the bound reload; nothing while none is bound. Rejects with the reload's failure. */
+export async function reloadModelCaches(): Promise<void> {
+  if (boundModelCacheReload) await boundModelCacheReload();
 }
 
 const API_MODES: readonly ApiMode[] = ['orva-credits', 'own-key'];
@@ -69,12 +75,9 @@ async function applyAccountDocument(doc: Record<string, unknown>): Promise<void>
   const apiMode = oneOf(pickText(doc, 'apiMode'), API_MODES);
   if (apiMode && apiMode !== store().apiMode && !queued.has('api-settings')) {
     changeApiMode(apiMode);
-    const reload = reloadModelCaches;
-    if (reload) {
-      void reload().catch((e: unknown) =>
-        console.warn('[apiSettingsSync] model-cache reload after apiMode change failed:', e),
-      );
-    }
+    void reloadModelCaches().catch((e: unknown) =>
+      console.warn('[apiSettingsSync] model-cache reload after apiMode change failed:', e),
+    );
   }
   const useProxy = pickBool(doc, 'useProxy');
   if (useProxy !== undefined && useProxy !== store().useProxy && !queued.has('api-settings')) changeUseProxy(useProxy);

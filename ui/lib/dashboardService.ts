@@ -56,6 +56,11 @@ export function utcDateDaysAgo(days: number, nowMs = Date.now()): string {
   return new Date(nowMs - days * DAY_MS).toISOString().slice(0, 10);
 }
 
+/** Today's UTC calendar date. */
+export function todayIsoDate(nowMs = Date.now()): string {
+  return utcDateDaysAgo(0, nowMs);
+}
+
 /** The web view's IANA time zone, "UTC" when it reports none. */
 function timeZone(): string {
   try {

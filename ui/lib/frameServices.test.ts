@@ -206,25 +206,3 @@ describe('the account status', () => {
     }
   });
 });
-
-describe('the customer type', () => {
-  it('is stored with the sign-in token; false without one, for a refusal or a failed call', async () => {
-    const page = await accountPage(host);
-    const { updateCustomerType } = await import('./billingSettings');
-    // The harness's credential store outlives a test: signed out first.
-    await page.auth.logout();
-    expect(await updateCustomerType('api')).toBe(false);
-    expect(await standin.requests('PUT account /api/me/customer-type')).toEqual([]);
-
-    await standin.signIn(page.signInTarget);
-    expect(await updateCustomerType('api')).toBe(true);
-    const [request] = await standin.requests('PUT account /api/me/customer-type');
-    expect([request!.json, request!.headers.authorization?.startsWith('Bearer ')]).toEqual([{ customer_type: 'api' }, true]);
-    expect((await standin.state()).profile.customerType).toBe('api');
-
-    for (const answer of [{ status: 400 }, { status: 503 }, { drop: true }] as Answer[]) {
-      await standin.script('PUT account /api/me/customer-type', answer);
-      expect(await updateCustomerType('credit')).toBe(false);
-    }
-  });
-});

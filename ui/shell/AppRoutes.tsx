@@ -6,6 +6,7 @@
 import { lazy, Suspense, type ComponentType, type ReactElement } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { useSettingsStore } from '../store/settingsStore';
+import { CreditBalanceView } from '../views/billing/CreditBalanceView';
 import { ChatView } from '../views/chat/ChatView';
 import { DemoMessagesView } from '../views/help/DemoMessagesView';
 import { HelpView } from '../views/help/HelpView';
@@ -49,7 +50,7 @@ export const FRAME_ROUTES: readonly FrameRoute[] = [
   { path: '/settings/providers/:slug', element: <ProviderDetailView /> },
   { path: '/my-api-keys', element: <MyApiKeysView /> },
   { path: '/profile', element: <ProfileView /> },
-  { path: '/credit-balance', element: <PendingView titleKey="creditBalancePage.title" /> },
+  { path: '/credit-balance', element: <CreditBalanceView /> },
   { path: '/green-ai', element: lazyView(() => import('../views/greenAi/GreenAiView').then((m) => m.GreenAiView)) },
   { path: '/knowledge', element: <KnowledgeView /> },
   { path: '/reports', element: <PendingView titleKey="reports.hubTitle" /> },

@@ -2,6 +2,7 @@
 // schedule: the profile's balance and account figures, then the
 // manual-refresh event so the views showing figures reload.
 import { useCallback, useRef, useState } from 'react';
+import { applyProfileCredits } from '../hooks/applyProfile';
 import { dispatchManualRefresh } from '../hooks/manualRefresh';
 import { fetchProfile } from '../lib/accountProfile';
 import { useSettingsStore } from '../store/settingsStore';
@@ -17,11 +18,8 @@ export interface BalanceRefresh {
 export async function refreshBalance(): Promise<boolean> {
   const profile = await fetchProfile();
   if (!profile) return false;
+  applyProfileCredits(profile);
   const s = useSettingsStore.getState();
-  s.setCreditBalance(profile.creditBalance);
-  s.setBonusAndTotalAvailable(profile.bonusRemainingUsd, profile.totalAvailableUsd);
-  s.setFirstPurchaseAt(profile.firstPurchaseAt ?? null);
-  if (profile.usdToNokRate) s.setUsdToNokRate(profile.usdToNokRate);
   if (profile.email) s.setUserEmail(profile.email);
   if (profile.name) s.setUserName(profile.name);
   s.setEnterpriseDiscount(profile.enterpriseDiscountPct ?? null, profile.enterpriseDiscountReason ?? null, profile.enterpriseDiscountSetAt ?? null);

@@ -92,6 +92,10 @@ export interface AccountState {
   profile: Record<string, unknown>;
   orva_key: string | null;
   provider_keys: Record<string, unknown>[];
+  /** The /api/me/billing-settings body without customer_type (which follows the account); null: the endpoint answers 404. */
+  billing_settings: Record<string, unknown> | null;
+  autotopup: { enabled: boolean; trigger_usd: number; last_purchase_usd: number | null } & Record<string, unknown>;
+  refunds: { refund_id: string; amount_usd: number }[];
   codes: { code: string; used: boolean; redirect_uri: string; code_challenge: string; nonce: string; scope: string }[];
   access_tokens: { token: string; expires_at: string }[];
   refresh_tokens: { token: string; active: boolean }[];
@@ -128,6 +132,10 @@ export interface StatePatch {
   claims?: Record<string, unknown>;
   /** JSON merge patch over the /api/me body. */
   profile?: Record<string, unknown>;
+  /** JSON merge patch over the billing settings (snake_case; the first one over the defaults), or null for a 404. */
+  billing_settings?: Record<string, unknown> | null;
+  /** JSON merge patch over the automatic top-up ({enabled, trigger_usd, last_purchase_usd}). */
+  autotopup?: Record<string, unknown>;
   /** The profile's credits.balance (and totalAvailableUsd = balance + bonus). */
   balance?: number;
   orva_key?: string | null;

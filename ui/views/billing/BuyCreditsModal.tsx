@@ -2,8 +2,8 @@
 // account's minimum and the fixed maximum, then OrvaCo's web checkout in the
 // system browser. Shown while the settings store's flag is on; the frame
 // keeps it mounted, so the chosen preset survives a close.
-import { AlertTriangle, CreditCard, Loader2, Sparkles, X } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { AlertTriangle, CreditCard, Loader2, Sparkles } from 'lucide-react';
+import { useRef, useState } from 'react';
 import { useTranslation } from '../../i18n/useTranslation';
 import { useBillingSettings } from '../../hooks/useBillingSettings';
 import {
@@ -19,6 +19,7 @@ import {
 } from '../../lib/checkout';
 import { openExternalUrl, openOrvacoUserLink, ORVACO_PATHS } from '../../lib/urls';
 import { useSettingsStore } from '../../store/settingsStore';
+import { BillingDialog } from './BillingDialog';
 
 type Step = 'picker' | 'processing' | 'error';
 
@@ -51,7 +52,6 @@ export function BuyCreditsModal() {
   // checkout when it succeeds, but neither closes a dialog opened since nor
   // shows its failure there.
   const session = useRef(0);
-  const panel = useRef<HTMLDivElement>(null);
 
   const close = () => {
     session.current++;
@@ -60,22 +60,6 @@ export function BuyCreditsModal() {
     setCustom('');
     setError('');
   };
-  const closeRef = useRef(close);
-  closeRef.current = close;
-
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape' && step !== 'processing') closeRef.current();
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, [open, step]);
-
-  useEffect(() => {
-    if (open) panel.current?.focus();
-  }, [open]);
-
   if (!open) return null;
 
   const minimum = billing.minCreditPurchaseUsd;
@@ -110,137 +94,118 @@ export function BuyCreditsModal() {
   };
 
   return (
-    <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4 backdrop-blur-sm"
-      data-testid="buy-credits-backdrop"
-      onClick={(e) => {
-        if (e.target === e.currentTarget) close();
-      }}
+    <BillingDialog
+      labelledBy="buy-credits-title"
+      testId="buy-credits-modal"
+      backdropTestId="buy-credits-backdrop"
+      onClose={close}
+      escapeCloses={!processing}
+      outsideCloses
     >
-      <div
-        ref={panel}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="buy-credits-title"
-        tabIndex={-1}
-        data-testid="buy-credits-modal"
-        className="relative w-full max-w-md rounded-2xl border border-orva-light-border bg-orva-light-surface p-6 text-orva-light-text shadow-2xl outline-none dark:border-orva-dark-border dark:bg-orva-dark-surface dark:text-orva-dark-text"
-      >
-        <button
-          type="button"
-          aria-label={t('common.close')}
-          title={t('common.close')}
-          onClick={close}
-          className="absolute right-4 top-4 rounded-md p-1 text-orva-light-muted hover:text-orva-light-text focus-visible:outline-2 focus-visible:outline-orva-accent dark:text-orva-dark-muted dark:hover:text-orva-dark-text"
+      <header className="flex items-start gap-3 pr-8">
+        <span
+          className={
+            'flex h-10 w-10 shrink-0 items-center justify-center rounded-full ' +
+            (lowBalance ? 'bg-orva-warning/15 text-orva-warning' : 'bg-orva-accent/15 text-orva-accent')
+          }
         >
-          <X size={18} aria-hidden />
-        </button>
-
-        <header className="flex items-start gap-3 pr-8">
-          <span
-            className={
-              'flex h-10 w-10 shrink-0 items-center justify-center rounded-full ' +
-              (lowBalance ? 'bg-orva-warning/15 text-orva-warning' : 'bg-orva-accent/15 text-orva-accent')
-            }
-          >
-            {lowBalance ? <AlertTriangle size={20} aria-hidden data-testid="buy-credits-warning-icon" /> : <CreditCard size={20} aria-hidden />}
-          </span>
-          <div>
-            <h2 id="buy-credits-title" className="text-lg font-semibold">
-              {t('buyCredits.title')}
-            </h2>
-            <p className="mt-0.5 text-sm text-orva-light-muted dark:text-orva-dark-muted">
-              {t(lowBalance ? 'buyCredits.subtitleLowBalance' : 'buyCredits.subtitleNeutral')}
-            </p>
-          </div>
-        </header>
-
-        <div className="mt-5">
-          <div className="text-xs uppercase tracking-wide text-orva-light-muted dark:text-orva-dark-muted">{t('settings.creditBalance')}</div>
-          <div className={`font-mono text-3xl font-semibold ${BALANCE_CLASSES[tone]}`} data-testid="buy-credits-balance" data-tone={tone}>
-            {formatDialogMoney(balance)}
-          </div>
-        </div>
-
-        {firstPurchaseAt === null && balance > 0 && (
-          <p className="mt-3 rounded-lg border border-orva-accent/30 bg-orva-accent/10 p-3 text-xs" data-testid="buy-credits-bonus-note">
-            {t('buyCredits.loseBonusWarning').replace('{amount}', formatDialogMoney(balance))}
+          {lowBalance ? <AlertTriangle size={20} aria-hidden data-testid="buy-credits-warning-icon" /> : <CreditCard size={20} aria-hidden />}
+        </span>
+        <div>
+          <h2 id="buy-credits-title" className="text-lg font-semibold">
+            {t('buyCredits.title')}
+          </h2>
+          <p className="mt-0.5 text-sm text-orva-light-muted dark:text-orva-dark-muted">
+            {t(lowBalance ? 'buyCredits.subtitleLowBalance' : 'buyCredits.subtitleNeutral')}
           </p>
-        )}
-
-        <fieldset className="mt-5" disabled={processing}>
-          <legend className="mb-2 text-sm font-medium">{t('buyCredits.selectAmount')}</legend>
-          <div className="grid grid-cols-5 gap-2">
-            {BUY_CREDITS_PRESETS_USD.map((p) => {
-              const label = `$${p}`;
-              return (
-                <button
-                  key={p}
-                  type="button"
-                  aria-pressed={custom.trim() === '' && preset === p}
-                  className={presetClass(custom.trim() === '' && preset === p)}
-                  onClick={() => {
-                    setPreset(p);
-                    setCustom('');
-                  }}
-                >
-                  {label}
-                </button>
-              );
-            })}
-          </div>
-          <label className="mt-4 block text-sm font-medium" htmlFor="buy-credits-custom">
-            {t('buyCredits.customLabel')}
-          </label>
-          <input
-            id="buy-credits-custom"
-            inputMode="decimal"
-            value={custom}
-            onChange={(e) => setCustom(e.target.value)}
-            placeholder={t('buyCredits.customPlaceholder')}
-            className="mt-1 w-full rounded-lg border border-orva-light-border bg-orva-light-bg px-3 py-2 font-mono text-sm outline-none placeholder:font-sans placeholder:text-orva-light-muted focus:border-orva-accent dark:border-orva-dark-border dark:bg-orva-dark-bg dark:placeholder:text-orva-dark-muted"
-          />
-          {fault && (
-            <p className="mt-1 text-xs text-orva-warning" data-testid="buy-credits-warning">
-              {warnings[fault]}
-            </p>
-          )}
-        </fieldset>
-
-        <div className="mt-4 flex gap-2 rounded-lg bg-orva-light-bg p-3 text-xs dark:bg-orva-dark-bg">
-          <Sparkles size={14} aria-hidden className="mt-0.5 shrink-0 text-orva-accent" />
-          <div>
-            <div className="font-semibold">{t('chat.creditsStretchHeader')}</div>
-            <p className="mt-0.5 text-orva-light-muted dark:text-orva-dark-muted">{t('chat.creditsStretchBody')}</p>
-          </div>
         </div>
+      </header>
 
-        {step === 'error' && (
-          <p role="alert" className="mt-4 text-sm text-orva-danger" data-testid="buy-credits-error">
-            {error}
-          </p>
-        )}
-
-        <div className="mt-6 flex justify-end gap-2">
-          <button
-            type="button"
-            onClick={close}
-            disabled={processing}
-            className="rounded-lg border border-orva-light-border px-4 py-2 text-sm hover:bg-orva-light-bg focus-visible:outline-2 focus-visible:outline-orva-accent disabled:opacity-50 dark:border-orva-dark-border dark:hover:bg-orva-dark-bg"
-          >
-            {t('buyCredits.cancel')}
-          </button>
-          <button
-            type="button"
-            onClick={() => void checkout()}
-            disabled={!canCheckout}
-            className="inline-flex items-center gap-2 rounded-lg bg-orva-accent px-4 py-2 text-sm font-semibold text-white hover:bg-orva-accent2 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent disabled:cursor-not-allowed disabled:opacity-50"
-          >
-            {processing && <Loader2 size={14} aria-hidden className="animate-spin" />}
-            {t(processing ? 'buyCredits.processing' : 'buyCredits.openCheckout')}
-          </button>
+      <div className="mt-5">
+        <div className="text-xs uppercase tracking-wide text-orva-light-muted dark:text-orva-dark-muted">{t('settings.creditBalance')}</div>
+        <div className={`font-mono text-3xl font-semibold ${BALANCE_CLASSES[tone]}`} data-testid="buy-credits-balance" data-tone={tone}>
+          {formatDialogMoney(balance)}
         </div>
       </div>
-    </div>
+
+      {firstPurchaseAt === null && balance > 0 && (
+        <p className="mt-3 rounded-lg border border-orva-accent/30 bg-orva-accent/10 p-3 text-xs" data-testid="buy-credits-bonus-note">
+          {t('buyCredits.loseBonusWarning').replace('{amount}', formatDialogMoney(balance))}
+        </p>
+      )}
+
+      <fieldset className="mt-5" disabled={processing}>
+        <legend className="mb-2 text-sm font-medium">{t('buyCredits.selectAmount')}</legend>
+        <div className="grid grid-cols-5 gap-2">
+          {BUY_CREDITS_PRESETS_USD.map((p) => {
+            const label = `$${p}`;
+            return (
+              <button
+                key={p}
+                type="button"
+                aria-pressed={custom.trim() === '' && preset === p}
+                className={presetClass(custom.trim() === '' && preset === p)}
+                onClick={() => {
+                  setPreset(p);
+                  setCustom('');
+                }}
+              >
+                {label}
+              </button>
+            );
+          })}
+        </div>
+        <label className="mt-4 block text-sm font-medium" htmlFor="buy-credits-custom">
+          {t('buyCredits.customLabel')}
+        </label>
+        <input
+          id="buy-credits-custom"
+          inputMode="decimal"
+          value={custom}
+          onChange={(e) => setCustom(e.target.value)}
+          placeholder={t('buyCredits.customPlaceholder')}
+          className="mt-1 w-full rounded-lg border border-orva-light-border bg-orva-light-bg px-3 py-2 font-mono text-sm outline-none placeholder:font-sans placeholder:text-orva-light-muted focus:border-orva-accent dark:border-orva-dark-border dark:bg-orva-dark-bg dark:placeholder:text-orva-dark-muted"
+        />
+        {fault && (
+          <p className="mt-1 text-xs text-orva-warning" data-testid="buy-credits-warning">
+            {warnings[fault]}
+          </p>
+        )}
+      </fieldset>
+
+      <div className="mt-4 flex gap-2 rounded-lg bg-orva-light-bg p-3 text-xs dark:bg-orva-dark-bg">
+        <Sparkles size={14} aria-hidden className="mt-0.5 shrink-0 text-orva-accent" />
+        <div>
+          <div className="font-semibold">{t('chat.creditsStretchHeader')}</div>
+          <p className="mt-0.5 text-orva-light-muted dark:text-orva-dark-muted">{t('chat.creditsStretchBody')}</p>
+        </div>
+      </div>
+
+      {step === 'error' && (
+        <p role="alert" className="mt-4 text-sm text-orva-danger" data-testid="buy-credits-error">
+          {error}
+        </p>
+      )}
+
+      <div className="mt-6 flex justify-end gap-2">
+        <button
+          type="button"
+          onClick={close}
+          disabled={processing}
+          className="rounded-lg border border-orva-light-border px-4 py-2 text-sm hover:bg-orva-light-bg focus-visible:outline-2 focus-visible:outline-orva-accent disabled:opacity-50 dark:border-orva-dark-border dark:hover:bg-orva-dark-bg"
+        >
+          {t('buyCredits.cancel')}
+        </button>
+        <button
+          type="button"
+          onClick={() => void checkout()}
+          disabled={!canCheckout}
+          className="inline-flex items-center gap-2 rounded-lg bg-orva-accent px-4 py-2 text-sm font-semibold text-white hover:bg-orva-accent2 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent disabled:cursor-not-allowed disabled:opacity-50"
+        >
+          {processing && <Loader2 size={14} aria-hidden className="animate-spin" />}
+          {t(processing ? 'buyCredits.processing' : 'buyCredits.openCheckout')}
+        </button>
+      </div>
+    </BillingDialog>
   );
 }

@@ -4,7 +4,7 @@
 // spend overview and the latest requests. The snapshot and the
 // transactions load together when the view opens; afterwards only the
 // snapshot reloads, by the sync frequency and at each manual refresh.
-import { AlertTriangle, Cpu, Droplets, Leaf, Loader2, Ruler, Zap } from 'lucide-react';
+import { Cpu, Droplets, Leaf, Loader2, Ruler, Zap } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { getBillingHistory, getDashboardSnapshot, emptyBillingSummary, monthStartDate, todayDate } from '../../lib/dashboardService';
 import type { DashboardSnapshot, EnvironmentFootprint, UsageEntry } from '../../lib/dashboardTypes';
@@ -15,6 +15,7 @@ import { useManualRefreshListener } from '../../hooks/manualRefresh';
 import { useSyncFrequencyRefresh } from '../../hooks/useSyncFrequencyRefresh';
 import { useTranslation } from '../../i18n/useTranslation';
 import { useSettingsStore } from '../../store/settingsStore';
+import { BalanceAlert } from '../billing/BalanceAlert';
 import { DashboardStatCard } from './DashboardStatCard';
 import { DashboardSummaryCard } from './DashboardSummaryCard';
 import { DashboardUsageChart } from './DashboardUsageChart';
@@ -154,39 +155,7 @@ export function DashboardView() {
           </p>
         )}
 
-        {alert && (
-          <div
-            role="alert"
-            data-testid="balance-alert"
-            data-tone={alert === 'empty' ? 'danger' : 'warning'}
-            className={`flex flex-col gap-2 rounded-xl border p-4 ${
-              alert === 'empty'
-                ? 'border-orva-danger/50 bg-orva-danger/10 text-orva-danger'
-                : 'border-orva-warning/50 bg-orva-warning/10 text-orva-warning'
-            }`}
-          >
-            <div className="flex items-start gap-2">
-              <AlertTriangle size={18} aria-hidden className="mt-0.5 shrink-0" />
-              <div className="flex flex-col gap-0.5">
-                <p className="text-sm font-semibold">
-                  {t(alert === 'empty' ? 'creditBalancePage.emptyAlertTitle' : 'creditBalancePage.criticalAlertTitle')}
-                </p>
-                <p className="text-xs text-orva-light-text dark:text-orva-dark-text">
-                  {t(alert === 'empty' ? 'creditBalancePage.emptyAlertBody' : 'creditBalancePage.criticalAlertBody')}
-                </p>
-              </div>
-            </div>
-            <button
-              type="button"
-              onClick={() => setShowBuyCreditsModal(true, 'lowBalance')}
-              className={`w-full rounded-lg px-3 py-2 text-sm font-semibold text-white ${
-                alert === 'empty' ? 'bg-orva-danger hover:bg-orva-danger/90' : 'bg-orva-warning hover:bg-orva-warning/90'
-              }`}
-            >
-              {t('creditBalancePage.buyNowCta')}
-            </button>
-          </div>
-        )}
+        {alert && <BalanceAlert kind={alert} onBuy={() => setShowBuyCreditsModal(true, 'lowBalance')} />}
 
         <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
           <DashboardSummaryCard

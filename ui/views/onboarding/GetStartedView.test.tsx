@@ -7,7 +7,7 @@ import { renderAt, resetSettings } from '../../test/view';
 
 // The server's answer is not looked at: a refusal proceeds like a success.
 const billing = vi.hoisted(() => ({ updateCustomerType: vi.fn(async (_type: string) => false) }));
-vi.mock('../../lib/billingSettings', () => billing);
+vi.mock('../../lib/billing/customerType', () => billing);
 const { GetStartedView } = await import('./GetStartedView');
 
 beforeEach(() => {
