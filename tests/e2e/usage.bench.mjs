@@ -4,7 +4,7 @@
 // lines with their targets. Run inside a desktop session:
 // scripts/with-desktop node tests/e2e/usage.bench.mjs
 //   the route change from the green AI view to the dashboard until its last
-//     section (the transactions) has been painted: the median of
+//     section (the transactions) and its chart have been painted: the median of
 //     OVD_BENCH_ROUTES runs (default 11);
 //   the analytics view over 2,000 loaded messages and 500 memory points, a
 //     copy of the view mounted beside the page's own by the script of
@@ -42,8 +42,10 @@ try {
        const t0 = performance.now();
        history.pushState(null, '', '/dashboard');
        dispatchEvent(new PopStateEvent('popstate'));
+       // The transactions are the last section; the chart above them is drawn a frame after the view.
+       const chartDrawn = () => !document.querySelector('[data-testid="usage-chart"]') || document.querySelector('[data-testid="usage-chart"] svg');
        const tick = () => {
-         if (document.querySelector('[data-testid="transactions-section"] table, [data-testid="transactions-section"] p')) {
+         if (document.querySelector('[data-testid="transactions-section"] table, [data-testid="transactions-section"] p') && chartDrawn()) {
            requestAnimationFrame(() => done(performance.now() - t0));
          } else requestAnimationFrame(tick);
        };
