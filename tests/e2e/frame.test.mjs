@@ -1,16 +1,19 @@
 // The application frame of the real program, connected by a stored proxy key
 // against the OrvaCo stand-in: the design tokens with their entity tag, the
-// title bar's drag region and window buttons under a window manager, and the
+// title bar's drag region and window buttons under a window manager, the
+// File menu's export through the preset save dialog, and the
 // error screen (reached by handing the frame a broken settings value through
 // the test build's page seam) in both languages and themes.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { setTimeout as pause } from 'node:timers/promises';
 import { after, before, describe, it } from 'node:test';
 import { click, goTo, pathOf } from './lib/frame.mjs';
 import { saveScreen } from './lib/screens.mjs';
 import { Standin } from './lib/standin.mjs';
-import { Driver, forgetStoredSignIn, waitFor } from './lib/webdriver.mjs';
+import { Driver, forgetStoredSignIn, makeHome, waitFor } from './lib/webdriver.mjs';
 
 const TOKENS = 'GET account /api/design-tokens';
 
@@ -28,10 +31,13 @@ describe('the frame', () => {
   let standin;
   let driver;
   let session;
+  const home = makeHome();
+  const answers = join(home, 'dialog-answers.json');
   before(async () => {
     standin = await Standin.start();
     await standin.script(TOKENS, { etag: '"tokens-1"', json: { tokens: { 'orva-accent': '#ff00aa' } }, forever: true });
-    driver = await Driver.start({ env: standin.env() });
+    writeFileSync(answers, JSON.stringify({}));
+    driver = await Driver.start({ home, env: { ...standin.env(), OVD_TEST_DIALOG_ANSWERS: answers } });
     session = await driver.newSession();
     await session.waitForTestId('onboarding-view', 30000);
     // A stored proxy key counts as connected without a sign-in.
@@ -105,6 +111,51 @@ describe('the frame', () => {
     assert.deepEqual(await session.invoke('plugin:window|unminimize'), { ok: true, value: null });
     await waitFor(async () => !(await isMinimized(session)), { what: 'main back' });
     assert.equal(await pathOf(session), '/dashboard');
+  });
+
+  it('exports the active conversation from the File menu through the save dialog, and says so when there is none', async () => {
+    const target = join(home, 'exported.json');
+    writeFileSync(answers, JSON.stringify({ save: [target], message: [null] }));
+    const exportEntry = async () => {
+      await click(session, '[data-testid="menu-file"]');
+      await session.execute(
+        `const item = [...document.querySelectorAll('[data-testid="menu-bar"] [role="menu"] button')].find((b) => b.textContent.startsWith('Export'));
+         item.click();`,
+      );
+    };
+    // Nothing open: a message box, no save dialog.
+    await session.execute('window.__ovdTest.chat.store.getState().setActiveConversation(null)');
+    await exportEntry();
+    await waitFor(() => JSON.parse(readFileSync(answers, 'utf8')).calls?.length === 1, { what: 'the message box' });
+    const [box] = JSON.parse(readFileSync(answers, 'utf8')).calls;
+    assert.equal(box.cmd, 'plugin:dialog|message');
+    assert.equal(box.args.message, 'Start a new conversation or pick one from the list.');
+
+    await session.execute(
+      `const chat = window.__ovdTest.chat.store.getState();
+       chat.addConversation({ id: 'conv-export', title: 'Budget: Q3 / plans', createdAt: '2026-01-02T03:04:05.000Z', updatedAt: '2026-01-02T03:04:05.000Z' });
+       chat.setActiveConversation('conv-export', { skipLoad: true });
+       chat.setMessages([{ id: 'm1', convId: 'conv-export', role: 'user', content: 'Hello', ts: '2026-01-02T03:04:06.000Z' }]);`,
+    );
+    await exportEntry();
+    await waitFor(() => JSON.parse(readFileSync(answers, 'utf8')).calls?.length === 2, { what: 'the save dialog' });
+    const save = JSON.parse(readFileSync(answers, 'utf8')).calls[1];
+    assert.equal(save.cmd, 'plugin:dialog|save');
+    assert.equal(save.args.options.defaultPath, 'Budget-Q3-plans.json');
+    assert.deepEqual(save.args.options.filters, [{ name: 'JSON', extensions: ['json'] }]);
+    const written = await waitFor(() => {
+      try {
+        return readFileSync(target, 'utf8');
+      } catch {
+        return null;
+      }
+    }, { what: 'the export file' });
+    const file = JSON.parse(written);
+    assert.equal(file.conversation.id, 'conv-export');
+    assert.deepEqual(file.messages.map((m) => m.content), ['Hello']);
+    assert.match(file.exportedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    // Two-space indentation.
+    assert.match(written, /^\{\n {2}"conversation": \{\n {4}"id"/);
   });
 
   it('shows the error screen when a view fails to draw, in both languages, and Try again brings the frame back', async () => {
