@@ -2,6 +2,7 @@
 import { memo } from 'react';
 import { CartesianGrid, Line, LineChart, Tooltip, XAxis, YAxis } from 'recharts';
 import { ChartBox } from '../shared/ChartBox';
+import { gridAtWholeAxisTicks } from '../shared/chartGrid';
 import type { CompressionPoint } from './analyticsFigures';
 
 /** The axis labels, the same in every language. */
@@ -17,7 +18,7 @@ export const CompressionOverTimeChart = memo(function CompressionOverTimeChart({
     <ChartBox testId="compression-chart" className="h-[200px]" fallbackWidth={FALLBACK_WIDTH}>
       {(width, withTooltip) => (
         <LineChart width={width} height={200} data={points} margin={{ top: 8, right: 12, bottom: 16, left: 0 }}>
-          <CartesianGrid strokeDasharray="3 3" stroke="currentColor" strokeOpacity={0.15} />
+          <CartesianGrid strokeDasharray="3 3" stroke="currentColor" strokeOpacity={0.15} verticalCoordinatesGenerator={gridAtWholeAxisTicks} />
           <XAxis
             dataKey="n"
             type="number"

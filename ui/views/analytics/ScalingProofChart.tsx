@@ -7,6 +7,7 @@ import { replacePlaceholder } from '../../lib/chat/text';
 import { useTranslation } from '../../i18n/useTranslation';
 import { useChatStore } from '../../store/chatStore';
 import { ChartBox } from '../shared/ChartBox';
+import { gridAtWholeAxisTicks } from '../shared/chartGrid';
 import { contextAxisTick, scalingProof } from './scalingProof';
 import { seriesDots } from './seriesDots';
 import { WelcomeCta } from './WelcomeCta';
@@ -56,7 +57,7 @@ export const ScalingProofChart = memo(function ScalingProofChart() {
         <ChartBox testId="scaling-chart" className="h-[240px]" fallbackWidth={FALLBACK_WIDTH}>
           {(width, withTooltip) => (
             <LineChart width={width} height={240} data={proof.points} margin={{ top: 8, right: 16, bottom: 16, left: 8 }}>
-              <CartesianGrid strokeDasharray="3 3" stroke="currentColor" strokeOpacity={0.15} />
+              <CartesianGrid strokeDasharray="3 3" stroke="currentColor" strokeOpacity={0.15} verticalCoordinatesGenerator={gridAtWholeAxisTicks} />
               <XAxis
                 dataKey="turn"
                 type="number"
