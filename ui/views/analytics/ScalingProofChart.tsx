@@ -106,7 +106,8 @@ export const ScalingProofChart = memo(function ScalingProofChart() {
                   strokeDasharray="4 4"
                   label={{
                     value: replacePlaceholder(t('scalingProof.plateauReached'), '{n}', String(proof.plateauTurn)),
-                    position: 'insideTopRight',
+                    // On the side of the line with more room: a plateau is mostly early, near the axis.
+                  position: proof.plateauTurn <= proof.points.length / 2 ? 'insideTopLeft' : 'insideTopRight',
                     fontSize: 11,
                     fill: 'var(--color-orva-success)',
                   }}
