@@ -1,47 +1,50 @@
 // The box a chart is drawn in. Drawing a chart is one long task that the web
-// view cannot interrupt, so a view's charts are drawn after its first frame
-// has been painted, one chart per frame, in the order their boxes appeared:
-// the rest of the view shows at once and no frame carries more than one
-// chart. A chart is drawn only once its box has been measured, so it is laid
-// out once, at its real width. Its tooltip, which only a pointer or the
-// keyboard brings up, is set up on the first pointer entry or focus: a
-// tooltip prepares itself for every point of the series.
-import { useEffect, useState, type ReactNode } from 'react';
+// view cannot interrupt, so charts that appear together take turns: the
+// first is drawn with the view, each further one after the previous frame
+// has been painted, so no frame carries more than one chart and a view with
+// one chart loses nothing. A chart is drawn only once its box has been
+// measured, so it is laid out once, at its real width. Its tooltip, which
+// only a pointer or the keyboard brings up, is set up on the first pointer
+// entry or focus: a tooltip prepares itself for every point of the series.
+import { useLayoutEffect, useState, type ReactNode } from 'react';
 import { useElementWidth } from '../../hooks/useElementWidth';
 
 const waitingForTurn: Array<() => void> = [];
-let turnsRunning = false;
+/** A chart has drawn and the frame that shows it has not been painted yet. */
+let turnTaken = false;
 
-/** After the next painted frame, the first waiting chart draws; then the next, a frame later. */
-function giveTurns(): void {
-  if (turnsRunning) return;
-  turnsRunning = true;
+/** After the next painted frame, the next waiting chart draws; and so on until none waits. */
+function passTurnAfterPaint(): void {
   // A task queued in a frame's animation callback runs once that frame is painted.
-  const afterNextPaint = () =>
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        const draw = waitingForTurn.shift();
-        if (!draw) {
-          turnsRunning = false;
-          return;
-        }
-        draw();
-        afterNextPaint();
-      }, 0),
-    );
-  afterNextPaint();
+  requestAnimationFrame(() =>
+    setTimeout(() => {
+      const draw = waitingForTurn.shift();
+      if (!draw) {
+        turnTaken = false;
+        return;
+      }
+      draw();
+      passTurnAfterPaint();
+    }, 0),
+  );
 }
 
 /** Whether this box's turn to draw has come (true from then on). */
 function useDrawTurn(): boolean {
   const [turn, setTurn] = useState(false);
-  useEffect(() => {
+  // A layout effect: the first chart of a view draws before the view's first paint.
+  useLayoutEffect(() => {
     let alive = true;
     const draw = () => {
       if (alive) setTurn(true);
     };
-    waitingForTurn.push(draw);
-    giveTurns();
+    if (!turnTaken) {
+      turnTaken = true;
+      draw();
+      passTurnAfterPaint();
+    } else {
+      waitingForTurn.push(draw);
+    }
     return () => {
       alive = false;
       const at = waitingForTurn.indexOf(draw);
