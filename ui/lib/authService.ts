@@ -395,7 +395,7 @@ async function refreshWithoutExpiry(token: string): Promise<string | null> {
  */
 export async function getAccessToken(): Promise<string | null> {
   try {
-    const token = await readAccessToken();
+    const token = await getCredential('AUTH_TOKEN');
     if (!token) {
       console.warn('[auth] getAccessToken: AUTH_TOKEN not found in keychain');
       return null;
@@ -425,21 +425,6 @@ export async function getAccessToken(): Promise<string | null> {
     console.warn('[auth] getAccessToken: the credential store could not be read:', e);
     return null;
   }
-}
-
-/** The stored access token read now, or by a read that is already under way. */
-let accessTokenRead: Promise<string | null> | null = null;
-
-/**
- * Reads `AUTH_TOKEN` from the credential store; callers that ask while a read
- * is under way share it. A view's first load asks for the token once per
- * request, all at once, and the store answers one call after the other.
- */
-function readAccessToken(): Promise<string | null> {
-  accessTokenRead ??= getCredential('AUTH_TOKEN').finally(() => {
-    accessTokenRead = null;
-  });
-  return accessTokenRead;
 }
 
 /** Whether an `AUTH_TOKEN` exists. */
