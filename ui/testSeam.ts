@@ -14,6 +14,7 @@ import * as auth from './lib/authService';
 import { sendChatTurn, stopChatTurn } from './lib/chat/sendChatTurn';
 import * as chatClient from './lib/chatClient';
 import * as credentials from './lib/credentials';
+import * as designTokens from './lib/designTokens';
 import * as outbox from './lib/outbox';
 import * as persistence from './lib/persistence';
 import * as registry from './lib/providerKeyRegistry';
@@ -30,6 +31,7 @@ const seam = {
   chat: { sendChatTurn, stopChatTurn, connectChatServices, store: useChatStore },
   chatClient,
   credentials,
+  designTokens,
   lab: { store: useLabStore },
   outbox,
   persistence,

@@ -92,7 +92,21 @@ try {
          await until(() => rows() === all);
          await frames();
        }
-       return { times: times.slice(2), all };
+       // The floor: a one-line change of the same page to its painted frame.
+       const floor = [];
+       for (let i = 0; i < runs + 2; i++) {
+         const t0 = performance.now();
+         const mark = document.createElement('span');
+         mark.textContent = String(i);
+         mark.style.cssText = 'position:fixed;left:0;bottom:0';
+         document.body.append(mark);
+         await until(() => mark.isConnected);
+         await frames();
+         floor.push(performance.now() - t0);
+         mark.remove();
+         await frames();
+       }
+       return { times: times.slice(2), all, floor: floor.slice(2) };
      })().then(done, (e) => done({ error: String(e) }));`,
     [runs],
   );
@@ -102,6 +116,9 @@ try {
   const label = (t) => t.padEnd(52);
   console.log(`${label(`model picker opened to its painted list (${MODELS} models)`)} ${median(picker.times).toFixed(1).padStart(8)} ms  (target <= 150.0)`);
   console.log(`${label(`models tab: one search keystroke painted (${search.all} rows)`)} ${median(search.times).toFixed(1).padStart(8)} ms  (target <= 50.0)`);
+  console.log(
+    `${label('  a one-line change of that page to its paint (floor)')} ${median(search.floor).toFixed(1).padStart(8)} ms  (keystroke ratio ${(median(search.times) / median(search.floor)).toFixed(2)})`,
+  );
 } finally {
   await driver.stop();
   await standin.stop();

@@ -4,14 +4,15 @@
 // lines with their targets. Run inside a desktop session:
 // scripts/with-desktop node tests/e2e/usage.bench.mjs
 //   the route change from the green AI view to the dashboard until its last
-//     section (the transactions) has been painted: the median of
+//     section (the transactions) and its chart have been painted: the median of
 //     OVD_BENCH_ROUTES runs (default 11);
 //   the analytics view over 2,000 loaded messages and 500 memory points, a
 //     copy of the view mounted beside the page's own by the script of
 //     ui/bench/views/: the median time to the charts' first paint and the
 //     longest frame gap while it settles, over 5 runs;
 //   a step of the green AI simulator's slider until it has been painted:
-//     the median of 60 steps, with the count-up of the figures running.
+//     the median of 60 steps, with the count-up of the figures running,
+//     beside a one-line change of the same page (the web view's own floor).
 import { buildPageScript } from './lib/pageScript.mjs';
 import { Standin } from './lib/standin.mjs';
 import { go, seededEntries, signInProgram } from './lib/usageSession.mjs';
@@ -42,8 +43,10 @@ try {
        const t0 = performance.now();
        history.pushState(null, '', '/dashboard');
        dispatchEvent(new PopStateEvent('popstate'));
+       // The transactions are the last section; the chart above them is drawn a frame after the view.
+       const chartDrawn = () => !document.querySelector('[data-testid="usage-chart"]') || document.querySelector('[data-testid="usage-chart"] svg');
        const tick = () => {
-         if (document.querySelector('[data-testid="transactions-section"] table, [data-testid="transactions-section"] p')) {
+         if (document.querySelector('[data-testid="transactions-section"] table, [data-testid="transactions-section"] p') && chartDrawn()) {
            requestAnimationFrame(() => done(performance.now() - t0));
          } else requestAnimationFrame(tick);
        };
@@ -56,9 +59,16 @@ try {
   await session.execute(analyticsScript);
   const analytics = [];
   for (let run = 0; run < 5; run++) {
-    const result = await session.executeAsync(
-      `const done = arguments[0];
-       window.__ovdUsageViewsBench({ messages: 2000, points: 500, settleMs: 1500 }).then(done, (e) => done({ error: String(e) }));`,
+    // One run takes seconds on a loaded machine: longer than the client's default wait for an answer.
+    const result = await driver.request(
+      'POST',
+      `/session/${session.id}/execute/async`,
+      {
+        script: `const done = arguments[0];
+                 window.__ovdUsageViewsBench({ messages: 2000, points: 500, settleMs: 1500 }).then(done, (e) => done({ error: String(e) }));`,
+        args: [],
+      },
+      120000,
     );
     if (result.error) throw new Error(result.error);
     analytics.push(result);
@@ -85,6 +95,28 @@ try {
      })().then(done, (e) => done({ error: String(e) }));`,
   );
   if (steps.error) throw new Error(steps.error);
+  // The floor: a one-line change of the same page to its painted frame, once the count-up has ended.
+  const floor = await session.executeAsync(
+    `const done = arguments[0];
+     const afterPaint = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+     (async () => {
+       await new Promise((r) => setTimeout(r, 1500));
+       const times = [];
+       for (let i = 0; i < 64; i++) {
+         await new Promise((r) => requestAnimationFrame(r));
+         const t0 = performance.now();
+         const mark = document.createElement('span');
+         mark.textContent = String(i);
+         mark.style.cssText = 'position:fixed;left:0;bottom:0';
+         document.body.append(mark);
+         await afterPaint();
+         if (i >= 4) times.push(performance.now() - t0);
+         mark.remove();
+       }
+       return times;
+     })().then(done, (e) => done({ error: String(e) }));`,
+  );
+  if (floor.error) throw new Error(floor.error);
   await session.close();
 
   console.log(`${label(`route change to the dashboard's last section painted (${routeRuns} runs)`)} ${median(routeTimes).toFixed(1).padStart(8)} ms  (target <= 400)`);
@@ -93,6 +125,9 @@ try {
   console.log(`${label('analytics, 2,000 messages and 500 memory points, to paint')} ${median(paints).toFixed(1).padStart(8)} ms  (target <= 300)`);
   console.log(`${label('  its longest frame gap while settling (worst of 5)')} ${Math.max(...gaps).toFixed(1).padStart(8)} ms  (target <= 50)`);
   console.log(`${label('green AI slider step to paint (60 steps)')} ${median(steps).toFixed(1).padStart(8)} ms  (target <= 16)`);
+  console.log(
+    `${label('  a one-line change of that page to its paint (floor)')} ${median(floor).toFixed(1).padStart(8)} ms  (slider ratio ${(median(steps) / median(floor)).toFixed(2)})`,
+  );
 } finally {
   await driver.stop();
   await standin.stop();

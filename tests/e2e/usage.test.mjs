@@ -56,7 +56,11 @@ describe('the usage views, signed in', () => {
     assert.match(await text(session, '[data-testid="summary-keys"]'), /^API keys2$/);
     const rows = await session.execute('return document.querySelectorAll(\'[data-testid="transactions-section"] tbody tr\').length');
     assert.equal(rows, 10);
-    const bars = await session.execute('return document.querySelectorAll(\'[data-testid="usage-chart"] .recharts-bar-rectangle\').length');
+    // The chart is drawn a frame after the rest of the view.
+    const bars = await waitFor(
+      async () => (await session.execute('return document.querySelectorAll(\'[data-testid="usage-chart"] .recharts-bar-rectangle\').length')) || null,
+      { what: 'the daily bars' },
+    );
     assert.ok(bars >= 28 && bars <= 31, `${bars} daily bars`);
     // Without a critical level from the billing settings there is no alert.
     assert.equal(await session.execute('return !!document.querySelector(\'[data-testid="balance-alert"]\')'), false);

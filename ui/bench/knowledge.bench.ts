@@ -89,21 +89,30 @@ describe('knowledge store through the channel and the SQL plug-in', () => {
         });
       }
       const { useKnowledgeStore } = await import('../store/knowledgeStore');
+      // The floor: the same statement as a bare plugin:sql|select. The three
+      // take turns, so load on the machine and the collector weigh on each alike.
+      const bareSelect = () =>
+        raw.select(
+          'SELECT id, filename, content, pinned, created_at, user_id FROM knowledge_docs WHERE user_id = $1 ORDER BY created_at DESC',
+          ['bench-user'],
+        );
       const times: number[] = [];
-      for (let run = 0; run < 21; run++) {
+      const repository: number[] = [];
+      const bare: number[] = [];
+      const timed = async (into: number[], f: () => Promise<unknown>) => {
         const t0 = performance.now();
-        await useKnowledgeStore.getState().loadDocuments();
-        times.push(performance.now() - t0);
+        await f();
+        into.push(performance.now() - t0);
+      };
+      for (let run = 0; run < 21; run++) {
+        await timed(times, () => useKnowledgeStore.getState().loadDocuments());
         expectThat(useKnowledgeStore.getState().documents.length === 200, 'expected 200 documents');
+        await timed(repository, () => page.persistence.loadKnowledgeDocs());
+        await timed(bare, bareSelect);
       }
       lines.push(`loadDocuments (200 documents of 50,000 chars): median ${median(times).toFixed(1)} ms (target <= 300 ms)`);
-      const repository: number[] = [];
-      for (let run = 0; run < 21; run++) {
-        const t0 = performance.now();
-        await page.persistence.loadKnowledgeDocs();
-        repository.push(performance.now() - t0);
-      }
       lines.push(`  of which loadKnowledgeDocs alone: median ${median(repository).toFixed(1)} ms`);
+      lines.push(`  the same select, bare: median ${median(bare).toFixed(1)} ms (loadDocuments ratio ${(median(times) / median(bare)).toFixed(2)})`);
     } finally {
       await host.stop();
     }

@@ -12,6 +12,7 @@ import {
 } from '../test/pdfFixtures';
 import {
   extractTextFromPdf,
+  PDF_PAGES_IN_FLIGHT,
   pdfJsOpener,
   type PdfDocument,
   type PdfJsModule,
@@ -119,11 +120,36 @@ function standIn(pages: readonly (readonly (string | object)[] | Error)[], numPa
 }
 
 describe('extractTextFromPdf over a stand-in document', () => {
-  it('releases each page after reading it, and the document when a page fails', async () => {
+  it('releases each page it read (the pages read ahead too), and the document when a page fails', async () => {
     const { open, cleanups, destroy } = standIn([['one'], new Error('broken page'), ['three']]);
     await expect(extractTextFromPdf(new Uint8Array(), { open })).rejects.toThrow('broken page');
-    expect(cleanups).toEqual([1]);
+    await vi.waitFor(() => expect([...cleanups].sort()).toEqual([1, 3]));
     expect(destroy).toHaveBeenCalledTimes(1);
+  });
+
+  it('reads a few pages ahead of the one it joins, never more', async () => {
+    const { open: openStandIn, cleanups } = standIn(Array.from({ length: 12 }, (_, i) => [`page ${i + 1}`]));
+    let reading = 0;
+    let most = 0;
+    // Counts the pages asked for and not yet released.
+    const open: PdfOpener = (data) => {
+      const task = openStandIn(data);
+      return {
+        destroy: task.destroy,
+        promise: task.promise.then((doc) => ({
+          numPages: doc.numPages,
+          async getPage(n: number) {
+            most = Math.max(most, ++reading);
+            const page = await doc.getPage(n);
+            return { streamTextContent: () => page.streamTextContent(), cleanup: () => (reading--, page.cleanup()) };
+          },
+        })),
+      };
+    };
+    const text = await extractTextFromPdf(new Uint8Array(), { open });
+    expect(most).toBe(PDF_PAGES_IN_FLIGHT);
+    expect(text).toBe(Array.from({ length: 12 }, (_, i) => `page ${i + 1}`).join('\n\n'));
+    expect([...cleanups].sort((a, b) => a - b)).toEqual(Array.from({ length: 12 }, (_, i) => i + 1));
   });
 
   it('ignores marked-content items, which carry no text', async () => {
@@ -136,11 +162,12 @@ describe('extractTextFromPdf over a stand-in document', () => {
     { locale: 'nb-NO', number: '4\u00a0500\u00a0000' },
   ])('groups the cut note in $locale, and lets the page note win over it', async ({ locale, number }) => {
     const big = ['x'.repeat(3_000_000), 'z'.repeat(2_000_000)];
-    const cut = standIn([[big[0]!], [big[1]!], ['never read']]);
+    const cut = standIn([[big[0]!], [big[1]!], ['read ahead, not kept']]);
     expect(await extractTextFromPdf(new Uint8Array(), { open: cut.open, locale })).toBe(
       `${big[0]}\n\n${'z'.repeat(1_499_998)}\n\n[Extraction truncated at ${number} characters.]`,
     );
-    expect(cut.cleanups).toEqual([1, 2]);
+    // The page read ahead past the cut is released too.
+    await vi.waitFor(() => expect([...cut.cleanups].sort()).toEqual([1, 2, 3]));
     const long = standIn([[big[0]!], [big[1]!]], 301);
     expect(await extractTextFromPdf(new Uint8Array(), { open: long.open, locale })).toBe(
       `${big[0]}\n\n${'z'.repeat(1_499_998)}${PAGE_NOTE}`,

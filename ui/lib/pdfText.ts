@@ -101,8 +101,9 @@ export async function extractTextFromPdf(bytes: Uint8Array, options: PdfExtracti
     const pages: string[] = [];
     let total = 0;
     let cut = false;
+    const nextPage = pagesAhead(doc, Math.min(doc.numPages, PDF_MAX_PAGES));
     for (let n = 1; n <= Math.min(doc.numPages, PDF_MAX_PAGES); n++) {
-      const text = await readPageText(doc, n);
+      const text = await nextPage();
       if (!text) continue;
       if (total + text.length > PDF_TEXT_MAX_LENGTH) {
         const kept = truncateUtf16(text, PDF_TEXT_MAX_LENGTH - total);
@@ -122,6 +123,30 @@ export async function extractTextFromPdf(bytes: Uint8Array, options: PdfExtracti
   } finally {
     await task.destroy().catch((e: unknown) => console.warn('Failed to release PDF document:', e));
   }
+}
+
+/** Pages asked of the parser ahead of the one being joined, so its worker never idles between two pages. */
+export const PDF_PAGES_IN_FLIGHT = 4;
+
+/**
+ * The texts of pages 1 to `last`, one per call, in order. Up to
+ * PDF_PAGES_IN_FLIGHT pages are being read at a time: each page is a round
+ * trip to the parser's worker, and waiting for one before asking for the
+ * next leaves the worker idle for every trip. Pages asked for but never
+ * taken (a cut, a failure) end with the document; their failures are not
+ * reported twice.
+ */
+function pagesAhead(doc: PdfDocument, last: number): () => Promise<string> {
+  const reading: Promise<string>[] = [];
+  let asked = 0;
+  return () => {
+    while (asked < last && reading.length < PDF_PAGES_IN_FLIGHT) {
+      const page = readPageText(doc, ++asked);
+      page.catch(() => undefined);
+      reading.push(page);
+    }
+    return reading.shift() ?? Promise.reject(new Error('no page left to read'));
+  };
 }
 
 async function readPageText(doc: PdfDocument, pageNumber: number): Promise<string> {

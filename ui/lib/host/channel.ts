@@ -56,10 +56,17 @@ function webViewTransport(): Transport | null {
 
 /** Calls a host command; resolves with its value, rejects with its error text (a string). */
 export async function call<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  return JSON.parse(await callForText(cmd, args)) as T;
+}
+
+/**
+ * As `call`, but resolves with the value's JSON text, unparsed: for a caller
+ * that reads a large value in steps rather than in one long task.
+ */
+export async function callForText(cmd: string, args: Record<string, unknown> = {}): Promise<string> {
   const t = transport ?? webViewTransport();
   if (!t) throw `host channel unavailable: ${cmd}`;
-  const text = await t.call(cmd, args);
-  return JSON.parse(text) as T;
+  return t.call(cmd, args);
 }
 
 type EventHandler = (payload: unknown) => void;

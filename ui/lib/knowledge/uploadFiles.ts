@@ -3,6 +3,7 @@
 // One file's failure never stops the others.
 import { open } from '../host/dialog';
 import { invoke } from '../host/commands';
+import { readFileBytes } from '../host/fileBytes';
 import { extractTextFromPdf } from '../pdfText';
 import { addWithoutWaiting, newKnowledgeDocument, type AddDocument } from './documents';
 import { fileTextProblem } from './documentText';
@@ -76,7 +77,7 @@ async function addDocumentFile(
   const isPdf = name.toLowerCase().endsWith('.pdf');
   let text: string;
   try {
-    text = isPdf ? await extractPdf(new Uint8Array(await invoke('read_file_bytes', { path }))) : await invoke('read_file_content', { path });
+    text = isPdf ? await extractPdf(await readFileBytes(path)) : await invoke('read_file_content', { path });
   } catch (e) {
     console.warn('Failed to read file:', path, e);
     return isRefusedAsTooLarge(e) && !isPdf ? 'fileTooLarge' : 'fileReadError';

@@ -3,7 +3,7 @@
 // host harness: a period's reply that comes too late, the integrity notice,
 // the local estimate when the history fails, the scaling proof, and the
 // welcome in its place before the first message.
-import { screen, waitFor, within } from '@testing-library/react';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { invalidateBillingSettings } from '../../lib/billingSettings';
@@ -142,6 +142,19 @@ describe('the charts', () => {
     const yTicks = [...proof.querySelectorAll('.recharts-yAxis-tick-labels .recharts-cartesian-axis-tick-value')].map((t) => t.textContent);
     expect(yTicks).toContain('6k');
     expect(proof.querySelector('.recharts-line path[stroke-dasharray="5 4"]')).not.toBeNull();
+    // A vertical grid line at every whole turn the axis ticks, whose labels it may thin out.
+    const tickXs = [...proof.querySelectorAll('.recharts-xAxis-tick-labels .recharts-cartesian-axis-tick-value')].map((t) => t.getAttribute('x'));
+    const gridXs = [...proof.querySelectorAll('.recharts-cartesian-grid-vertical line')].map((l) => l.getAttribute('x1'));
+    expect(tickXs.length).toBeGreaterThan(1);
+    expect(gridXs).toEqual(expect.arrayContaining(tickXs));
+    expect(gridXs).toHaveLength(6);
+    // The dots of the line with compression, one circle a point, drawn as one path.
+    expect(proof.querySelector('.recharts-line-dots-path')?.getAttribute('d')?.match(/M/g)).toHaveLength(6);
+    // The tooltip is set up when a pointer first comes over the chart.
+    const chartBox = screen.getByTestId('scaling-chart');
+    expect(chartBox.querySelector('.recharts-tooltip-wrapper')).toBeNull();
+    fireEvent.pointerEnter(chartBox);
+    await waitFor(() => expect(chartBox.querySelector('.recharts-tooltip-wrapper')).not.toBeNull());
 
     const compression = screen.getByTestId('compression-chart');
     // The line without dots (an answer each: hundreds of them), over a turn axis from 1 to 2.

@@ -1,22 +1,29 @@
 // The context size of each message of the open conversation against the
 // straight line it would follow without compression; where it levels off
 // and how much smaller it ends. Before the first answer, the welcome.
+import { memo, useMemo } from 'react';
 import { CartesianGrid, Legend, Line, LineChart, ReferenceLine, Tooltip, XAxis, YAxis } from 'recharts';
-import { useElementWidth } from '../../hooks/useElementWidth';
 import { replacePlaceholder } from '../../lib/chat/text';
 import { useTranslation } from '../../i18n/useTranslation';
 import { useChatStore } from '../../store/chatStore';
+import { ChartBox } from '../shared/ChartBox';
+import { gridAtWholeAxisTicks } from '../shared/chartGrid';
 import { contextAxisTick, scalingProof } from './scalingProof';
+import { seriesDots } from './seriesDots';
 import { WelcomeCta } from './WelcomeCta';
 
-/** Drawn this wide until the box has been measured. */
+/** Drawn this wide where layout gives no width. */
 const FALLBACK_WIDTH = 720;
 
-export function ScalingProofChart() {
-  const [box, width] = useElementWidth<HTMLDivElement>(FALLBACK_WIDTH);
+const YOUR_DOT_RADIUS = 3;
+const yourDots = seriesDots(YOUR_DOT_RADIUS);
+
+// Memoised: it reads the chat store itself, so the view's own state changes
+// (the history's reply, the period) never redraw it.
+export const ScalingProofChart = memo(function ScalingProofChart() {
   const { t } = useTranslation();
   const memoryPoints = useChatStore((s) => s.memoryPoints);
-  const proof = scalingProof(memoryPoints);
+  const proof = useMemo(() => scalingProof(memoryPoints), [memoryPoints]);
   const yours = t('scalingProof.yourLine');
   const without = t('scalingProof.withoutLine');
   const turnAxis = t('scalingProof.turnAxis');
@@ -47,64 +54,69 @@ export function ScalingProofChart() {
           <WelcomeCta />
         </div>
       ) : (
-        <div ref={box} data-testid="scaling-chart" className="h-[240px] w-full text-orva-light-muted dark:text-orva-dark-muted">
-          <LineChart width={width} height={240} data={proof.points} margin={{ top: 8, right: 16, bottom: 16, left: 8 }}>
-            <CartesianGrid strokeDasharray="3 3" stroke="currentColor" strokeOpacity={0.15} />
-            <XAxis
-              dataKey="turn"
-              type="number"
-              domain={['dataMin', 'dataMax']}
-              allowDecimals={false}
-              tick={{ fontSize: 11, fill: 'currentColor' }}
-              label={{ value: turnAxis, position: 'insideBottom', offset: -8, fontSize: 11, fill: 'currentColor' }}
-            />
-            <YAxis
-              tickFormatter={contextAxisTick}
-              tick={{ fontSize: 11, fill: 'currentColor' }}
-              width={56}
-              label={{ value: t('scalingProof.memoryAxis'), angle: -90, position: 'insideLeft', fontSize: 11, fill: 'currentColor' }}
-            />
-            <Tooltip
-              formatter={(value) => Number(value).toLocaleString()}
-              labelFormatter={(turn) => `${turnAxis}: ${String(turn)}`}
-              contentStyle={{ fontSize: 12 }}
-            />
-            <Legend verticalAlign="top" height={28} wrapperStyle={{ fontSize: 12 }} />
-            <Line
-              type="monotone"
-              dataKey="without"
-              name={without}
-              stroke="var(--color-orva-danger)"
-              strokeDasharray="5 4"
-              strokeWidth={2}
-              dot={false}
-              isAnimationActive={false}
-            />
-            <Line
-              type="monotone"
-              dataKey="yours"
-              name={yours}
-              stroke="var(--color-orva-accent)"
-              strokeWidth={2.5}
-              dot={{ r: 3 }}
-              isAnimationActive={false}
-            />
-            {proof.plateauTurn !== null && (
-              <ReferenceLine
-                x={proof.plateauTurn}
-                stroke="var(--color-orva-success)"
-                strokeDasharray="4 4"
-                label={{
-                  value: replacePlaceholder(t('scalingProof.plateauReached'), '{n}', String(proof.plateauTurn)),
-                  position: 'insideTopRight',
-                  fontSize: 11,
-                  fill: 'var(--color-orva-success)',
-                }}
+        <ChartBox testId="scaling-chart" className="h-[240px]" fallbackWidth={FALLBACK_WIDTH}>
+          {(width, withTooltip) => (
+            <LineChart width={width} height={240} data={proof.points} margin={{ top: 8, right: 16, bottom: 16, left: 8 }}>
+              <CartesianGrid strokeDasharray="3 3" stroke="currentColor" strokeOpacity={0.15} verticalCoordinatesGenerator={gridAtWholeAxisTicks} />
+              <XAxis
+                dataKey="turn"
+                type="number"
+                domain={['dataMin', 'dataMax']}
+                allowDecimals={false}
+                tick={{ fontSize: 11, fill: 'currentColor' }}
+                label={{ value: turnAxis, position: 'insideBottom', offset: -8, fontSize: 11, fill: 'currentColor' }}
               />
-            )}
-          </LineChart>
-        </div>
+              <YAxis
+                tickFormatter={contextAxisTick}
+                tick={{ fontSize: 11, fill: 'currentColor' }}
+                width={56}
+                label={{ value: t('scalingProof.memoryAxis'), angle: -90, position: 'insideLeft', fontSize: 11, fill: 'currentColor' }}
+              />
+              {withTooltip && (
+                <Tooltip
+                  formatter={(value) => Number(value).toLocaleString()}
+                  labelFormatter={(turn) => `${turnAxis}: ${String(turn)}`}
+                  contentStyle={{ fontSize: 12 }}
+                />
+              )}
+              <Legend verticalAlign="top" height={28} wrapperStyle={{ fontSize: 12 }} />
+              <Line
+                type="monotone"
+                dataKey="without"
+                name={without}
+                stroke="var(--color-orva-danger)"
+                strokeDasharray="5 4"
+                strokeWidth={2}
+                dot={false}
+                isAnimationActive={false}
+              />
+              <Line
+                type="monotone"
+                dataKey="yours"
+                name={yours}
+                stroke="var(--color-orva-accent)"
+                strokeWidth={2.5}
+                dot={yourDots}
+                isAnimationActive={false}
+              />
+              {proof.plateauTurn !== null && (
+                <ReferenceLine
+                  x={proof.plateauTurn}
+                  stroke="var(--color-orva-success)"
+                  strokeDasharray="4 4"
+                  label={{
+                    value: replacePlaceholder(t('scalingProof.plateauReached'), '{n}', String(proof.plateauTurn)),
+                    // On the side of the line with more room: a plateau is mostly early, near the axis.
+                  position: proof.plateauTurn <= proof.points.length / 2 ? 'insideTopLeft' : 'insideTopRight',
+                    fontSize: 11,
+                    fill: 'var(--color-orva-success)',
+                  }}
+                />
+              )}
+            </LineChart>
+          )}
+        </ChartBox>
       )}
     </section>
   );
-}
+});

@@ -23,13 +23,13 @@ import { replacePlaceholder } from '../../lib/chat/text';
 import { getFormulas } from '../../lib/dashboardService';
 import type { GreenAiFormulas } from '../../lib/dashboardTypes';
 import { autoScaleUnit, formatInteger } from '../../lib/format';
-import { useCountUp } from '../../hooks/useCountUp';
 import { formattingLocale } from '../../i18n/locale';
 import type { TranslationKey } from '../../i18n/translations';
 import { useTranslation } from '../../i18n/useTranslation';
 import { useChatStore } from '../../store/chatStore';
 import { HonestSplitCard } from '../onboarding/HonestSplitCard';
 import { ComparisonBars } from './ComparisonBars';
+import { CountUp } from './CountUp';
 import { GreenAiBullet } from './GreenAiBullet';
 import { GreenAiImpactCard } from './GreenAiImpactCard';
 import { GreenAiMetricCard } from './GreenAiMetricCard';
@@ -95,11 +95,6 @@ export function GreenAiView() {
   const showPersonal = mode === 'personal' && totalTokensSaved > 0;
   const shown = showPersonal ? personal : scale;
 
-  const co2 = useCountUp(shown?.co2Kg ?? 0);
-  const kwh = useCountUp(shown?.kwh ?? 0);
-  const waterL = useCountUp(shown?.waterL ?? 0);
-  const trees = useCountUp(shown?.trees ?? 0);
-
   if (!formulas || !personal || !scale || !shown) {
     return (
       <div data-testid="green-ai-loading" className="flex h-full items-center justify-center text-sm text-orva-light-muted dark:text-orva-dark-muted">
@@ -111,14 +106,10 @@ export function GreenAiView() {
   const pct = compressionPct(formulas);
   const pctText = String(pct);
   const eq = equivalents(shown);
-  const hero = heroCo2(co2, locale);
   const bars = comparisonBars(scale);
   const serverCount = formulas.serversPerFigure;
   const spared = sparedServers(scale, formulas);
   const cards = personalCards(personal, locale);
-  const water = autoScaleUnit(waterL, 'L');
-  const co2Scaled = autoScaleUnit(co2, 'kg');
-  const energy = autoScaleUnit(kwh, 'kWh');
   const withN = (key: TranslationKey, n: number) => replacePlaceholder(t(key), '{n}', formatInteger(n, locale));
   const serversCaption = `${spared} / ${serverCount} ${t('greenAi.serversCaptionA')} ${t('greenAi.serversCaptionB')}`;
   const personalSubtitle = replacePlaceholder(
@@ -171,11 +162,20 @@ export function GreenAiView() {
                   {t(mode === 'scale' ? 'greenAi.heroValuePrefixScale' : 'greenAi.heroValuePrefixSaved')}
                 </span>
                 {' '}
-                <span data-testid="hero-co2" className="font-mono text-4xl font-bold">
-                  {hero.text}
-                </span>
-                {hero.withUnit && ' '}
-                {hero.withUnit && <span className="text-lg font-semibold">{t('greenAi.heroValueUnit')}</span>}
+                <CountUp target={shown.co2Kg}>
+                  {(co2) => {
+                    const hero = heroCo2(co2, locale);
+                    return (
+                      <>
+                        <span data-testid="hero-co2" className="font-mono text-4xl font-bold">
+                          {hero.text}
+                        </span>
+                        {hero.withUnit && ' '}
+                        {hero.withUnit && <span className="text-lg font-semibold">{t('greenAi.heroValueUnit')}</span>}
+                      </>
+                    );
+                  }}
+                </CountUp>
               </p>
               <p className="text-sm opacity-90">{t(mode === 'scale' ? 'greenAi.heroSubScale' : 'greenAi.heroSub')}</p>
               <div className="flex flex-wrap gap-2 pt-1">
@@ -232,16 +232,31 @@ export function GreenAiView() {
 
         <GreenAiSection title={t(showPersonal ? 'greenAi.personalTitle' : 'greenAi.annualTitle')} testId="green-ai-impact">
           <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
-            <GreenAiImpactCard icon={TreePine} label={t('greenAi.trees')} value={treesText(trees, locale)} unit="" note={t('greenAi.treesNote')} />
-            <GreenAiImpactCard icon={Droplets} label={t('greenAi.water')} value={water.value} unit={water.unit} note={t('greenAi.waterNote')} />
-            <GreenAiImpactCard icon={Leaf} label={t('greenAi.co2')} value={co2Scaled.value} unit={co2Scaled.unit} note={t('greenAi.co2Note')} />
-            <GreenAiImpactCard
-              icon={Zap}
-              label={t('greenAi.electricity')}
-              value={energy.value}
-              unit={energy.unit}
-              note={t('greenAi.electricityNote')}
-            />
+            <CountUp target={shown.trees}>
+              {(trees) => (
+                <GreenAiImpactCard icon={TreePine} label={t('greenAi.trees')} value={treesText(trees, locale)} unit="" note={t('greenAi.treesNote')} />
+              )}
+            </CountUp>
+            <CountUp target={shown.waterL}>
+              {(waterL) => {
+                const water = autoScaleUnit(waterL, 'L');
+                return <GreenAiImpactCard icon={Droplets} label={t('greenAi.water')} value={water.value} unit={water.unit} note={t('greenAi.waterNote')} />;
+              }}
+            </CountUp>
+            <CountUp target={shown.co2Kg}>
+              {(co2) => {
+                const co2Scaled = autoScaleUnit(co2, 'kg');
+                return <GreenAiImpactCard icon={Leaf} label={t('greenAi.co2')} value={co2Scaled.value} unit={co2Scaled.unit} note={t('greenAi.co2Note')} />;
+              }}
+            </CountUp>
+            <CountUp target={shown.kwh}>
+              {(kwh) => {
+                const energy = autoScaleUnit(kwh, 'kWh');
+                return (
+                  <GreenAiImpactCard icon={Zap} label={t('greenAi.electricity')} value={energy.value} unit={energy.unit} note={t('greenAi.electricityNote')} />
+                );
+              }}
+            </CountUp>
           </div>
         </GreenAiSection>
 

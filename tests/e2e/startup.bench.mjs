@@ -1,0 +1,158 @@
+// Benchmark (not a test) of the page's start and its frame in the test build
+// under WebDriver, against the stand-in, beside the bare window's first
+// paint in the same run (build/test/ovd-bench-floor through ovd-first-paint).
+// Printed as medians with their targets. Run inside a desktop session:
+// scripts/with-desktop node tests/e2e/startup.bench.mjs
+//   exec to the sign-in view painted on a fresh profile (target: the floor's
+//     first paint + 600 ms) and exec to the chat painted on a signed-in
+//     restart against the stand-in answering at once (floor + 900 ms), each
+//     over OVD_BENCH_RUNS starts (default 5). The start is the program's
+//     process start (/proc), the paint the second animation frame after the
+//     view is in the page, in wall-clock time;
+//   Ctrl+1..6 (real key presses, xdotool) to the routed view painted, from
+//     the key event's time stamp (median <= 50 ms), six rounds of the six;
+//   the size of the page's entry chunk as the program embeds it (<= 2 MB).
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { Standin } from './lib/standin.mjs';
+import { startSignedIn, logOut } from './lib/frame.mjs';
+import { binary, Driver, waitFor } from './lib/webdriver.mjs';
+
+const runs = Math.max(3, Number(process.env.OVD_BENCH_RUNS ?? 5));
+const ROUNDS = 6;
+// The frame's digit shortcuts, as ui/shell/shortcuts.ts maps them.
+const DIGIT_PATHS = { 1: '/chat', 2: '/lab', 3: '/knowledge', 4: '/analytics', 5: '/dashboard', 6: '/credit-balance' };
+/** Per digit, the times of its presses. */
+const keyTimes = {};
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+const label = (t) => t.padEnd(56);
+const line = (text, value, unit, note) => console.log(`${label(text)} ${value.toFixed(1).padStart(8)} ${unit}  (${note})`);
+
+const CLOCK_TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
+
+/** Wall-clock time (ms since the epoch) at which a process started. */
+function processStartEpochMs(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const startTicks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+  const uptimeS = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
+  return Date.now() - (uptimeS - startTicks / CLOCK_TICKS) * 1000;
+}
+
+/**
+ * Resolves, in the page, the wall-clock time of the second animation frame
+ * after `selector` first matches (the first runs before that frame's paint).
+ */
+const paintedAt = (session, selector) =>
+  session.executeAsync(
+    `const [selector, done] = arguments;
+     const painted = () => requestAnimationFrame(() => requestAnimationFrame((t) => done(performance.timeOrigin + t)));
+     if (document.querySelector(selector)) return painted();
+     const observer = new MutationObserver(() => { if (document.querySelector(selector)) { observer.disconnect(); painted(); } });
+     observer.observe(document.documentElement, { childList: true, subtree: true });`,
+    [selector],
+  );
+
+/** One start of the program in a new session: ms from its exec to `selector` painted. */
+async function timedStart(driver, selector) {
+  const session = await driver.newSession();
+  await session.cmd('POST', '/timeouts', { script: 60000 });
+  const [pid] = driver.programPids();
+  const started = processStartEpochMs(pid);
+  const painted = await paintedAt(session, selector);
+  // Where the time goes: until the page's document began loading, and from there until the start-up sequence ended.
+  const [origin, firstScreen] = await session.execute(
+    "const [m] = performance.getEntriesByName('ovd-first-screen'); return [performance.timeOrigin, m ? m.startTime : null];",
+  );
+  return { session, ms: painted - started, toPage: origin - started, toFirstScreen: firstScreen };
+}
+
+/** The floor's first paint from exec, as scripts/bench.d/10-startup.sh measures it. */
+function floorFirstPaint() {
+  const tool = join(dirname(binary), 'ovd-first-paint');
+  const out = execFileSync(tool, ['--settle', '200', '--', join(dirname(binary), 'ovd-bench-floor')], { encoding: 'utf8' });
+  return JSON.parse(out.trim().split('\n').at(-1)).first_paint_ms;
+}
+
+function entryChunkBytes() {
+  const assets = join(dirname(binary), 'ui-dist', 'assets');
+  const entry = readdirSync(assets).find((f) => /^index-.*\.js$/.test(f));
+  if (!entry) throw new Error(`no entry chunk in ${assets}`);
+  return { entry, bytes: statSync(join(assets, entry)).size };
+}
+
+const standin = await Standin.start();
+try {
+  const floor = [];
+  const signIn = [];
+  const restart = [];
+  const parts = { signIn: [], restart: [] };
+  for (let run = 0; run < runs; run++) {
+    floor.push(floorFirstPaint());
+    // A driver of its own: a fresh profile each run.
+    const driver = await Driver.start({ env: standin.env() });
+    try {
+      const first = await timedStart(driver, '[data-testid="onboarding-view"]');
+      signIn.push(first.ms);
+      parts.signIn.push(first);
+      await startSignedIn(first.session, standin);
+      await first.session.close();
+      await waitFor(() => driver.programPids().length === 0, { what: 'the program to end' });
+      const again = await timedStart(driver, '[data-testid="app-layout"] [data-testid="chat-view"]');
+      restart.push(again.ms);
+      parts.restart.push(again);
+      if (run === runs - 1) await routeKeys(again.session);
+      await logOut(again.session);
+      await again.session.close();
+    } finally {
+      await driver.stop();
+    }
+  }
+  const chunk = entryChunkBytes();
+  const floorMs = median(floor);
+  console.log(`runs: ${runs}`);
+  line('floor: first painted frame', floorMs, 'ms', 'bare window, exec to its first frame');
+  line('exec to the sign-in view painted, fresh profile', median(signIn), 'ms', `floor + ${(median(signIn) - floorMs).toFixed(1)}; target <= floor + 600`);
+  line('exec to the chat painted, signed-in restart', median(restart), 'ms', `floor + ${(median(restart) - floorMs).toFixed(1)}; target <= floor + 900`);
+  for (const [name, starts] of Object.entries(parts)) {
+    console.log(`${label(`  ${name}: exec to the page's document, its start-up`)} ${median(starts.map((p) => p.toPage)).toFixed(1).padStart(8)} ms, ${median(starts.map((p) => p.toFirstScreen)).toFixed(1)} ms`);
+  }
+  for (const [key, times] of Object.entries(keyTimes)) line(`Ctrl+${key} to ${DIGIT_PATHS[key]} painted (${times.length} presses)`, median(times), 'ms', 'target <= 50');
+  line(`Ctrl+1..6 to the view painted, all presses`, median(Object.values(keyTimes).flat()), 'ms', 'target <= 50');
+  line(`page entry chunk ${chunk.entry}`, chunk.bytes / 1_000_000, 'MB', 'target <= 2 MB');
+} finally {
+  await standin.stop();
+}
+
+/** Ctrl+1..6 in turn, ROUNDS times, each timed to its view painted; the first round loads the lazy views and is not counted. */
+async function routeKeys(session) {
+  for (let round = 0; round <= ROUNDS; round++) {
+    for (const key of ['2', '3', '4', '5', '6', '1']) {
+      await session.execute(
+        `const [path] = arguments;
+         window.__ovdKey = null;
+         // The digits are no shortcut while the focus is in text entry (the chat input).
+         document.activeElement?.blur();
+         const main = document.querySelector('main[data-testid="view"]');
+         const before = main.firstElementChild;
+         window.addEventListener('keydown', (e) => {
+           const start = e.timeStamp;
+           const ready = () => location.pathname === path && main.firstElementChild && main.firstElementChild !== before;
+           const painted = () => requestAnimationFrame(() => requestAnimationFrame((t) => (window.__ovdKey = t - start)));
+           if (ready()) return painted();
+           const observer = new MutationObserver(() => { if (ready()) { observer.disconnect(); painted(); } });
+           observer.observe(main, { childList: true, subtree: true });
+         }, { once: true, capture: true });`,
+        [DIGIT_PATHS[key]],
+      );
+      execFileSync('xdotool', ['key', `ctrl+${key}`]);
+      const ms = await waitFor(() => session.execute('return window.__ovdKey'), { what: `Ctrl+${key} painted` });
+      if (round > 0) (keyTimes[key] ??= []).push(ms);
+    }
+  }
+}
