@@ -90,19 +90,23 @@ describe('the account part of the start-up', { timeout: 30_000 }, () => {
     await standin.script('GET account /api/me', { status: 500, forever: true });
     const { page, startup } = await signedInPage();
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    // The waits the page starts, by their length: the second retry's wait
+    // begins only once the page has read the second failed answer, which may
+    // come a while after the stand-in logged the request.
+    const waits = vi.spyOn(globalThis, 'setTimeout');
+    const waitsOf = (ms: number) => waits.mock.calls.filter(([, delay]) => delay === ms).length;
     await startup.runMainSequence();
     expect(page.store.getState().isConnectedToOrvaco).toBe(true);
     expect(await profileCalls()).toBe(1);
-    // The first retry's wait is pending now; the second one's is pending again
-    // only once the page has read the failed answer, which may take a while
-    // after the stand-in logged the request.
-    const pendingTimers = vi.getTimerCount();
+    await until(async () => waitsOf(2_000) === 1);
     await vi.advanceTimersByTimeAsync(1_900);
     expect(await profileCalls()).toBe(1);
     await vi.advanceTimersByTimeAsync(100);
     await until(async () => (await profileCalls()) === 2);
-    await until(async () => vi.getTimerCount() === pendingTimers);
-    await vi.advanceTimersByTimeAsync(5_000);
+    await until(async () => waitsOf(5_000) === 1);
+    await vi.advanceTimersByTimeAsync(4_900);
+    expect(await profileCalls()).toBe(2);
+    await vi.advanceTimersByTimeAsync(100);
     await until(async () => (await profileCalls()) === 3);
     await vi.advanceTimersByTimeAsync(60_000);
     expect(await profileCalls()).toBe(3);
