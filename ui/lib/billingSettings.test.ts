@@ -108,7 +108,8 @@ describe('getBillingSettings', () => {
       { json: { customer_type: 'api' } },
     ]);
     const older = s.page.billing.getBillingSettings();
-    await new Promise((r) => setTimeout(r, 100));
+    // The older fetch takes the first, slow answer.
+    await s.standin.waitForRequest(ME);
     const forced = await s.page.billing.getBillingSettings(true);
     expect(forced.customerType).toBe('api');
     expect((await older).customerType).toBe('credit');
@@ -119,7 +120,8 @@ describe('getBillingSettings', () => {
   it('after invalidation asks again and ignores a fetch begun before it', async () => {
     await s.standin.script(ME, [{ json: { customer_type: 'credit' }, delay_ms: 300 }, { json: { customer_type: 'api' } }]);
     const older = s.page.billing.getBillingSettings();
-    await new Promise((r) => setTimeout(r, 100));
+    // The older fetch takes the first, slow answer.
+    await s.standin.waitForRequest(ME);
     s.page.billing.invalidateBillingSettings();
     expect((await s.page.billing.getBillingSettings()).customerType).toBe('api');
     await older;
