@@ -2,14 +2,19 @@
 // and bold runs, code blocks, tool cards. Every piece of model text becomes
 // a React text node, never markup.
 import { memo, useMemo } from 'react';
-import { splitBoldRuns, splitMessageParts } from './messageParts';
+import { splitBoldRuns, splitMessageParts, splitRunLines } from './messageParts';
 import { ToolCallCard } from './ToolCallCard';
 
+// A block per line: a growing reply changes only its last line, and the web
+// view lays out that line again instead of the whole run (one long text node
+// costs it a relayout of every line at every typing tick).
 function TextRunView({ text }: { text: string }) {
   return (
-    <span className="whitespace-pre-wrap break-words">
-      {splitBoldRuns(text).map((r, i) => (r.bold ? <strong key={i}>{r.text}</strong> : r.text))}
-    </span>
+    <div className="whitespace-pre-wrap break-words">
+      {splitRunLines(splitBoldRuns(text)).map((line, i) => (
+        <div key={i}>{line.map((r, j) => (r.bold ? <strong key={j}>{r.text}</strong> : r.text))}</div>
+      ))}
+    </div>
   );
 }
 

@@ -19,15 +19,17 @@ export function MessageList() {
 
   useLayoutEffect(() => {
     const list = listRef.current;
-    const grew = messages.length > previousCount.current;
+    const added = messages.length - previousCount.current;
     previousCount.current = messages.length;
     if (!list) return;
     const nearBottom = list.scrollHeight - list.scrollTop - list.clientHeight < AUTO_SCROLL_THRESHOLD_PX;
-    if (!grew && !nearBottom) return;
+    if (added <= 0 && !nearBottom) return;
     if (frame.current !== null) cancelAnimationFrame(frame.current);
     frame.current = requestAnimationFrame(() => {
       frame.current = null;
-      endRef.current?.scrollIntoView({ behavior: grew ? 'smooth' : 'instant', block: 'end' });
+      // A message added glides into view; a conversation opened (many at
+      // once) or text growing in place jumps, so a long one lands at its end at once.
+      endRef.current?.scrollIntoView({ behavior: added === 1 ? 'smooth' : 'instant', block: 'end' });
     });
   }, [messages]);
 
@@ -38,9 +40,13 @@ export function MessageList() {
     [],
   );
 
+  // Contained: the list's size comes from the column, never from its content,
+  // so text growing inside lays out and repaints the list alone, not the
+  // window (a streaming reply changes it every typing tick).
   return (
-    <div ref={listRef} data-testid="message-list" className="min-h-0 flex-1 overflow-y-auto px-6 py-4">
-      <div className="mx-auto flex max-w-4xl flex-col gap-3">
+    <div ref={listRef} data-testid="message-list" className="min-h-0 flex-1 overflow-y-auto px-6 py-4 [contain:strict]">
+      {/* Block layout, not flex: a change of the last bubble lays out that bubble alone. */}
+      <div className="mx-auto max-w-4xl space-y-3">
         {messages.length === 0 && (
           <p data-testid="chat-empty" className="mt-24 text-center text-sm text-orva-light-muted dark:text-orva-dark-muted">
             {t('chat.noConversation')}
