@@ -356,6 +356,48 @@ describe('the chat view in the program', () => {
     assert.equal((await titleRequests()).length, 1, 'the sixth question sent no title request');
   });
 
+  it('opens a long conversation at its end with only the bubbles near the view in the page, and follows a new answer there', async () => {
+    const count = 300;
+    await session.executeAsync(
+      `const [count, done] = arguments;
+       const p = window.__ovdTest.persistence;
+       const start = Date.now() - count * 60000;
+       (async () => {
+         await p.saveConversation({ id: 'long-conv', title: 'Long history', createdAt: new Date(start).toISOString(), updatedAt: new Date().toISOString() });
+         for (let i = 0; i < count; i += 50) {
+           await Promise.all(Array.from({ length: Math.min(50, count - i) }, (_, k) => p.saveMessage({
+             id: 'long-' + (i + k), convId: 'long-conv', role: (i + k) % 2 ? 'assistant' : 'user',
+             content: 'Message ' + (i + k) + ' of the long history.', ts: new Date(start + (i + k) * 60000).toISOString() })));
+         }
+         await window.__ovdTest.chat.store.getState().loadFromDb();
+       })().then(() => done(null), (e) => done(String(e)));`,
+      [count],
+    );
+    await waitFor(async () => (await textsOf('[data-testid="conversation-entry"]')).includes('Long history'), { what: 'the long conversation listed' });
+    await session.execute('[...document.querySelectorAll(\'[data-testid="conversation-entry"]\')].find((e) => e.textContent === "Long history").click()');
+    /** Whether the bubble of that message is in the page and fully in the list's view. */
+    const inView = (id) =>
+      session.execute(
+        `const b = document.querySelector('[data-message-id="' + arguments[0] + '"]');
+         const l = document.querySelector('[data-testid="message-list"]').getBoundingClientRect();
+         if (!b) return false;
+         const r = b.getBoundingClientRect();
+         return r.top >= l.top && r.bottom <= l.bottom + 1;`,
+        [id],
+      );
+    await waitFor(() => inView(`long-${count - 1}`), { what: 'the last message in view' });
+    const rendered = (await textsOf('[data-testid="message-bubble"]')).length;
+    assert.ok(rendered > 0 && rendered < 60, `${rendered} bubbles in the page`);
+    await session.execute('document.querySelector(\'[data-testid="message-list"]\').scrollTop = 0');
+    await waitFor(() => inView('long-0'), { what: 'the first message in view after scrolling up' });
+    await session.execute('const l = document.querySelector(\'[data-testid="message-list"]\'); l.scrollTop = l.scrollHeight;');
+    await waitFor(() => inView(`long-${count - 1}`), { what: 'back at the end' });
+
+    await standin.script(CHAT, { stream: { pieces: Array.from({ length: 12 }, (_, i) => `Line ${i} of the answer.\n`), gap_ms: 40 } });
+    const reply = await ask('One more question');
+    await waitFor(() => inView(reply.id), { what: 'the new answer followed to the end' });
+  });
+
   it('asks a quick question in the Alt+L window, stores it in a ⚡ conversation and opens it in the main window', async (t) => {
     if (driver.output.includes('Alt+L could not be registered')) return t.skip('the global shortcut is not part of this build');
     await goTo(session, '/dashboard');

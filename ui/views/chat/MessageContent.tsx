@@ -9,13 +9,11 @@ import { ToolCallCard } from './ToolCallCard';
 // view lays out that line again instead of the whole run (one long text node
 // costs it a relayout of every line at every typing tick).
 function TextRunView({ text }: { text: string }) {
-  return (
-    <div className="whitespace-pre-wrap break-words">
-      {splitRunLines(splitBoldRuns(text)).map((line, i) => (
-        <div key={i}>{line.map((r, j) => (r.bold ? <strong key={j}>{r.text}</strong> : r.text))}</div>
-      ))}
+  return splitRunLines(splitBoldRuns(text)).map((line, i) => (
+    <div key={i} className="whitespace-pre-wrap break-words">
+      {line.map((r, j) => (r.bold ? <strong key={j}>{r.text}</strong> : r.text))}
     </div>
-  );
+  ));
 }
 
 function CodeBlock({ language, body }: { language: string | null; body: string }) {
