@@ -5,13 +5,12 @@
 // alone. A file of its own, so it runs beside the other files.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { dbRows, ENTER, inputFree, lastReplyText, typeInChat } from './lib/chat.mjs';
 import { logOut, startSignedIn } from './lib/frame.mjs';
 import { Standin } from './lib/standin.mjs';
 import { Driver, waitFor } from './lib/webdriver.mjs';
 
 const CHAT = 'POST proxy /v1/chat/completions';
-const ENTER = '\uE007';
-const REPLY = '[data-testid="message-bubble"][data-role="assistant"] [data-testid="message-content"]';
 const TIMEOUT_TEXT = 'The model took longer than 2 minutes to respond. The request was cancelled — please try again.';
 
 let standin;
@@ -32,29 +31,22 @@ after(async () => {
   await standin?.stop();
 });
 
-const lastReply = () => session.execute('return [...document.querySelectorAll(arguments[0])].at(-1)?.textContent ?? null', [REPLY]);
-const inputFree = () =>
-  session.execute(`return !window.__ovdTest.chat.store.getState().isLoading
-    && !!document.querySelector('[data-testid="send-button"]')
-    && !document.querySelector('[data-testid="chat-input"]').disabled`);
-
 describe('a silent proxy', () => {
   it('ends the turn after 120 s with the timeout text stored, and the next question is answered alone', async () => {
     await standin.script(CHAT, { stream: { pieces: [], end: 'hang' } });
-    await session.sendKeys(await session.find('chat-input'), 'Are you there?' + ENTER);
+    await typeInChat(session, 'Are you there?' + ENTER);
     await session.waitForTestId('typing-indicator', 10000);
     await standin.waitForRequest(CHAT);
-    await waitFor(async () => (await lastReply()) === TIMEOUT_TEXT && (await inputFree()), {
+    await waitFor(async () => (await lastReplyText(session)) === TIMEOUT_TEXT && (await inputFree(session)), {
       timeout: 150000,
       interval: 1000,
       what: 'the timeout text after 120 s',
     });
     const reply = await session.execute('return window.__ovdTest.chat.store.getState().messages.at(-1)');
-    const stored = await session.invoke('plugin:sql|select', { db: 'sqlite:ovd.db', query: 'SELECT content FROM messages WHERE id = $1', values: [reply.id] });
-    assert.deepEqual(stored.value, [{ content: TIMEOUT_TEXT }]);
+    assert.deepEqual(await dbRows(session, 'SELECT content FROM messages WHERE id = $1', [reply.id]), [{ content: TIMEOUT_TEXT }]);
 
     await standin.script(CHAT, { stream: { pieces: ['Here ', 'now.'], gap_ms: 30 } });
-    await session.sendKeys(await session.find('chat-input'), 'And now?' + ENTER);
-    await waitFor(async () => (await lastReply()) === 'Here now.' && (await inputFree()), { timeout: 20000, what: 'the next answer' });
+    await typeInChat(session, 'And now?' + ENTER);
+    await waitFor(async () => (await lastReplyText(session)) === 'Here now.' && (await inputFree(session)), { timeout: 20000, what: 'the next answer' });
   });
 });

@@ -9,6 +9,7 @@
 // banner in both languages and themes.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { askInChat, dbRows, lastReplyText } from './lib/chat.mjs';
 import { click, logOut, startSignedIn } from './lib/frame.mjs';
 import { screens } from './lib/screens.mjs';
 import { Standin } from './lib/standin.mjs';
@@ -17,8 +18,6 @@ import { Driver, waitFor } from './lib/webdriver.mjs';
 
 const CHAT = 'POST proxy /v1/chat/completions';
 const TOKEN = 'POST account /connect/token';
-const ENTER = '\uE007';
-const REPLY = '[data-testid="message-bubble"][data-role="assistant"] [data-testid="message-content"]';
 const NEW_ORVA_KEY = 'orva_e2e_rotated_key_000000000000';
 
 let standin;
@@ -29,32 +28,13 @@ const secrets = new Set([NEW_ORVA_KEY]);
 
 const present = (selector) => session.execute('return !!document.querySelector(arguments[0])', [selector]);
 
-async function rows(query, values = []) {
-  const r = await session.invoke('plugin:sql|select', { db: 'sqlite:ovd.db', query, values });
-  assert.equal(r.ok, true, r.error);
-  return r.value;
-}
-
-const chatState = () =>
-  session.execute(`const s = window.__ovdTest.chat.store.getState();
-    return { isLoading: s.isLoading, messages: s.messages };`);
-
-const inputFree = async () =>
-  !(await chatState()).isLoading &&
-  (await session.execute(`return !!document.querySelector('[data-testid="send-button"]')
-    && !document.querySelector('[data-testid="chat-input"]').disabled`));
+const rows = (query, values) => dbRows(session, query, values);
 
 /** Types the prompt and presses Enter; once the reply is in and the input free: the text on screen and the stored text. */
 async function ask(text) {
-  const before = (await chatState()).messages.length;
-  await session.sendKeys(await session.find('chat-input'), text + ENTER);
-  await waitFor(async () => (await chatState()).messages.length >= before + 2 && (await inputFree()), {
-    timeout: 20000,
-    what: `the turn of ${JSON.stringify(text)} to end`,
-  });
-  const reply = (await chatState()).messages.at(-1);
+  const reply = await askInChat(session, text);
   const [row] = await rows('SELECT content FROM messages WHERE id = $1', [reply.id]);
-  return { shown: (await session.execute('return [...document.querySelectorAll(arguments[0])].at(-1)?.textContent', [REPLY])), stored: row.content };
+  return { shown: await lastReplyText(session), stored: row.content };
 }
 
 /** Clicks the button of that text inside the element. */
@@ -125,7 +105,7 @@ describe('a failed turn', () => {
     const { stored } = await ask('Key trouble?');
     assert.equal(stored, 'Your ORVA key was rejected by the server. Refreshing automatically…');
     await waitFor(
-      async () => (await session.execute('return [...document.querySelectorAll(arguments[0])].at(-1).textContent', [REPLY])) ===
+      async () => (await lastReplyText(session)) ===
         'A new ORVA key was fetched from orvaco.test. Please send your message again.',
       { what: 'the refreshed-key text on screen' },
     );

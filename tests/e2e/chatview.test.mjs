@@ -16,6 +16,7 @@ import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { askInChat, chatState as chatStateOf, dbRows, ENTER, inputFree as inputFreeOf, REPLY, typeInChat } from './lib/chat.mjs';
 import { click, goTo, pathOf } from './lib/frame.mjs';
 import { saveScreen, screens, useLanguage, useTheme } from './lib/screens.mjs';
 import { fakeBrowserEnv, Standin } from './lib/standin.mjs';
@@ -23,7 +24,6 @@ import { textOf } from './lib/usageSession.mjs';
 import { Driver, makeHome, waitFor } from './lib/webdriver.mjs';
 
 const CHAT = 'POST proxy /v1/chat/completions';
-const ENTER = '\uE007';
 const SHIFT = '\uE008';
 const END = '\uE010';
 const BACKSPACE = '\uE003';
@@ -31,7 +31,6 @@ const BACKSPACE = '\uE003';
 const PROMPT = 'What did we decide\nabout the budget?';
 /** The first line of the automatic title request's system message. */
 const TITLE_PROMPT = 'return a short, descriptive title for it';
-const REPLY = '[data-testid="message-bubble"][data-role="assistant"] [data-testid="message-content"]';
 
 let standin;
 let home;
@@ -43,41 +42,11 @@ const secrets = new Set();
 const textsOf = (selector) =>
   session.execute('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)', [selector]);
 const present = (selector) => session.execute('return !!document.querySelector(arguments[0])', [selector]);
-
-async function rows(query, values = []) {
-  const r = await session.invoke('plugin:sql|select', { db: 'sqlite:ovd.db', query, values });
-  assert.equal(r.ok, true, r.error);
-  return r.value;
-}
-
-/** The chat store's fields a test reads (its actions do not cross the wire). */
-const chatState = () =>
-  session.execute(`const s = window.__ovdTest.chat.store.getState();
-    return { isLoading: s.isLoading, activeConversationId: s.activeConversationId, messages: s.messages };`);
-
-/** Types into the chat input as the keyboard does. */
-async function type(text) {
-  const input = await session.find('chat-input');
-  assert.ok(input, 'the chat input is there');
-  await session.sendKeys(input, text);
-}
-
-/** Whether the input takes a new prompt: Send shown, the text area enabled, no turn running. */
-const inputFree = async () =>
-  !(await chatState()).isLoading &&
-  (await session.execute(`return !!document.querySelector('[data-testid="send-button"]')
-    && !document.querySelector('[data-testid="chat-input"]').disabled`));
-
-/** Types the prompt, presses Enter and waits until its reply is in and the input is free; the reply as the store holds it. */
-async function ask(text, { timeout = 20000 } = {}) {
-  const before = (await chatState()).messages.length;
-  await type(text + ENTER);
-  await waitFor(async () => (await chatState()).messages.length >= before + 2 && (await inputFree()), {
-    timeout,
-    what: `the answer to ${JSON.stringify(text)}`,
-  });
-  return (await chatState()).messages.at(-1);
-}
+const rows = (query, values) => dbRows(session, query, values);
+const chatState = () => chatStateOf(session);
+const inputFree = () => inputFreeOf(session);
+const type = (text) => typeInChat(session, text);
+const ask = (text) => askInChat(session, text);
 
 const titleRequests = async () => (await standin.requests(CHAT)).filter((r) => r.body.includes(TITLE_PROMPT));
 
