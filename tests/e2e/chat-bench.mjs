@@ -21,7 +21,8 @@
 //   a 20,000-character burst (one chunk) from its arrival to its last
 //     character painted: the median of 3 turns;
 //   opening the 2,000-message conversation from the sidebar until its last
-//     bubble is painted in view: the median of 7 opens;
+//     bubble is painted in view: the median of 7 opens, and beside it the
+//     repository's part, loadMessages of those 2,000 rows;
 //   MessageContent of a 100 KB reply with 200 fenced blocks, rendered and
 //     committed (and with the layout it causes): the median of 21 renders.
 import { buildPageScript } from './lib/pageScript.mjs';
@@ -107,6 +108,17 @@ try {
 
   // A long reply as models write them: paragraphs of a few sentences.
   const paragraph = 'The budget review covers every team and every quarter of the year. '.repeat(6).trim();
+  // The part of an open that is the repository's: the 2,000 rows read through the channel.
+  const loads = await session.executeAsync(`const done = arguments[0];
+    (async () => {
+      const times = [];
+      for (let i = 0; i < 7; i++) {
+        const t0 = performance.now();
+        await window.__ovdTest.persistence.loadMessages('bench-big');
+        times.push(performance.now() - t0);
+      }
+      return times;
+    })().then(done, (e) => done([String(e)]));`);
   const long = Array.from({ length: 60 }, () => paragraph).join('\n\n').slice(0, 20000);
   const pieces = Array.from({ length: 200 }, (_, i) => long.slice(i * 100, i * 100 + 100));
   const floor = await session.executeAsync('const done = arguments[0]; window.__ovdChatBench.scrollFloor(21).then(done);');
@@ -134,6 +146,7 @@ try {
   line('  floor: the same list scrolled by a line, to its painted frame (median)', floor, '-');
   line('20,000-character burst drained to the screen (median of 3)', median(bursts), '3900');
   line('opening 2,000 messages to the last bubble painted (median of 7)', median(opens), '500');
+  line('  of which reading the 2,000 stored messages (loadMessages, median)', median(loads), '-');
   line(`MessageContent, ${content.chars} characters with 200 fences, render (median of 21)`, content.render, '10');
   line('  the same with the layout it causes', content.withLayout, '-');
 } finally {
