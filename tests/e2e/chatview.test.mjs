@@ -1,51 +1,54 @@
-// The chat view's main road in the real test build against the OrvaCo
-// stand-in, as a user walks it: a fresh start signed out, the sign-in
-// through the fake browser and the welcome with credits, then a prompt
-// typed into the chat and sent with Enter. The conversation appears in the
-// sidebar titled from the prompt, the typing indicator shows, the answer
-// grows on screen without its context-tag line and is stored with its usage
-// record, and the title bar's balance follows the proxy. A second turn
-// sends the whole history. Screenshots of each state in both languages.
+// The chat's main road in the real test build against the OrvaCo stand-in,
+// as a user walks it: a fresh start signed out, the sign-in through the fake
+// browser and the welcome with credits, then prompts typed into the chat and
+// sent with Enter. The conversation appears in the sidebar titled from the
+// prompt, the typing indicator shows, the answer grows on screen without
+// its context-tag line and is stored over its placeholder with the proxy's
+// usage record, and the title bar's balance follows the proxy. Later turns
+// send the whole history; the fifth question has the conversation titled;
+// Stop keeps what was shown; after a restart the conversation and every
+// widget of a reply come back from the stored rows; a quick question asked
+// in the Alt+L window is stored and opened in the main window. No console
+// line holds a token or the proxy key. Screenshots of each state in both
+// languages and themes.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { saveScreen, screens, useLanguage } from './lib/screens.mjs';
+import { askInChat, chatState as chatStateOf, dbRows, ENTER, inputFree as inputFreeOf, REPLY, typeInChat } from './lib/chat.mjs';
+import { click, goTo, pathOf } from './lib/frame.mjs';
+import { saveScreen, screens, useLanguage, useTheme } from './lib/screens.mjs';
 import { fakeBrowserEnv, Standin } from './lib/standin.mjs';
+import { textOf } from './lib/usageSession.mjs';
 import { Driver, makeHome, waitFor } from './lib/webdriver.mjs';
 
 const CHAT = 'POST proxy /v1/chat/completions';
-const ENTER = '\uE007';
+const SHIFT = '\uE008';
+const END = '\uE010';
+const BACKSPACE = '\uE003';
 /** The first prompt, typed on two lines; the conversation is titled from it. */
 const PROMPT = 'What did we decide\nabout the budget?';
-const SHIFT = '\uE008';
+/** The first line of the automatic title request's system message. */
+const TITLE_PROMPT = 'return a short, descriptive title for it';
 
 let standin;
 let home;
 let driver;
 let session;
+/** Every token and key the program held: none may reach a console line. */
+const secrets = new Set();
 
-const click = (selector) =>
-  session.execute('const el = document.querySelector(arguments[0]); if (!el) throw new Error("no " + arguments[0]); el.click();', [selector]);
-const textOf = (selector) => session.execute('return document.querySelector(arguments[0])?.textContent ?? null', [selector]);
 const textsOf = (selector) =>
   session.execute('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)', [selector]);
-const pathOf = async () => new URL(await session.url()).pathname;
+const present = (selector) => session.execute('return !!document.querySelector(arguments[0])', [selector]);
+const rows = (query, values) => dbRows(session, query, values);
+const chatState = () => chatStateOf(session);
+const inputFree = () => inputFreeOf(session);
+const type = (text) => typeInChat(session, text);
+const ask = (text) => askInChat(session, text);
 
-async function rows(query, values = []) {
-  const r = await session.invoke('plugin:sql|select', { db: 'sqlite:ovd.db', query, values });
-  assert.equal(r.ok, true, r.error);
-  return r.value;
-}
-
-/** Types into the chat input as the keyboard does. */
-async function type(text) {
-  const input = await session.find('chat-input');
-  assert.ok(input, 'the chat input is there');
-  await session.sendKeys(input, text);
-}
-
-const chatLoading = () => session.execute('return window.__ovdTest.chat.store.getState().isLoading');
+const titleRequests = async () => (await standin.requests(CHAT)).filter((r) => r.body.includes(TITLE_PROMPT));
 
 before(async () => {
   standin = await Standin.start();
@@ -55,110 +58,191 @@ before(async () => {
 });
 after(async () => {
   await session?.close().catch(() => undefined);
+  const output = driver?.output ?? '';
   await driver?.stop();
   await standin?.stop();
   if (home) rmSync(home, { recursive: true, force: true });
+  for (const secret of secrets) assert.equal(output.includes(secret), false, 'a console line holds a token or the proxy key');
 });
 
 describe('the chat view in the program', () => {
   let convId;
+  let firstReply;
 
   it('signs in on a fresh start and opens the empty chat with the profile\'s balance', async () => {
     await session.waitForTestId('onboarding-view', 30000);
-    await click('[data-testid="signin-button"]');
+    await click(session, '[data-testid="signin-button"]');
     await session.waitForTestId('get-started-view', 30000);
-    await click('[data-testid="get-started-view"] button.w-full');
+    await click(session, '[data-testid="get-started-view"] button.w-full');
     await session.waitForTestId('chat-view');
-    assert.equal(await pathOf(), '/chat');
-    await waitFor(async () => (await textOf('[data-testid="balance-pill"]'))?.includes('$25.0000'), { what: 'the balance' });
-    assert.match(await textOf('[data-testid="chat-empty"]'), /Start a new conversation/);
+    assert.equal(await pathOf(session), '/chat');
+    await waitFor(async () => (await textOf(session, '[data-testid="balance-pill"]'))?.includes('$25.0000'), { what: 'the balance' });
+    assert.match(await textOf(session, '[data-testid="chat-empty"]'), /Start a new conversation/);
     assert.equal(await session.execute('return document.querySelector(\'[data-testid="send-button"]\').disabled'), true);
     await screens(session, 'chat-empty');
   });
 
-  it('sends a typed prompt with Enter and shows the answer as it streams, then stores it', async () => {
+  it('sends a typed prompt with Enter and shows the answer as it streams, then stores it over its placeholder', async () => {
     await standin.script(CHAT, {
       stream: { pieces: ['[CTX] recalled budget talk\n', 'The ', 'budget ', 'for ', '2026 ', 'is ', '**approved**', '.'], gap_ms: 250 },
     });
     await type('What did we decide');
     await type(SHIFT + ENTER + SHIFT);
     await type('about the budget?');
-    assert.equal(
-      await session.execute('return document.querySelector(\'[data-testid="chat-input"]\').value'),
-      'What did we decide\nabout the budget?',
-    );
+    assert.equal(await session.execute('return document.querySelector(\'[data-testid="chat-input"]\').value'), PROMPT);
     await type(ENTER);
 
     // The conversation titled from the prompt, the user's bubble, the typing indicator.
     await session.waitForTestId('typing-indicator', 5000);
     assert.deepEqual(await textsOf('[data-testid="conversation-entry"]'), [PROMPT]);
-    assert.equal(await textOf('[data-testid="message-bubble"][data-role="user"]'), 'What did we decide\nabout the budget?');
-    assert.equal(await session.execute('return !!document.querySelector(\'[data-testid="stop-button"]\')'), true);
+    assert.equal(await textOf(session, '[data-testid="message-bubble"][data-role="user"]'), PROMPT);
+    assert.equal(await present('[data-testid="stop-button"]'), true);
+    convId = (await chatState()).activeConversationId;
+    // The placeholder is stored empty while the answer streams.
+    const placeholder = await waitFor(async () => (await rows("SELECT id, content FROM messages WHERE conv_id = $1 AND role = 'assistant'", [convId]))[0], {
+      what: 'the stored placeholder',
+    });
+    assert.equal(placeholder.content, '');
 
     // The text grows tick by tick; the context-tag line is never on screen.
     const seen = new Set();
-    const reply = '[data-testid="message-bubble"][data-role="assistant"] [data-testid="message-content"]';
     await waitFor(
       async () => {
-        const text = await textOf(reply);
+        const text = await textOf(session, REPLY);
         if (text) seen.add(text);
-        return text !== null && text !== '' && (await chatLoading()) && seen.size >= 2;
+        return text !== null && text !== '' && (await chatState()).isLoading && seen.size >= 2;
       },
       { interval: 30, timeout: 10000, what: 'the answer growing on screen' },
     );
     await saveScreen(session, 'chat-streaming-en-dark');
-    await waitFor(async () => !(await chatLoading()), { timeout: 20000, what: 'the turn to end' });
-    seen.add(await textOf(reply));
+    await waitFor(inputFree, { timeout: 20000, what: 'the turn to end' });
+    seen.add(await textOf(session, REPLY));
     for (const text of seen) assert.equal(text.includes('[CTX]'), false, `a context tag on screen: ${text}`);
-    assert.equal(await textOf(reply), 'The budget for 2026 is approved.');
-    assert.equal(await textOf(`${reply} strong`), 'approved');
+    assert.equal(await textOf(session, REPLY), 'The budget for 2026 is approved.');
+    assert.equal(await textOf(session, `${REPLY} strong`), 'approved');
 
-    // The stored rows: the placeholder's id kept, every usage column from the proxy.
-    const state = await session.execute(
-      'const s = window.__ovdTest.chat.store.getState(); return { id: s.activeConversationId, messages: s.messages };',
-    );
-    convId = state.id;
+    // The stored rows: the placeholder's id kept, the text without its tags, every usage column from the proxy.
+    const state = await chatState();
+    firstReply = state.messages[1];
+    assert.equal(firstReply.id, placeholder.id);
     const stored = await rows('SELECT * FROM messages WHERE conv_id = $1 ORDER BY ts, role DESC', [convId]);
     assert.deepEqual(
       stored.map((m) => [m.id, m.role, m.content]),
-      state.messages.map((m) => [m.id, m.role, m.role === 'user' ? 'What did we decide\nabout the budget?' : 'The budget for 2026 is **approved**.']),
+      [
+        [state.messages[0].id, 'user', PROMPT],
+        [placeholder.id, 'assistant', 'The budget for 2026 is **approved**.'],
+      ],
     );
     const usage = stored[1];
     assert.equal(usage.tokens_saved, 40);
+    assert.equal(usage.recall_count, 1);
     assert.equal(usage.model_used, 'gpt-4o-mini');
+    assert.equal(usage.customer_type, 'credit');
+    // The first turn, but with a recall: not counted as a first turn.
+    assert.equal(usage.first_turn, 0);
     assert.match(usage.request_id, /^req-standin-\d+$/);
     assert.equal(usage.balance_after, 24.9992);
+    // The non-ASCII header the host drops leaves the rest of the record intact.
+    assert.equal(JSON.parse(usage.qrn_data).confidence, 87);
     const [conversation] = await rows('SELECT title FROM conversations WHERE id = $1', [convId]);
     assert.equal(conversation.title, PROMPT);
 
     // The request as the pipeline builds it, the balance as the proxy reported it.
+    const token = await session.seam('auth.getAccessToken');
+    const { orva_key: orvaKey } = await standin.state();
+    secrets.add(token.value);
+    secrets.add(orvaKey);
     const [request] = await standin.requests(CHAT);
+    assert.equal(request.headers['x-orva-key'], orvaKey);
+    assert.equal(request.headers.authorization, `Bearer ${token.value}`);
     assert.equal(request.headers['x-orva-conversation-id'], convId);
-    assert.deepEqual(request.json.messages.slice(1), [{ role: 'user', content: 'What did we decide\nabout the budget?' }]);
-    await waitFor(async () => (await textOf('[data-testid="balance-pill"]'))?.includes('$24.9992'), { what: 'the balance after the answer' });
-    assert.equal(await session.execute('return document.querySelector(\'[data-testid="chat-input"]\').disabled'), false);
+    assert.equal(request.json.stream, true);
+    assert.deepEqual(request.json.messages.slice(1), [{ role: 'user', content: PROMPT }]);
+    await waitFor(async () => (await textOf(session, '[data-testid="balance-pill"]'))?.includes('$24.9992'), { what: 'the balance after the answer' });
     await screens(session, 'chat-answered');
   });
 
   it('sends the second turn in the same conversation with the whole history', async () => {
     await standin.script(CHAT, { stream: { pieces: ['Yes, ', 'in January.'], gap_ms: 60 } });
-    await type('Was it in January?' + ENTER);
-    await waitFor(async () => (await textsOf('[data-testid="message-bubble"]')).length === 4 && !(await chatLoading()), {
-      timeout: 20000,
-      what: 'the second answer',
-    });
+    await ask('Was it in January?');
     const [first, second] = await standin.requests(CHAT);
     assert.equal(second.headers['x-orva-conversation-id'], convId);
     assert.ok(second.headers['x-client-request-id'], 'the second request has its id');
     assert.notEqual(second.headers['x-client-request-id'], first.headers['x-client-request-id']);
-    assert.deepEqual(
-      second.json.messages.slice(1).map((m) => m.role),
-      ['user', 'assistant', 'user'],
-    );
-    assert.equal(second.json.messages.at(-1).content, 'Was it in January?');
+    // The reply as the store held it, context tags included.
+    assert.deepEqual(second.json.messages.slice(1), [
+      { role: 'user', content: PROMPT },
+      { role: 'assistant', content: firstReply.content },
+      { role: 'user', content: 'Was it in January?' },
+    ]);
     const stored = await rows("SELECT first_turn FROM messages WHERE conv_id = $1 AND role = 'assistant' ORDER BY ts", [convId]);
     assert.equal(stored.at(-1).first_turn, 0);
     assert.deepEqual(await textsOf('[data-testid="conversation-entry"]'), [PROMPT]);
+  });
+
+  it('has the conversation titled at its fifth question, once', async () => {
+    await standin.script(CHAT, {
+      when: { body_contains: TITLE_PROMPT },
+      json: { choices: [{ index: 0, message: { role: 'assistant', content: 'Title: "Budget Approval Timeline."' } }] },
+    });
+    // The stand-in's own answer repeats the question's words.
+    await ask('Who signed it off?');
+    await ask('When is the review?');
+    assert.deepEqual(await titleRequests(), []);
+    await ask('What comes next?');
+    const [request] = await waitFor(async () => {
+      const r = await titleRequests();
+      return r.length > 0 ? r : null;
+    }, { what: 'the title request' });
+    // The last four messages, each cut to 400 characters, then the closing request.
+    assert.deepEqual(
+      request.json.messages.slice(1).map((m) => m.role),
+      ['user', 'assistant', 'user', 'assistant', 'user'],
+    );
+    assert.equal(request.json.model, 'gpt-4o-mini');
+    await waitFor(async () => (await textsOf('[data-testid="conversation-entry"]'))[0] === 'Budget Approval Timeline', {
+      what: 'the title in the sidebar',
+    });
+    await waitFor(async () => (await rows('SELECT title FROM conversations WHERE id = $1', [convId]))[0]?.title === 'Budget Approval Timeline', {
+      what: 'the stored title',
+    });
+    await ask('And after that?');
+    // The sixth sends none (checked again at the end of the file, long after this turn).
+    assert.equal((await titleRequests()).length, 1);
+  });
+
+  it('Stop keeps what was shown of a slow answer, and "[Stopped]" for a silent one; both free the input', async () => {
+    const words = Array.from({ length: 40 }, (_, i) => `${i} `);
+    await standin.script(CHAT, { stream: { pieces: words, gap_ms: 300 } });
+    const before = (await chatState()).messages.length;
+    await type('Count slowly' + ENTER);
+    await waitFor(
+      async () => {
+        const { messages } = await chatState();
+        return messages.length === before + 2 && messages.at(-1).content.length >= 4;
+      },
+      { interval: 20, what: 'the first pieces' },
+    );
+    await click(session, '[data-testid="stop-button"]');
+    await waitFor(inputFree, { what: 'the input freed' });
+    const slow = (await chatState()).messages.at(-1);
+    assert.match(slow.content, /^0 1 /);
+    assert.ok(!slow.content.includes('39'), 'the answer was cut');
+    assert.equal((await textsOf(REPLY)).at(-1), slow.content.trim());
+    const [slowRow] = await rows('SELECT content FROM messages WHERE id = $1', [slow.id]);
+    // Stored as shown, without the trailing space.
+    assert.equal(slowRow.content, slow.content.trim());
+
+    await standin.script(CHAT, { stream: { pieces: [], end: 'hang' } });
+    await type('Say nothing' + ENTER);
+    await session.waitForTestId('typing-indicator', 10000);
+    await standin.waitForRequest((r) => r.endpoint === CHAT && r.body.includes('Say nothing'));
+    await click(session, '[data-testid="stop-button"]');
+    await waitFor(inputFree, { what: 'the input freed' });
+    const silent = (await chatState()).messages.at(-1);
+    assert.equal(silent.content, '[Stopped]');
+    assert.equal((await textsOf(REPLY)).at(-1), '[Stopped]');
+    assert.deepEqual(await rows('SELECT content FROM messages WHERE id = $1', [silent.id]), [{ content: '[Stopped]' }]);
   });
 
   it('shows the sidebar menu, the rename field and the quick commands', async () => {
@@ -167,7 +251,7 @@ describe('the chat view in the program', () => {
       el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: r.left + 40, clientY: r.bottom }));`);
     await session.waitForTestId('conversation-menu');
     await screens(session, 'chat-sidebar-menu', { themes: ['dark'] });
-    await click('[data-testid="conversation-menu"] [role="menuitem"]');
+    await click(session, '[data-testid="conversation-menu"] [role="menuitem"]');
     await session.waitForTestId('rename-input');
     await screens(session, 'chat-sidebar-rename', { themes: ['dark'] });
     const field = await session.find('rename-input');
@@ -178,9 +262,183 @@ describe('the chat view in the program', () => {
       what: 'the stored title',
     });
 
-    await click('[data-testid="quick-commands"]');
+    await click(session, '[data-testid="quick-commands"]');
     await screens(session, 'chat-quick-commands', { themes: ['dark', 'light'] });
-    await click('[data-testid="quick-commands"]');
-    await useLanguage(session, 'en');
+    await click(session, '[data-testid="quick-commands"]');
+  });
+
+  it('after a restart reloads the conversation and every widget of a reply from the stored rows', async () => {
+    const before = await rows('SELECT id, role, content FROM messages WHERE conv_id = $1 ORDER BY ts, role DESC', [convId]);
+    await session.close();
+    // The program ends with its session; the next one starts alone (one keyring, one Alt+L).
+    await waitFor(() => driver.programPids().length === 0, { timeout: 20000, what: 'the program to end' });
+    session = await driver.newSession();
+    await session.waitForTestId('chat-view', 30000);
+    await waitFor(async () => (await textsOf('[data-testid="conversation-entry"]')).includes('Budget 2026'), { what: 'the stored conversation' });
+    assert.equal(await present('[data-testid="message-bubble"]'), false);
+    await session.execute(
+      '[...document.querySelectorAll(\'[data-testid="conversation-entry"]\')].find((e) => e.textContent === "Budget 2026").click()',
+    );
+    await waitFor(async () => (await textsOf('[data-testid="message-bubble"]')).length === before.length, { what: 'the messages' });
+    assert.deepEqual(
+      (await chatState()).messages.map((m) => [m.id, m.role, m.content]),
+      before.map((m) => [m.id, m.role, m.content]),
+    );
+    assert.equal((await textsOf(REPLY))[0], 'The budget for 2026 is approved.');
+
+    // The first reply's details: every widget from its stored usage record.
+    await click(session, '[data-testid="message-details-toggle"]');
+    await session.waitForTestId('reply-widgets');
+    await session.execute('document.querySelector(\'[data-testid="reply-widgets"]\').scrollIntoView({ block: "center" })');
+    // The welcome-back toast of the start has gone before the screenshots.
+    await waitFor(async () => !(await present('[data-testid="welcome-back-toast"]')), { what: 'the welcome-back toast to go' });
+    const widgets = await session.execute(`const w = document.querySelector('[data-testid="reply-widgets"]');
+      return [...w.children].map((c) => c.dataset.testid ?? c.querySelector('[data-testid]')?.dataset.testid);`);
+    assert.deepEqual(widgets, ['recall-badge', 'compression-badge', 'savings-box', 'routed-model', 'qrn-badge']);
+    assert.match(await textOf(session, '[data-testid="recall-badge"]'), /Recall: 1 memory/);
+    assert.match(await textOf(session, '[data-testid="compression-badge"]'), /100 → 60 tokens.*60%/);
+    assert.match(await textOf(session, '[data-testid="savings-box"]'), /Charged.*\$0\.000800/);
+    assert.match(await textOf(session, '[data-testid="qrn-badge"]'), /High Trust/);
+    assert.equal(await textOf(session, '[data-testid="routed-model"]'), 'gpt-4o-mini');
+
+    await click(session, '[data-testid="savings-toggle"]');
+    await click(session, '[data-testid="recall-toggle"]');
+    await session.waitForTestId('recall-popover');
+    assert.match(await textOf(session, '[data-testid="recall-card"]'), /#1.*from turn 3.*82% match/);
+    await screens(session, 'chat-details-recall');
+    await click(session, '[data-testid="recall-close"]');
+
+    await click(session, '[data-testid="qrn-toggle"]');
+    await session.waitForTestId('qrn-panel');
+    assert.match(await textOf(session, '[data-testid="qrn-confidence"]'), /87% — High Trust/);
+    await screens(session, 'chat-details-qrn-popover');
+    await click(session, '[data-testid="qrn-close"]');
+
+    // In demo mode the panel starts open, under the reply.
+    await session.execute('window.__ovdTest.settings.setState({ demoMode: true })');
+    await click(session, '[data-testid="message-details-toggle"]');
+    await click(session, '[data-testid="message-details-toggle"]');
+    await session.waitForTestId('qrn-panel');
+    assert.equal(await session.execute('return document.querySelector(\'[data-testid="qrn-badge"]\').dataset.layout'), 'inline');
+    await screens(session, 'chat-details-qrn-inline');
+    await session.execute('window.__ovdTest.settings.setState({ demoMode: false })');
+    assert.equal((await titleRequests()).length, 1, 'the sixth question sent no title request');
+  });
+
+  it('opens a long conversation at its end with only the bubbles near the view in the page, and follows a new answer there', async () => {
+    const count = 300;
+    await session.executeAsync(
+      `const [count, done] = arguments;
+       const p = window.__ovdTest.persistence;
+       const start = Date.now() - count * 60000;
+       (async () => {
+         await p.saveConversation({ id: 'long-conv', title: 'Long history', createdAt: new Date(start).toISOString(), updatedAt: new Date().toISOString() });
+         for (let i = 0; i < count; i += 50) {
+           await Promise.all(Array.from({ length: Math.min(50, count - i) }, (_, k) => p.saveMessage({
+             id: 'long-' + (i + k), convId: 'long-conv', role: (i + k) % 2 ? 'assistant' : 'user',
+             content: 'Message ' + (i + k) + ' of the long history.', ts: new Date(start + (i + k) * 60000).toISOString() })));
+         }
+         await window.__ovdTest.chat.store.getState().loadFromDb();
+       })().then(() => done(null), (e) => done(String(e)));`,
+      [count],
+    );
+    await waitFor(async () => (await textsOf('[data-testid="conversation-entry"]')).includes('Long history'), { what: 'the long conversation listed' });
+    await session.execute('[...document.querySelectorAll(\'[data-testid="conversation-entry"]\')].find((e) => e.textContent === "Long history").click()');
+    /** Whether the bubble of that message is in the page and fully in the list's view. */
+    const inView = (id) =>
+      session.execute(
+        `const b = document.querySelector('[data-message-id="' + arguments[0] + '"]');
+         const l = document.querySelector('[data-testid="message-list"]').getBoundingClientRect();
+         if (!b) return false;
+         const r = b.getBoundingClientRect();
+         return r.top >= l.top && r.bottom <= l.bottom + 1;`,
+        [id],
+      );
+    await waitFor(() => inView(`long-${count - 1}`), { what: 'the last message in view' });
+    const rendered = (await textsOf('[data-testid="message-bubble"]')).length;
+    assert.ok(rendered > 0 && rendered < 60, `${rendered} bubbles in the page`);
+    await session.execute('document.querySelector(\'[data-testid="message-list"]\').scrollTop = 0');
+    await waitFor(() => inView('long-0'), { what: 'the first message in view after scrolling up' });
+    await session.execute('const l = document.querySelector(\'[data-testid="message-list"]\'); l.scrollTop = l.scrollHeight;');
+    await waitFor(() => inView(`long-${count - 1}`), { what: 'back at the end' });
+
+    await standin.script(CHAT, { stream: { pieces: Array.from({ length: 12 }, (_, i) => `Line ${i} of the answer.\n`), gap_ms: 40 } });
+    const reply = await ask('One more question');
+    await waitFor(() => inView(reply.id), { what: 'the new answer followed to the end' });
+  });
+
+  it('asks a quick question in the Alt+L window, stores it in a ⚡ conversation and opens it in the main window', async (t) => {
+    if (driver.output.includes('Alt+L could not be registered')) return t.skip('the global shortcut is not part of this build');
+    await goTo(session, '/dashboard');
+    const main = (await session.handles())[0];
+    execFileSync('xdotool', ['key', 'alt+l']);
+    const quick = await waitFor(async () => (await session.handles()).find((h) => h !== main), { what: 'the quick-chat window' });
+    await session.switchTo(quick);
+    const input = await session.waitForTestId('quickchat-input', 20000);
+
+    /** Asks in the quick window, in place of the question before (which stays in the input); the shown answer. */
+    const quickAsk = async (question) => {
+      const typed = (await session.property(input, 'value')).length;
+      await session.sendKeys(input, END + BACKSPACE.repeat(typed) + question + ENTER);
+      return waitFor(
+        async () =>
+          (await session.execute(`return document.querySelector('[data-testid="quickchat-input"]').disabled ? null
+            : document.querySelector('[data-testid="quickchat-answer"]')?.textContent ?? null`)),
+        { timeout: 20000, what: `the quick answer to ${question}` },
+      );
+    };
+    /** The quick window in each language and theme, switched in the main window, which it follows. */
+    const quickScreens = async (name) => {
+      for (const theme of ['dark', 'light']) {
+        for (const language of ['en', 'nb']) {
+          await session.switchTo(main);
+          await useTheme(session, theme);
+          await useLanguage(session, language);
+          await session.switchTo(quick);
+          await waitFor(
+            async () =>
+              (await session.execute('return [document.documentElement.lang, document.documentElement.classList.contains("dark")]')).join() ===
+              [language === 'nb' ? 'no' : 'en', theme === 'dark'].join(),
+            { what: `the quick window in ${language} ${theme}` },
+          );
+          await saveScreen(session, `quickchat-${name}-${language}-${theme}`);
+        }
+      }
+      await session.switchTo(main);
+      await useLanguage(session, 'en');
+      await useTheme(session, 'dark');
+      await session.switchTo(quick);
+    };
+
+    // A failed answer: the proxy's message after the error prefix; no buy-credits dialog in either window.
+    await standin.script(CHAT, { status: 402, json: { error: { message: 'Insufficient balance' } } });
+    assert.equal(await quickAsk('Is it paid for?'), 'Error: Insufficient balance');
+    await quickScreens('error');
+    assert.equal(await present('[data-testid="buy-credits-modal"]'), false);
+
+    await standin.script(CHAT, { json: { choices: [{ index: 0, message: { role: 'assistant', content: '[CTX] geography\nOslo is the capital of Norway.' } }] } });
+    assert.equal(await quickAsk('Capital of Norway?'), '[CTX] geography\nOslo is the capital of Norway.');
+    await quickScreens('answer');
+    // The compact quick commands fit the small window.
+    await click(session, '[data-testid="quick-commands"]');
+    await saveScreen(session, 'quickchat-commands-en-dark');
+    await click(session, '[data-testid="quick-commands"]');
+    const quickRequest = (await standin.requests(CHAT)).at(-1);
+    assert.equal(quickRequest.json.stream, undefined);
+    assert.deepEqual(quickRequest.json.messages.map((m) => m.role), ['system', 'user']);
+    const [conversation] = await rows("SELECT id FROM conversations WHERE title = '⚡ Capital of Norway?'");
+    assert.ok(conversation, 'the ⚡ conversation is stored');
+    assert.deepEqual(
+      (await rows('SELECT role, content FROM messages WHERE conv_id = $1 ORDER BY ts, role DESC', [conversation.id])).map((m) => [m.role, m.content]),
+      [['user', 'Capital of Norway?'], ['assistant', '[CTX] geography\nOslo is the capital of Norway.']],
+    );
+
+    await click(session, '[data-testid="quickchat-open-main"]');
+    await session.switchTo(main);
+    assert.equal(await present('[data-testid="buy-credits-modal"]'), false);
+    await waitFor(async () => (await pathOf(session)) === '/chat', { what: 'the main window on the chat' });
+    await waitFor(async () => (await chatState()).activeConversationId === conversation.id, { what: 'the quick conversation open' });
+    await waitFor(async () => (await textsOf(REPLY)).join() === 'Oslo is the capital of Norway.', { what: 'the answer without its tags' });
+    assert.equal((await session.invoke('plugin:window|is_visible', { label: 'quickchat' })).value, false);
   });
 });

@@ -9,7 +9,9 @@
 //     (median <= 50 ms), from the key event's time stamp, beside the same
 //     measure of a one-line change (the web view's own frame floor);
 //   "/help" opened from the chat to its painted list of articles (median
-//     <= 150 ms).
+//     <= 150 ms);
+//   a demo prompt's copy button on "/help/demo" until the chat input holds
+//     the prompt (median <= 300 ms), and to its painted frame.
 // A painted frame is taken at the second animation frame after the change
 // appears in the page: the first runs before that frame's paint.
 import { execFileSync } from 'node:child_process';
@@ -143,6 +145,27 @@ try {
         dispatchEvent(new PopStateEvent('popstate'));`),
     );
   }
+  const copies = [];
+  for (let i = 0; i < runs; i++) {
+    await goTo(session, '/help/demo');
+    await waitFor(() => session.execute('return !!document.querySelector(\'[data-testid="demo-card-m03"] button[title]\')'), {
+      what: 'the demo prompts',
+    });
+    copies.push(
+      await session.executeAsync(`
+        // The input's value is no change of the document: looked at every frame (an upper bound by a frame).
+        const done = arguments[0];
+        const start = performance.now();
+        const look = () => {
+          if (!document.querySelector('[data-testid="chat-input"]')?.value) return requestAnimationFrame(look);
+          const changed = performance.now() - start;
+          requestAnimationFrame(() => requestAnimationFrame((t) => done({ changed, painted: t - start })));
+        };
+        document.querySelector('[data-testid="demo-card-m03"] button[title]').click();
+        look();`),
+    );
+  }
+  await goTo(session, '/chat');
   await logOut(session);
   await session.close();
 
@@ -159,7 +182,8 @@ try {
   line('F1 to the drawer in the page', median(f1.map((t) => t.changed)), '-');
   line(`a one-line change to its painted frame (floor)`, median(floor), '-', `F1 ratio ${(median(f1.map((t) => t.painted)) / median(floor)).toFixed(2)}`);
   line(`"/help" to its painted list (${runs} opens)`, median(open), '150.00');
-  console.log(`${label('demo copy to the chat input holding the text')} not measured: the chat input is not built yet (target <= 300 ms)`);
+  line(`demo copy to the chat input holding the text (${runs} copies)`, median(copies.map((t) => t.changed)), '300.00');
+  line('demo copy to the chat input painted', median(copies.map((t) => t.painted)), '-');
 } finally {
   await driver.stop();
   await standin.stop();

@@ -213,6 +213,7 @@ describe('the demo prompts', () => {
       [c.dataset.testid.slice('demo-card-'.length), c.querySelector('.font-mono').textContent]);`);
 
   it('filters, expands and copies a prompt into the chat without sending it, in both languages', async () => {
+    await standin.clearRequests();
     for (const language of LANGUAGES) {
       await goTo(session, '/chat');
       await useLanguage(session, language);
@@ -233,15 +234,22 @@ describe('the demo prompts', () => {
       assert.equal(text.split('\n').length, 6);
       await screensInThemes(session, 'demo-expanded', language);
 
-      await standin.clearRequests();
       await clickAsUser(session, '[data-testid="demo-card-m07"] button[title]');
       await waitFor(async () => (await pathOf(session)) === '/chat', { what: 'the chat' });
       assert.equal(readClipboard(), text);
+      // The chat input holds the prompt, ready to send; nothing is sent.
+      await waitFor(
+        () => session.execute('return document.querySelector(\'[data-testid="chat-input"]\')?.value === arguments[0]', [text]),
+        { what: 'the prompt in the chat input' },
+      );
+      const chat = await session.execute(`const s = window.__ovdTest.chat.store.getState();
+        return { messages: s.messages.length, loading: s.isLoading, seed: s.pendingSeedPrompt };`);
+      assert.deepEqual(chat, { messages: 0, loading: false, seed: null });
       await screensInThemes(session, 'demo-copied', language);
-      await new Promise((r) => setTimeout(r, 500));
-      const sent = (await standin.requests()).filter((r) => r.role !== 'account');
-      assert.deepEqual(sent, []);
     }
+    // Checked once both runs are over, long after the first copy.
+    assert.deepEqual((await standin.requests()).filter((r) => r.role !== 'account'), []);
+    assert.equal(await session.execute('return window.__ovdTest.chat.store.getState().messages.length'), 0);
     await useLanguage(session, 'en');
   });
 });

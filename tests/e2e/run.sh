@@ -18,7 +18,16 @@ export OVD_BINARY="${OVD_BINARY:-$root/build/test/orva-vendrel}"
 [[ -x "$OVD_BINARY" ]] || { echo "run.sh: no test build at $OVD_BINARY" >&2; exit 1; }
 
 cd "$root"
-if [[ $# -gt 0 ]]; then files=("$@"); else files=("$here"/*.test.mjs); fi
+# Files marked slow (*.slow.test.mjs) start first, so the others run beside them.
+if [[ $# -gt 0 ]]; then files=("$@"); else files=("$here"/*.slow.test.mjs "$here"/*.test.mjs); fi
+declare -A seen=()
+ordered=()
+for file in "${files[@]}"; do
+  [[ -e "$file" && -z "${seen[$file]:-}" ]] || continue
+  seen[$file]=1
+  ordered+=("$file")
+done
+files=("${ordered[@]}")
 
 isolate=()
 jobs=1

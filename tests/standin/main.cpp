@@ -178,9 +178,11 @@
 //   auth (a bearer check first), orva_headers (false: a proxy 2xx answer
 //   without the X-Orva-* set), when {query: {name: value}, headers:
 //   {name: value}, body_contains}, times (1) or forever, and at most one of
-//   stream {pieces: [text | {text | data | raw, gap_ms}], gap_ms,
+//   stream {pieces: [text | {text | data | raw, gap_ms, stamp}], gap_ms,
 //   end: "done" | "close" | "drop" | "hang"} (text pieces become OpenAI
-//   chunks; "done", the default, ends with data: [DONE]),
+//   chunks; a text piece with stamp true carries "sent_at_ms", the wall
+//   clock in ms as it is written; "done", the default, ends with data:
+//   [DONE]),
 //   pass (the default handler answers; with delay_ms, a slow turn), hang (no answer until the client
 //   leaves or a reset), drop (the connection closes without an answer).
 #include <pthread.h>

@@ -44,7 +44,7 @@ StreamPiece parse_piece(const Json& v, milliseconds default_gap) {
     return p;
   }
   if (!v.is_object()) bad("a stream piece must be a text or an object");
-  only_members(v, {"text", "data", "raw", "gap_ms"}, "a stream piece");
+  only_members(v, {"text", "data", "raw", "gap_ms", "stamp"}, "a stream piece");
   int kinds = 0;
   for (auto [name, kind] : {std::pair{"text", StreamPiece::Kind::kText}, std::pair{"data", StreamPiece::Kind::kData},
                             std::pair{"raw", StreamPiece::Kind::kRaw}}) {
@@ -56,6 +56,11 @@ StreamPiece parse_piece(const Json& v, milliseconds default_gap) {
   }
   if (kinds != 1) bad("a stream piece needs exactly one of text, data, raw");
   if (v.contains("gap_ms")) p.gap = milliseconds(non_negative_int(v["gap_ms"], "gap_ms"));
+  if (v.contains("stamp")) {
+    if (!v["stamp"].is_boolean()) bad("stream piece stamp must be true or false");
+    if (p.kind != StreamPiece::Kind::kText) bad("only a text piece can be stamped");
+    p.stamped = v["stamp"].get<bool>();
+  }
   return p;
 }
 
@@ -223,59 +228,74 @@ Json Scripts::snapshot() const {
   return out;
 }
 
-std::string openai_chunk(const std::string& text, const std::string& model, std::uint64_t number) {
-  const Json c = {
+std::string openai_chunk(const std::string& text, const std::string& model, std::uint64_t number,
+                         std::optional<std::int64_t> sent_at_ms) {
+  Json c = {
       {"id", "chatcmpl-standin-" + std::to_string(number)},
       {"object", "chat.completion.chunk"},
       {"created",
        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count()},
       {"model", model},
       {"choices", Json::array({{{"index", 0}, {"delta", {{"content", text}}}, {"finish_reason", nullptr}}})}};
+  if (sent_at_ms) c["sent_at_ms"] = *sent_at_ms;
   return "data: " + c.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n\n";
 }
 
 void serve_stream(const Exchange& x, int status, const StreamScript& stream, const std::string& content_type,
                   const std::string& model) {
-  std::vector<testing::Piece> pieces;
+  // A stamped piece keeps its text: its chunk is made as it is written.
+  struct Written {
+    testing::Piece piece;
+    std::optional<std::string> stamped_text;
+  };
+  std::vector<Written> pieces;
   for (const auto& p : stream.pieces) {
     switch (p.kind) {
       case StreamPiece::Kind::kText:
-        pieces.push_back({openai_chunk(p.content, model, x.number), p.gap});
+        if (p.stamped) pieces.push_back({{"", p.gap}, p.content});
+        else pieces.push_back({{openai_chunk(p.content, model, x.number), p.gap}, std::nullopt});
         break;
       case StreamPiece::Kind::kData:
-        pieces.push_back({"data: " + p.content + "\n\n", p.gap});
+        pieces.push_back({{"data: " + p.content + "\n\n", p.gap}, std::nullopt});
         break;
       case StreamPiece::Kind::kRaw:
-        pieces.push_back({p.content, p.gap});
+        pieces.push_back({{p.content, p.gap}, std::nullopt});
         break;
     }
   }
-  if (stream.end == StreamEnd::kDone) pieces.push_back({"data: [DONE]\n\n"});
+  if (stream.end == StreamEnd::kDone) pieces.push_back({{"data: [DONE]\n\n"}, std::nullopt});
   x.res.status = status;
   if (!x.res.has_header("Cache-Control")) x.res.set_header("Cache-Control", "no-cache");
   const auto* https = &x.https;
   // Found now, while the handler runs: a hanging stream ends when the client leaves.
   const int socket = stream.end == StreamEnd::kHang ? https->connection_socket(x.req) : -1;
-  x.res.set_chunked_content_provider(content_type.empty() ? "text/event-stream" : content_type,
-                                     [https, socket, give_up = x.give_up, pieces = std::move(pieces), end = stream.end](
-                                         std::size_t, httplib::DataSink& sink) {
-                                       for (const auto& p : pieces) {
-                                         if (!https->wait(p.gap, give_up) || !sink.is_writable()) return false;
-                                         if (!sink.write(p.bytes.data(), p.bytes.size())) return false;
-                                       }
-                                       switch (end) {
-                                         case StreamEnd::kDone:
-                                         case StreamEnd::kClose:
-                                           sink.done();
-                                           return true;
-                                         case StreamEnd::kDrop:
-                                           return false;  // no last chunk: the client sees a broken body
-                                         case StreamEnd::kHang:
-                                           https->hold(socket, give_up);
-                                           return false;
-                                       }
-                                       return false;
-                                     });
+  x.res.set_chunked_content_provider(
+      content_type.empty() ? "text/event-stream" : content_type,
+      [https, socket, give_up = x.give_up, pieces = std::move(pieces), end = stream.end, model, number = x.number](
+          std::size_t, httplib::DataSink& sink) {
+        for (const auto& p : pieces) {
+          if (!https->wait(p.piece.gap, give_up) || !sink.is_writable()) return false;
+          const std::string bytes =
+              p.stamped_text ? openai_chunk(*p.stamped_text, model, number,
+                                            std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::system_clock::now().time_since_epoch())
+                                                .count())
+                             : p.piece.bytes;
+          if (!sink.write(bytes.data(), bytes.size())) return false;
+        }
+        switch (end) {
+          case StreamEnd::kDone:
+          case StreamEnd::kClose:
+            sink.done();
+            return true;
+          case StreamEnd::kDrop:
+            return false;  // no last chunk: the client sees a broken body
+          case StreamEnd::kHang:
+            https->hold(socket, give_up);
+            return false;
+        }
+        return false;
+      });
 }
 
 }  // namespace ovd::standin

@@ -40,6 +40,9 @@ struct StreamPiece {
   Kind kind = Kind::kText;
   std::string content;
   std::chrono::milliseconds gap{0};  // before the piece
+  // A text chunk that carries "sent_at_ms", the wall clock (ms since the
+  // epoch) as it is written, for measures of the way to the screen.
+  bool stamped = false;
 };
 
 struct StreamScript {
@@ -98,6 +101,7 @@ void serve_stream(const Exchange& x, int status, const StreamScript& stream, con
                   const std::string& model);
 
 // One OpenAI chat-completion chunk as an SSE event.
-std::string openai_chunk(const std::string& text, const std::string& model, std::uint64_t number);
+std::string openai_chunk(const std::string& text, const std::string& model, std::uint64_t number,
+                         std::optional<std::int64_t> sent_at_ms = std::nullopt);
 
 }  // namespace ovd::standin

@@ -287,6 +287,8 @@ TEST_F(StandinTest, bad_scripts_are_refused_naming_the_fault_and_queue_nothing) 
        "at most one of body, json, body_base64"},
       {{{"endpoint", "GET account /x"}, {"answers", {{{"status", 200}}, {{"times", 0}}}}},
        "times must be a whole number from 1"},
+      {{{"endpoint", "GET proxy /x"}, {"answers", Json::parse(R"([{"stream":{"pieces":[{"data":"{}","stamp":true}]}}])")}},
+       "only a text piece can be stamped"},
   };
   for (const auto& c : cases) {
     const Json r = control("POST", "/scripts", c.body);
@@ -594,6 +596,19 @@ TEST_F(StandinTest, streams_end_as_scripted_and_a_reset_cuts_held_answers) {
   EXPECT_EQ(done->get_header_value("X-Orva-Tokens-Saved"), "40");
   EXPECT_NE(done->body.find("\"content\":\"a\""), std::string::npos);
   EXPECT_NE(done->body.find("data: {\"x\":1}\n\n: note\n\ndata: [DONE]\n\n"), std::string::npos) << done->body;
+  // A stamped piece says when it was written, by the wall clock.
+  script("GET proxy /stamped", {{{"stream", {{"pieces", {{{"text", "b"}, {"stamp", true}}}}}}}});
+  const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  auto stamped = call("GET", kProxy, "/stamped");
+  ASSERT_TRUE(stamped);
+  const auto data = stamped->body.substr(6, stamped->body.find("\n\n") - 6);
+  const auto sent = Json::parse(data)["sent_at_ms"].get<std::int64_t>();
+  EXPECT_GE(sent, before);
+  EXPECT_LT(sent - before, 10'000);
+  EXPECT_EQ(Json::parse(data)["choices"][0]["delta"]["content"], "b");
+
   auto closed = call("GET", kProxy, "/s");
   ASSERT_TRUE(closed);
   EXPECT_EQ(closed->body.find("[DONE]"), std::string::npos);

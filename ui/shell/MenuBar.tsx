@@ -56,9 +56,9 @@ function useMenus(): Menu[] {
       id: 'file',
       labelKey: 'menu.file',
       entries: [
-        { kind: 'item', labelKey: 'menu.fileNewChat', shortcut: 'Ctrl+N', run: () => newConversation?.(), disabled: !newConversation },
+        { kind: 'item', labelKey: 'menu.fileNewChat', shortcut: 'Ctrl+N', run: newConversation },
         SEPARATOR,
-        { kind: 'item', labelKey: 'menu.fileExport', run: () => void exportConversation?.(), disabled: !exportConversation },
+        { kind: 'item', labelKey: 'menu.fileExport', run: () => void exportConversation() },
         SEPARATOR,
         { kind: 'item', labelKey: 'menu.fileExit', shortcut: 'Ctrl+Q', run: () => void runWindowOperation('close') },
       ],
@@ -128,7 +128,7 @@ function useMenus(): Menu[] {
 }
 
 /** Installs the frame's shortcuts on the window for as long as the menu bar is shown. */
-function useFrameShortcuts(newConversation: (() => void) | null): void {
+function useFrameShortcuts(newConversation: () => void): void {
   const navigate = useNavigate();
   const latest = useRef({ navigate, newConversation });
   latest.current = { navigate, newConversation };
@@ -139,7 +139,7 @@ function useFrameShortcuts(newConversation: (() => void) | null): void {
       e.preventDefault();
       if (action.kind === 'exit') void runWindowOperation('close');
       else if (action.kind === 'navigate') latest.current.navigate(action.to);
-      else latest.current.newConversation?.();
+      else latest.current.newConversation();
     };
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);

@@ -5,7 +5,10 @@
 /** "METHOD role /path", e.g. "GET account /api/me", "POST proxy /v1/chat/completions", "GET * /health". */
 export type Endpoint = string;
 
-export type StreamPiece = string | { text: string; gap_ms?: number } | { data: string; gap_ms?: number } | { raw: string; gap_ms?: number };
+export type StreamPiece =
+  | string
+  | { text: string; gap_ms?: number; /** The chunk carries "sent_at_ms", the wall clock in ms as it is written. */ stamp?: boolean }
+  | { data: string; gap_ms?: number } | { raw: string; gap_ms?: number };
 
 export interface StreamScript {
   /** Text pieces become OpenAI chunks; data pieces "data: …" events; raw pieces are sent as given. */

@@ -28,7 +28,7 @@ import { addReply, runFallbackTurn } from './fallbackTurn';
 import { streamedUsagePatch } from './replyUsage';
 import { detectSaveToPathIntent } from './saveRequest';
 import { rememberSaveRequest, saveReplyToRequestedPath } from './saveReply';
-import { chunkText, REPLY_TYPEWRITER_INTERVAL_MS, STREAM_WAIT_LIMIT_MS, typewriterStep } from './stream';
+import { chunkText, REPLY_TYPEWRITER_INTERVAL_MS, STREAM_WAIT_LIMIT_MS, TypewriterClock, typewriterSteps } from './stream';
 import { loadStreamChannels, type StreamChannels, type StreamEventName } from './streamChannels';
 import { buildOvdSystemPrompt } from './systemPrompt';
 import { stripTrelmTags } from './text';
@@ -54,6 +54,7 @@ class StreamedTurn implements ErroredTurn {
   /** Received text not yet shown. */
   pending = '';
   private typewriter: ReturnType<typeof setInterval> | null = null;
+  private readonly clock = new TypewriterClock();
   /** The wait has ended: later events are not the turn's any more. */
   ended = false;
   stopRequested = false;
@@ -93,7 +94,13 @@ class StreamedTurn implements ErroredTurn {
 
   receive(text: string): void {
     this.pending += text;
-    this.typewriter ??= setInterval(() => this.tick(), REPLY_TYPEWRITER_INTERVAL_MS);
+    this.startTypewriter();
+  }
+
+  private startTypewriter(): void {
+    if (this.typewriter !== null) return;
+    this.clock.restart();
+    this.typewriter = setInterval(() => this.tick(), REPLY_TYPEWRITER_INTERVAL_MS);
   }
 
   private tick(): void {
@@ -101,7 +108,8 @@ class StreamedTurn implements ErroredTurn {
       this.stopTypewriter();
       return;
     }
-    const { shown, rest } = typewriterStep(this.pending);
+    // A late callback shows the ticks it missed too; the store changes once.
+    const { shown, rest } = typewriterSteps(this.pending, this.clock.due());
     this.pending = rest;
     this.reply.content += shown;
     if (this.isActive()) this.chat.getState().updateMessageContent(this.id, shown);
@@ -115,7 +123,7 @@ class StreamedTurn implements ErroredTurn {
   /** Resolves once every received piece is shown. */
   async drain(): Promise<void> {
     while (this.pending !== '') {
-      this.typewriter ??= setInterval(() => this.tick(), REPLY_TYPEWRITER_INTERVAL_MS);
+      this.startTypewriter();
       await new Promise((r) => setTimeout(r, REPLY_TYPEWRITER_INTERVAL_MS));
     }
     this.stopTypewriter();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { chunkText, typewriterStep } from './stream';
+import { chunkText, TYPEWRITER_CATCH_UP_TICKS, TypewriterClock, typewriterStep, typewriterSteps } from './stream';
 
 describe('chunkText', () => {
   it.each([
@@ -44,5 +44,31 @@ describe('typewriterStep', () => {
 
   it('never splits a surrogate pair between ticks', () => {
     expect(typewriterStep('a😀bc')).toEqual({ shown: 'a😀', rest: 'bc' });
+  });
+});
+
+describe('a late typewriter', () => {
+  it('shows the ticks it missed in one piece, each on what the one before left', () => {
+    const once = typewriterStep('x'.repeat(300));
+    const twice = typewriterStep(once.rest);
+    expect(typewriterSteps('x'.repeat(300), 2)).toEqual({ shown: once.shown + twice.shown, rest: twice.rest });
+    expect(typewriterSteps('abc', 5)).toEqual({ shown: 'abc', rest: '' });
+  });
+
+  it.each([
+    ['on time', [16, 16, 16], [1, 1, 1]],
+    ['every 30 ms: fractions carry over', [30, 30, 30, 30], [1, 2, 2, 2]],
+    ['early: still one tick, nothing owed after', [8, 16], [1, 1]],
+    ['after a long stall: at most the catch-up limit', [1000, 16], [TYPEWRITER_CATCH_UP_TICKS, 1]],
+  ])('a timer %s makes up for what is due', (_case, gaps, due) => {
+    let now = 0;
+    const clock = new TypewriterClock(() => now);
+    clock.restart();
+    expect(
+      gaps.map((gap) => {
+        now += gap;
+        return clock.due();
+      }),
+    ).toEqual(due);
   });
 });

@@ -5,6 +5,13 @@ import { isJsonObject, parseJsonOrUndefined } from '../json';
 /** The typewriter's tick; the store is updated at most once per tick. */
 export const REPLY_TYPEWRITER_INTERVAL_MS = 16;
 
+/**
+ * The most ticks one late timer callback makes up for: a page busy drawing
+ * a long reply runs the timer late, and the pace holds in time rather than
+ * in callbacks; after a long stall the backlog is not dumped at once.
+ */
+export const TYPEWRITER_CATCH_UP_TICKS = 8;
+
 /** The longest a turn waits for its stream to end. */
 export const STREAM_WAIT_LIMIT_MS = 120_000;
 
@@ -39,4 +46,45 @@ export function typewriterStep(pending: string): { shown: string; rest: string }
   const last = pending.charCodeAt(n - 1);
   if (n < pending.length && last >= 0xd800 && last <= 0xdbff) n++;
   return { shown: pending.slice(0, n), rest: pending.slice(n) };
+}
+
+/** `ticks` typewriter ticks in a row (each on what the one before left), as one piece of text. */
+export function typewriterSteps(pending: string, ticks: number): { shown: string; rest: string } {
+  let shown = '';
+  let rest = pending;
+  for (let i = 0; i < ticks && rest !== ''; i++) {
+    const step = typewriterStep(rest);
+    shown += step.shown;
+    rest = step.rest;
+  }
+  return { shown, rest };
+}
+
+/**
+ * The typewriter's clock: how many ticks are due at a timer callback, from
+ * the time since the last one (at least 1, at most
+ * `TYPEWRITER_CATCH_UP_TICKS`); fractions carry over to the next callback.
+ */
+export class TypewriterClock {
+  private last: number;
+  private owed = 0;
+
+  constructor(private readonly now: () => number = () => performance.now()) {
+    this.last = now();
+  }
+
+  /** Starts counting from now (the typewriter starts or restarts). */
+  restart(): void {
+    this.last = this.now();
+    this.owed = 0;
+  }
+
+  due(): number {
+    const now = this.now();
+    this.owed = Math.min(TYPEWRITER_CATCH_UP_TICKS, this.owed + (now - this.last) / REPLY_TYPEWRITER_INTERVAL_MS);
+    this.last = now;
+    const ticks = Math.max(1, Math.floor(this.owed));
+    this.owed = Math.max(0, this.owed - ticks);
+    return ticks;
+  }
 }

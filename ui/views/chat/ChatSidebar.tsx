@@ -237,7 +237,9 @@ export function ChatSidebar() {
             <button
               type="button"
               role="menuitem"
-              onClick={menuAction((c) => void exportConversation(c, t('common.errorPrefix')))}
+              onClick={menuAction(
+                (c) => void exportConversation(c, { errorPrefix: t('common.errorPrefix'), logText: '[ChatSidebar] export failed:' }),
+              )}
               className="block w-full px-3 py-1.5 text-left hover:bg-black/5 dark:hover:bg-white/5"
             >
               {t('chat.export')}

@@ -16,7 +16,8 @@ export function MemorySparkline() {
   const mean = points.reduce((sum, p) => sum + p.memory, 0) / points.length;
   if (!Number.isFinite(mean)) return null;
   return (
-    <div data-testid="memory-sparkline" className="relative mx-6 h-20 shrink-0">
+    // Contained like the message list: a new point repaints the strip alone.
+    <div data-testid="memory-sparkline" className="relative mx-6 h-20 shrink-0 [contain:strict]">
       <span className="absolute left-0 top-0 z-10 text-[11px] text-orva-light-muted dark:text-orva-dark-muted">{t('chat.memoryGraphLabel')}</span>
       <ResponsiveContainer width="100%" height="100%">
         <LineChart data={points} margin={{ top: 14, right: 4, bottom: 2, left: 4 }}>

@@ -18,7 +18,7 @@ export const MessageBubble = memo(function MessageBubble({ message }: { message:
   const isUser = message.role === 'user';
   const text = isUser ? message.content : stripTrelmTags(message.content);
   return (
-    <div className={`flex ${isUser ? 'justify-end' : 'justify-start'}`} data-testid="message-bubble" data-role={message.role}>
+    <div className={`flex ${isUser ? 'justify-end' : 'justify-start'}`} data-testid="message-bubble" data-role={message.role} data-message-id={message.id}>
       <div
         className={
           isUser

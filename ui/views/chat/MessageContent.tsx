@@ -2,15 +2,18 @@
 // and bold runs, code blocks, tool cards. Every piece of model text becomes
 // a React text node, never markup.
 import { memo, useMemo } from 'react';
-import { splitBoldRuns, splitMessageParts } from './messageParts';
+import { splitBoldRuns, splitMessageParts, splitRunLines } from './messageParts';
 import { ToolCallCard } from './ToolCallCard';
 
+// A block per line: a growing reply changes only its last line, and the web
+// view lays out that line again instead of the whole run (one long text node
+// costs it a relayout of every line at every typing tick).
 function TextRunView({ text }: { text: string }) {
-  return (
-    <span className="whitespace-pre-wrap break-words">
-      {splitBoldRuns(text).map((r, i) => (r.bold ? <strong key={i}>{r.text}</strong> : r.text))}
-    </span>
-  );
+  return splitRunLines(splitBoldRuns(text)).map((line, i) => (
+    <div key={i} className="whitespace-pre-wrap break-words">
+      {line.map((r, j) => (r.bold ? <strong key={j}>{r.text}</strong> : r.text))}
+    </div>
+  ));
 }
 
 function CodeBlock({ language, body }: { language: string | null; body: string }) {

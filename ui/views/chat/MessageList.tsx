@@ -1,13 +1,26 @@
 // The open conversation's messages in order, following new text while the
 // user is at (or near) the bottom: a user who scrolled up to read is not
 // pulled down by a streaming reply, but is when a new message arrives.
+// A long conversation renders only the bubbles in and near view.
+import { useVirtualizer, type Virtualizer } from '@tanstack/react-virtual';
 import { useEffect, useLayoutEffect, useRef } from 'react';
 import { useTranslation } from '../../i18n/useTranslation';
+import type { Message } from '../../lib/chatTypes';
 import { useChatStore } from '../../store/chatStore';
 import { MessageBubble } from './MessageBubble';
 
 /** The list follows growing text only while its bottom edge is closer than this. */
 export const AUTO_SCROLL_THRESHOLD_PX = 120;
+/**
+ * From this many messages on, only the bubbles in and near view are in the
+ * page (thousands of bubbles take seconds to lay out); shorter
+ * conversations render every bubble.
+ */
+export const WINDOWED_FROM_MESSAGES = 100;
+/** A bubble's height before it is measured: a line or two and the details toggle. */
+const ESTIMATED_BUBBLE_PX = 96;
+/** Bubbles rendered beyond each edge of the view. */
+const OVERSCAN = 8;
 
 export function MessageList() {
   const { t } = useTranslation();
@@ -16,19 +29,35 @@ export function MessageList() {
   const endRef = useRef<HTMLDivElement>(null);
   const previousCount = useRef(0);
   const frame = useRef<number | null>(null);
+  const windowed = messages.length >= WINDOWED_FROM_MESSAGES;
+  const virtualizer = useVirtualizer({
+    count: messages.length,
+    getScrollElement: () => listRef.current,
+    estimateSize: () => ESTIMATED_BUBBLE_PX,
+    getItemKey: (index) => messages[index]?.id ?? index,
+    overscan: OVERSCAN,
+    enabled: windowed,
+  });
 
   useLayoutEffect(() => {
     const list = listRef.current;
-    const grew = messages.length > previousCount.current;
+    const added = messages.length - previousCount.current;
     previousCount.current = messages.length;
     if (!list) return;
     const nearBottom = list.scrollHeight - list.scrollTop - list.clientHeight < AUTO_SCROLL_THRESHOLD_PX;
-    if (!grew && !nearBottom) return;
+    if (added <= 0 && !nearBottom) return;
     if (frame.current !== null) cancelAnimationFrame(frame.current);
     frame.current = requestAnimationFrame(() => {
       frame.current = null;
-      endRef.current?.scrollIntoView({ behavior: grew ? 'smooth' : 'instant', block: 'end' });
+      // A message added glides into view; a conversation opened (many at
+      // once) or text growing in place jumps, so a long one lands at its end at once.
+      const behavior = added === 1 ? 'smooth' : 'instant';
+      // Windowed, the end moves as the last bubbles are measured: the
+      // virtualizer scrolls until it holds.
+      if (windowed) virtualizer.scrollToEnd({ behavior });
+      else endRef.current?.scrollIntoView({ behavior, block: 'end' });
     });
+    // The rule reads the list when the messages change, and only then.
   }, [messages]);
 
   useEffect(
@@ -38,19 +67,44 @@ export function MessageList() {
     [],
   );
 
+  // Contained: the list's size comes from the column, never from its content,
+  // so text growing inside lays out and repaints the list alone, not the
+  // window (a streaming reply changes it every typing tick).
   return (
-    <div ref={listRef} data-testid="message-list" className="min-h-0 flex-1 overflow-y-auto px-6 py-4">
-      <div className="mx-auto flex max-w-4xl flex-col gap-3">
+    <div ref={listRef} data-testid="message-list" className="min-h-0 flex-1 overflow-y-auto px-6 py-4 [contain:strict]">
+      {/* Block layout, not flex: a change of the last bubble lays out that bubble alone. */}
+      <div className="mx-auto max-w-4xl space-y-3">
         {messages.length === 0 && (
           <p data-testid="chat-empty" className="mt-24 text-center text-sm text-orva-light-muted dark:text-orva-dark-muted">
             {t('chat.noConversation')}
           </p>
         )}
-        {messages.map((m) => (
-          <MessageBubble key={m.id} message={m} />
-        ))}
+        {windowed ? <WindowedBubbles messages={messages} virtualizer={virtualizer} /> : messages.map((m) => <MessageBubble key={m.id} message={m} />)}
         <div ref={endRef} data-testid="message-list-end" />
       </div>
+    </div>
+  );
+}
+
+function WindowedBubbles({ messages, virtualizer }: { messages: readonly Message[]; virtualizer: Virtualizer<HTMLDivElement, Element> }) {
+  return (
+    <div className="relative" style={{ height: virtualizer.getTotalSize() }} data-testid="message-window">
+      {virtualizer.getVirtualItems().map((item) => {
+        const message = messages[item.index];
+        if (message === undefined) return null;
+        return (
+          // Above its neighbours while its details are open, so a popover is not covered by the next bubble.
+          <div
+            key={item.key}
+            data-index={item.index}
+            ref={virtualizer.measureElement}
+            className="absolute left-0 top-0 w-full pb-3 has-[[aria-expanded=true]]:z-10"
+            style={{ transform: `translateY(${item.start}px)` }}
+          >
+            <MessageBubble message={message} />
+          </div>
+        );
+      })}
     </div>
   );
 }

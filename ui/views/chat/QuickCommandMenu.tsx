@@ -20,8 +20,12 @@ export function QuickCommandMenu({ onSelect, compact = false }: QuickCommandMenu
     const close = (e: MouseEvent) => {
       if (!root.current?.contains(e.target as Node)) setOpen(false);
     };
+    // Escape closes the menu alone: the quick window, which closes itself on
+    // Escape, listens on the window, after the document.
     const escape = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') setOpen(false);
+      if (e.key !== 'Escape') return;
+      e.stopPropagation();
+      setOpen(false);
     };
     document.addEventListener('mousedown', close);
     document.addEventListener('keydown', escape);
@@ -50,7 +54,10 @@ export function QuickCommandMenu({ onSelect, compact = false }: QuickCommandMenu
         <div
           role="menu"
           aria-label={t('chat.commands')}
-          className="absolute bottom-full left-0 z-30 mb-2 w-72 overflow-hidden rounded-lg border border-orva-light-border bg-orva-light-bg py-1 shadow-lg dark:border-orva-dark-border dark:bg-orva-dark-surface"
+          className={`absolute bottom-full left-0 z-30 mb-2 w-72 rounded-lg ${
+            // The quick window is 280 px high: the list scrolls inside what is above the input.
+            compact ? 'max-h-[calc(100vh-6rem)] overflow-y-auto' : 'overflow-hidden'
+          } border border-orva-light-border bg-orva-light-bg py-1 shadow-lg dark:border-orva-dark-border dark:bg-orva-dark-surface`}
         >
           <div className="px-3 py-1.5 text-xs font-semibold uppercase tracking-wide text-orva-light-muted dark:text-orva-dark-muted">
             {t('chat.commands')}

@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { conversationExportName } from '../../lib/chat/conversationExport';
 import { MAX_ATTACHMENT_BYTES, readAttachments } from './attachments';
 import { lowBalanceSeverity, rearmsDismissal, type LowBalanceFacts } from './lowBalance';
-import { describeToolCall, splitBoldRuns, splitMessageParts, typingElapsedText } from './messageParts';
+import { describeToolCall, splitBoldRuns, splitMessageParts, splitRunLines, typingElapsedText } from './messageParts';
 import { QUICK_COMMANDS } from './quickCommands';
 import { conversationGroup, quickChatTitle } from './sidebarRules';
 
@@ -57,6 +57,22 @@ describe('bold runs', () => {
     ['two runs', '**a** and **b**', [[true, 'a'], [false, ' and '], [true, 'b']]],
   ])('%s', (_name, text, runs) => {
     expect(splitBoldRuns(text).map((r) => [r.bold, r.text])).toEqual(runs);
+  });
+});
+
+describe('lines of a text run', () => {
+  const lines = (text: string) => splitRunLines(splitBoldRuns(text)).map((l) => l.map((r) => (r.bold ? `*${r.text}*` : r.text)));
+  it.each([
+    ['one line', 'one', [['one']]],
+    ['lines keep their line feeds, the last none', 'a\nb\nc', [['a\n'], ['b\n'], ['c']]],
+    ['an empty line is a line feed of its own', 'a\n\nb', [['a\n'], ['\n'], ['b']]],
+    ['a text ending in a line feed has no empty last line', 'a\n', [['a\n']]],
+    ['a text starting with one has an empty first line', '\nafter', [['\n'], ['after']]],
+    ['a bold run across lines stays bold on both', 'x **a\nb** y', [['x ', '*a\n*'], ['*b*', ' y']]],
+  ])('%s', (_name, text, expected) => {
+    expect(lines(text)).toEqual(expected);
+    // Together the lines are the text itself.
+    expect(lines(text).flat().join('').replace(/\*/g, '')).toBe(text.replace(/\*/g, ''));
   });
 });
 

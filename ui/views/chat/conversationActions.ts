@@ -16,15 +16,26 @@ export function startNewConversation(title: string): void {
   chat.setMessages([]);
 }
 
-/** Exports the conversation with its messages (the store's when loaded there); failures are logged and shown. */
-export async function exportConversation(conversation: Conversation, errorPrefix: string): Promise<void> {
+export interface ExportFailureReport {
+  /** Put in front of the error's message in the message box ("Error: "). */
+  errorPrefix: string;
+  /** The console line's text before the error ("[ChatSidebar] export failed:"). */
+  logText: string;
+}
+
+/**
+ * Exports the conversation with its messages (the store's when loaded
+ * there); a cancelled save dialog ends quietly, a failure is logged and
+ * shown in a message box. Never rejects.
+ */
+export async function exportConversation(conversation: Conversation, failure: ExportFailureReport): Promise<void> {
   try {
     const chat = useChatStore.getState();
     const inStore = chat.messages.filter((m) => m.convId === conversation.id);
     const messages = inStore.length > 0 ? inStore : await loadMessages(conversation.id);
     await saveConversationExport(conversation, messages);
   } catch (e) {
-    console.error('[ChatSidebar] export failed:', e);
-    await showErrorAlert(errorPrefix + (e instanceof Error ? e.message : String(e))).catch(() => undefined);
+    console.error(failure.logText, e);
+    await showErrorAlert(failure.errorPrefix + (e instanceof Error ? e.message : String(e))).catch(() => undefined);
   }
 }

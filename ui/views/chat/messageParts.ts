@@ -69,6 +69,27 @@ export function splitBoldRuns(text: string): TextRun[] {
   return runs;
 }
 
+/**
+ * The runs cut into lines, for a block per line: each line but the last
+ * keeps its line feed at its end (so the text content is the text itself),
+ * and a text that ends with a line feed has no empty last line. A run may
+ * span lines (a bold run across a line feed stays bold on both).
+ */
+export function splitRunLines(runs: readonly TextRun[]): TextRun[][] {
+  const lines: TextRun[][] = [[]];
+  for (const run of runs) {
+    const pieces = run.text.split('\n');
+    pieces.forEach((piece, i) => {
+      const last = i === pieces.length - 1;
+      const text = last ? piece : piece + '\n';
+      if (text !== '') lines[lines.length - 1]!.push({ bold: run.bold, text });
+      if (!last) lines.push([]);
+    });
+  }
+  if (lines.length > 1 && lines[lines.length - 1]!.length === 0) lines.pop();
+  return lines;
+}
+
 export const TOOL_SUMMARY_MAX = 80;
 
 export interface ToolCall {

@@ -7,6 +7,7 @@ import { useTranslation } from '../../i18n/useTranslation';
 import { emit } from '../../lib/host/events';
 import { createWindow, getAllWindows, getCurrentWindow } from '../../lib/host/window';
 import { useChatStore } from '../../store/chatStore';
+import { QuickCommandMenu } from '../chat/QuickCommandMenu';
 import { sendQuickQuestion } from './quickQuestion';
 
 /** The main window as the host defines it at start, for when it has been closed. */
@@ -130,6 +131,13 @@ export function QuickChatView() {
           void ask();
         }}
       >
+        <QuickCommandMenu
+          compact
+          onSelect={(prefix) => {
+            setInput((current) => prefix + current);
+            inputRef.current?.focus();
+          }}
+        />
         <input
           ref={inputRef}
           data-testid="quickchat-input"

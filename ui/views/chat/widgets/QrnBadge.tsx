@@ -8,6 +8,7 @@ import { useSettingsStore } from '../../../store/settingsStore';
 import { QrnPanel } from './QrnPanel';
 import { qrnLevelKey, qrnScoreColor } from './trustFigures';
 import { MARKS } from './marks';
+import { useRevealWhenOpen } from './useRevealWhenOpen';
 
 export interface QrnBadgeProps {
   qrnData?: QrnData;
@@ -20,6 +21,7 @@ export function QrnBadge({ qrnData, modelUsed, recallCount, recallKeywords }: Qr
   const { t } = useTranslation();
   const demoMode = useSettingsStore((s) => s.demoMode);
   const [open, setOpen] = useState(demoMode);
+  const popover = useRevealWhenOpen<HTMLDivElement>(open && !demoMode);
   if (qrnData === undefined || !(qrnData.confidence > 0)) return null;
   const colour = qrnScoreColor(qrnData.confidence);
   const panel = open && (
@@ -42,7 +44,9 @@ export function QrnBadge({ qrnData, modelUsed, recallCount, recallKeywords }: Qr
         (demoMode ? (
           <div className="mt-1.5">{panel}</div>
         ) : (
-          <div className="absolute bottom-full left-0 z-20 mb-1">{panel}</div>
+          <div ref={popover} className="absolute bottom-full left-0 z-20 mb-1">
+            {panel}
+          </div>
         ))}
     </div>
   );

@@ -6,6 +6,7 @@ import { useTranslation, type TranslationKey } from '../../../i18n/useTranslatio
 import { formattingLocale } from '../../../i18n/locale';
 import type { RecallSource } from '../../../lib/chatTypes';
 import { MARKS } from './marks';
+import { useRevealWhenOpen } from './useRevealWhenOpen';
 
 export interface RecallBadgeProps {
   recallCount?: number;
@@ -32,6 +33,7 @@ function cardMeta(index: number, s: RecallSource, date: string | null, t: (key: 
 export function RecallBadge({ recallCount, recallKeywords, recallSources, convId }: RecallBadgeProps) {
   const { t, language } = useTranslation();
   const [open, setOpen] = useState(false);
+  const popover = useRevealWhenOpen<HTMLDivElement>(open);
   if (recallCount === undefined || !(recallCount > 0)) return null;
   const label = `${MARKS.brain} ${t('chat.recallLabel')} ${recallCount} ${recallCount === 1 ? t('chat.recallMemory') : t('chat.recallMemories')}`;
   const sources = recallSources ?? [];
@@ -96,6 +98,7 @@ export function RecallBadge({ recallCount, recallKeywords, recallSources, convId
       </button>
       {open && (
         <div
+          ref={popover}
           role="dialog"
           className="absolute left-0 z-20 mt-1 max-h-80 w-80 overflow-y-auto rounded-md border border-orva-light-border bg-orva-light-bg p-2.5 text-orva-light-text shadow-lg dark:border-orva-dark-border dark:bg-orva-dark-bg dark:text-orva-dark-text"
           data-testid="recall-popover"

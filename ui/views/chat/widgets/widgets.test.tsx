@@ -366,6 +366,13 @@ describe('the recall badge', () => {
     expect(screen.queryByTestId('recall-popover')).toBeNull();
   });
 
+  it('scrolls its popover into full view as it opens', async () => {
+    const reveal = vi.spyOn(Element.prototype, 'scrollIntoView');
+    const popover = await openRecall({ recallCount: 1, convId: 'c1' });
+    expect(reveal.mock.contexts).toEqual([popover]);
+    expect(reveal).toHaveBeenCalledWith({ block: 'nearest' });
+  });
+
   it('a card without turn, score or a readable time shows only its number', async () => {
     const popover = await openRecall({ recallCount: 1, convId: 'c1', recallSources: [{ snippet: 's', ts: 'not a time' }] });
     expect(within(popover).getByTestId('recall-card-meta').textContent).toBe('#1');
@@ -411,14 +418,17 @@ describe('the trust badge', () => {
     expect(screen.queryByTestId('qrn-badge')).toBeNull();
   });
 
-  it('opens the panel as a popover on a click and closes it from the header or the footer', async () => {
+  it('opens the panel as a popover on a click, scrolled into full view, and closes it from the header or the footer', async () => {
     const user = userEvent.setup();
+    const reveal = vi.spyOn(Element.prototype, 'scrollIntoView');
     renderAt('/chat', <QrnBadge qrnData={qrn({})} />);
     expect(screen.queryByTestId('qrn-panel')).toBeNull();
     expect(screen.getByTestId('qrn-badge')).toHaveAttribute('data-layout', 'popover');
     for (const close of ['qrn-close', 'qrn-close-link']) {
       await user.click(screen.getByTestId('qrn-toggle'));
       expect(screen.getByTestId('qrn-panel')).toBeInTheDocument();
+      expect(reveal.mock.contexts.at(-1)).toBe(screen.getByTestId('qrn-panel').parentElement);
+      expect(reveal).toHaveBeenLastCalledWith({ block: 'nearest' });
       await user.click(screen.getByTestId(close));
       expect(screen.queryByTestId('qrn-panel')).toBeNull();
     }
