@@ -3,7 +3,7 @@
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { context, snapshot } from '../../test/reportFixtures';
 import { findPhrase, pdfFonts, pdfInfo, pdfLines, pdfText, pdfWords, qpdfCheck, rasterPage } from '../../test/pdfInspect';
 import type { DailyUsagePoint } from '../dashboardTypes';
@@ -12,6 +12,10 @@ import { buildModelsReportPdf, type ModelUsageRow } from './modelsReport';
 import { buildTotalReportPdf } from './totalReport';
 import { buildTrelmReportPdf, EMPTY_COMPRESSION_DATA, type CompressionData } from './trelmReport';
 import { toWinAnsi } from './winAnsi';
+
+// Each file is checked by outside programs (and the first PDF loads the PDF
+// writer): on a loaded two-core machine that takes longer than Vitest's 5 s.
+vi.setConfig({ testTimeout: 30_000 });
 
 let dir: string;
 beforeAll(() => {

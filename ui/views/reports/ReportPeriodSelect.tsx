@@ -1,0 +1,43 @@
+// The period selector of the climate, usage and compliance reports.
+import { useId } from 'react';
+import type { ReportPeriod } from '../../lib/reports/period';
+
+export interface ReportPeriodOption {
+  value: ReportPeriod;
+  label: string;
+}
+
+export function ReportPeriodSelect({
+  label,
+  options,
+  value,
+  onChange,
+}: {
+  /** Shown with ":" after it. */
+  label: string;
+  options: readonly ReportPeriodOption[];
+  value: ReportPeriod;
+  onChange: (period: ReportPeriod) => void;
+}) {
+  const id = useId();
+  return (
+    <div className="flex items-center gap-2 text-sm">
+      <label htmlFor={id} className="text-orva-light-muted dark:text-orva-dark-muted">
+        {label + ':'}
+      </label>
+      <select
+        id={id}
+        data-testid="report-period"
+        value={value}
+        onChange={(e) => onChange(e.target.value as ReportPeriod)}
+        className="rounded-lg border border-orva-light-border bg-orva-light-bg px-2 py-1.5 text-sm focus-visible:outline-2 focus-visible:outline-orva-accent dark:border-orva-dark-border dark:bg-orva-dark-bg"
+      >
+        {options.map((o) => (
+          <option key={o.value} value={o.value}>
+            {o.label}
+          </option>
+        ))}
+      </select>
+    </div>
+  );
+}
