@@ -90,6 +90,11 @@ describe('the climate report', () => {
       near(left(phrase), 48);
     }
     near(findPhrase(words, '14. desember 2026')?.at(-1)?.xMax, A4_WIDTH - 48);
+    // Right-aligned figures end at their column's edge whatever they hold (no-break spaces of the grouping, "²").
+    const right = (phrase: string) => findPhrase(words, phrase)?.at(-1)?.xMax;
+    near(right('9 876 543'), right('4 321')!);
+    near(right('6.25 mm²'), right('13286 kWh')!);
+    near(right('6.250e-6 m²'), right('1.329e+4 kWh')!);
 
     const page = rasterPage(file, 1, join(dir, 'klima-nb'));
     expect([page.width, page.height]).toEqual([596, 842]);
