@@ -27,7 +27,7 @@ export function DataTable({
   );
   return (
     <div className="overflow-x-auto rounded-xl border border-orva-light-border bg-orva-light-surface dark:border-orva-dark-border dark:bg-orva-dark-surface">
-      <table data-testid={testId} aria-label={label} className="w-full text-sm">
+      <table data-testid={testId} aria-label={label} className="w-full text-left text-sm">
         {!headless && <TableHead columns={columns} />}
         <tbody className="divide-y divide-orva-light-border dark:divide-orva-dark-border">
           {rows.map((cells, r) => (
