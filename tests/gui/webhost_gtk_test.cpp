@@ -214,7 +214,8 @@ TEST_F(HostFixture, malformed_messages_are_refused) {
 
 TEST_F(HostFixture, a_message_sent_as_its_json_text_reads_as_the_value) {
   EXPECT_EQ(
-      run_js(R"(return await window.webkit.messageHandlers.ipc.postMessage('{"cmd":"echo","args":{"a":[1,255],"b":"x\\"y"}}');)"),
+      run_js(
+          R"(return await window.webkit.messageHandlers.ipc.postMessage('{"cmd":"echo","args":{"a":[1,255],"b":"x\\"y"}}');)"),
       json::parse(R"({"a":[1,255],"b":"x\"y"})").dump());
 }
 
