@@ -92,6 +92,10 @@ describe('the reports and logs, signed in', () => {
       return rows.length >= count ? rows : null;
     }, { what: `${count} export audit rows` });
 
+  /** Until the saved box names the path (the save has ended and the buttons are enabled again). */
+  const savedTo = (path) =>
+    waitFor(async () => (await text(session, '[data-testid="saved-box"]'))?.endsWith(`: ${path}`), { what: `the saved box for ${path}` });
+
   /** Clicks the view's export button with one save answer; the dialog's call once the host answered it. */
   async function saveThrough(button, path) {
     answerSave(path);
@@ -145,8 +149,7 @@ describe('the reports and logs, signed in', () => {
         const file = join(home, `${report.name}-${language}.pdf`);
         const options = await saveThrough('[data-testid="report-generate"]', file);
         assert.deepEqual(options, { defaultPath: `${report.stem}${today()}.pdf`, filters: [{ name: 'PDF', extensions: ['pdf'] }] });
-        await session.waitForTestId('saved-box');
-        assert.match(await text(session, '[data-testid="saved-box"]'), new RegExp(`: ${file}$`));
+        await savedTo(file);
         const info = tool('pdfinfo', [file]);
         assert.match(info, /Page size:\s+595\.28 x 841\.89 pts \(A4\)/);
         const words = tool('pdftotext', ['-f', '1', '-l', '1', file, '-']);
@@ -174,7 +177,7 @@ describe('the reports and logs, signed in', () => {
       defaultPath: `compliance-esrs-e1-${today()}.xbrl`,
       filters: [{ name: 'XBRL', extensions: ['xbrl', 'xml'] }],
     });
-    await waitFor(() => existsSync(xbrl), { what: 'the XBRL file' });
+    await savedTo(xbrl);
     tool('xmllint', ['--noout', xbrl]);
     const instance = readFileSync(xbrl, 'utf8');
     assert.equal(instance.match(/contextRef="C_PERIOD"/g).length, 7);
@@ -185,7 +188,7 @@ describe('the reports and logs, signed in', () => {
       defaultPath: `compliance-esrs-e1-${today()}.csv`,
       filters: [{ name: 'CSV', extensions: ['csv'] }],
     });
-    await waitFor(() => existsSync(csv), { what: 'the CSV file' });
+    await savedTo(csv);
     const lines = readFileSync(csv, 'utf8').split('\n');
     assert.equal(lines.length, 8);
     assert.equal(lines[0], 'element,value,unit,context_period_start,context_period_end,organisation');
