@@ -28,7 +28,9 @@ const indexes = [
   'idx_audit_log_user_ts',
   'idx_conversations_user_updated',
   'idx_messages_conv_ts',
+  'idx_messages_user_recall_keywords',
   'idx_messages_user_role_ts',
+  'idx_messages_user_role_usage',
   'idx_outbox_due',
 ];
 const settings = [

@@ -208,6 +208,15 @@ TEST_F(HostFixture, malformed_messages_are_refused) {
             json({{"thrown", "invalid command message: expected {cmd, args}"}}));
   // Arguments that are not an object read as no arguments.
   EXPECT_EQ(run_js("return await window.webkit.messageHandlers.ipc.postMessage({cmd: 'echo', args: [1]});"), "{}");
+  EXPECT_EQ(run_js("return await window.webkit.messageHandlers.ipc.postMessage('[\"echo\", {}]');"),
+            json({{"thrown", "invalid command message: expected {cmd, args}"}}));
+}
+
+TEST_F(HostFixture, a_message_sent_as_its_json_text_reads_as_the_value) {
+  EXPECT_EQ(
+      run_js(
+          R"(return await window.webkit.messageHandlers.ipc.postMessage('{"cmd":"echo","args":{"a":[1,255],"b":"x\\"y"}}');)"),
+      json::parse(R"({"a":[1,255],"b":"x\"y"})").dump());
 }
 
 TEST_F(HostFixture, events_reach_listeners_in_order_until_the_page_is_replaced) {

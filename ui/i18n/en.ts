@@ -181,7 +181,7 @@ export const en = {
       title: 'Compliance Export (XBRL)',
       description: 'Structured ESG data for direct CSRD reporting',
       viewTitle: 'Compliance Export (XBRL)',
-      intro: 'A tagged XML export of ESRS E1 climate disclosures for CSRD reporting tools. It holds the same account totals as the climate report.',
+      intro: 'A tagged XML export of ESRS E1 climate disclosures for CSRD reporting tools, holding the same account-server totals as the climate report.',
       period: 'Reporting period',
       thisMonth: 'This month',
       thisYear: 'Last 12 months',

@@ -181,7 +181,7 @@ export const nb: Translations = {
       title: 'Samsvarseksport (XBRL)',
       description: 'Strukturerte ESG-data for direkte CSRD-rapportering',
       viewTitle: 'Samsvarseksport (XBRL)',
-      intro: 'En tagget XML-eksport av ESRS E1-klimaopplysninger for CSRD-rapporteringsverktøy. Den inneholder de samme kontototalene som klimarapporten.',
+      intro: 'En tagget XML-eksport av ESRS E1-klimaopplysninger for CSRD-rapporteringsverktøy, med de samme totalene fra kontoserveren som klimarapporten.',
       period: 'Rapporteringsperiode',
       thisMonth: 'Denne måneden',
       thisYear: 'Siste 12 måneder',

@@ -24,7 +24,7 @@ export function quoted(text: string | null | undefined): QuotedField {
 const needsQuotes = /[",\r\n]/;
 
 function quote(text: string): string {
-  return `"${text.replace(/"/g, '""')}"`;
+  return text.includes('"') ? `"${text.replace(/"/g, '""')}"` : `"${text}"`;
 }
 
 /**
@@ -34,7 +34,9 @@ function quote(text: string): string {
  */
 export function plainDecimal(n: number): string {
   if (!Number.isFinite(n)) return '0';
-  return positionalDecimal(String(n));
+  const text = String(n);
+  // String() writes an exponent, in lower case, only below 1e-6 and from 1e21.
+  return text.includes('e') ? positionalDecimal(text) : text;
 }
 
 /**
@@ -61,15 +63,34 @@ export function positionalDecimal(text: string): string {
 }
 
 function field(cell: CsvCell): string {
-  if (typeof cell === 'number') return plainDecimal(cell);
   if (typeof cell === 'string') return needsQuotes.test(cell) ? quote(cell) : cell;
+  if (typeof cell === 'number') return plainDecimal(cell);
   return quote(cell.quoted);
 }
 
-/** The header (names written bare) and one line per row. */
-export function buildCsv(header: readonly string[], rows: readonly (readonly CsvCell[])[]): string {
+/**
+ * The header (names written bare) and one line per row: the row's cells, or
+ * the cells `cellsOf` gives for it. A large export passes its records with
+ * `cellsOf`, so that each row's cells are made, written and dropped in turn:
+ * all the rows' cells held at once cost more in garbage collection than the
+ * writing itself.
+ */
+export function buildCsv(header: readonly string[], rows: readonly (readonly CsvCell[])[]): string;
+export function buildCsv<Row>(header: readonly string[], rows: readonly Row[], cellsOf: (row: Row) => readonly CsvCell[]): string;
+export function buildCsv<Row>(
+  header: readonly string[],
+  rows: readonly Row[],
+  cellsOf: (row: Row) => readonly CsvCell[] = (row) => row as readonly CsvCell[],
+): string {
+  // One array of fields reused for every line.
+  const fields: string[] = [];
+  const line = (cells: readonly CsvCell[]): string => {
+    fields.length = cells.length;
+    for (let j = 0; j < cells.length; j++) fields[j] = field(cells[j]!);
+    return fields.join(',');
+  };
   const lines = new Array<string>(rows.length + 1);
-  lines[0] = header.map(field).join(',');
-  for (let i = 0; i < rows.length; i++) lines[i + 1] = rows[i]!.map(field).join(',');
+  lines[0] = line(header);
+  for (let i = 0; i < rows.length; i++) lines[i + 1] = line(cellsOf(rows[i]!));
   return lines.join('\n');
 }

@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { freshPage } from '../test/page';
 import { pdfInfo } from '../test/pdfInspect';
-import { presetDialogTransport, type DialogPresets } from '../test/presetDialog';
+import { DialogPresets } from '../test/dialogPresets';
 import { context, snapshot } from '../test/reportFixtures';
 import { signIn } from '../test/rows';
 import { startTestHost, type TestHost } from '../test/testHost';
@@ -17,15 +17,16 @@ let dir: string;
 let page: Awaited<ReturnType<typeof freshPage>>;
 let raw: Awaited<ReturnType<typeof page.raw>>;
 let exports: typeof import('./exportFile');
-const presets: DialogPresets = { save: [], calls: [] };
+let dialogs: DialogPresets;
 
 // 14 December 2026, 12:00 UTC.
 const now = new Date(Date.UTC(2026, 11, 14, 12));
 
 beforeAll(async () => {
-  host = await startTestHost();
   dir = mkdtempSync(join(tmpdir(), 'ovd-exports-'));
-  page = await freshPage(presetDialogTransport(host, presets));
+  dialogs = new DialogPresets(join(dir, 'dialog-answers.json'));
+  host = await startTestHost({ env: dialogs.env });
+  page = await freshPage(host);
   await page.db.getDb();
   raw = await page.raw();
   exports = await import('./exportFile');
@@ -35,8 +36,7 @@ afterAll(async () => {
   rmSync(dir, { recursive: true, force: true });
 });
 beforeEach(async () => {
-  presets.save = [];
-  presets.calls.length = 0;
+  dialogs.answer({});
   await raw.execute('DELETE FROM audit_log');
   await signIn(raw, 'alice');
 });
@@ -72,7 +72,7 @@ describe('default names', () => {
 describe('saving', () => {
   it('writes a PDF byte for byte, then appends one audit row', async () => {
     const path = join(dir, 'klima.pdf');
-    presets.save = [path];
+    dialogs.answer({ save: [path] });
     let bytes: Uint8Array | undefined;
     const outcome = await exports.exportFile(
       EXPORT_KINDS.klimaPdf,
@@ -81,7 +81,7 @@ describe('saving', () => {
       now,
     );
     expect(outcome).toEqual({ status: 'saved', path });
-    expect(presets.calls).toEqual([
+    expect(dialogs.calls()).toEqual([
       { cmd: 'plugin:dialog|save', args: { options: { defaultPath: 'klimarapport-2026-12-14.pdf', filters: [{ name: 'PDF', extensions: ['pdf'] }] } } },
     ]);
     expect(new Uint8Array(readFileSync(path))).toEqual(bytes);
@@ -91,13 +91,13 @@ describe('saving', () => {
 
   it('writes a text as UTF-8 without byte-order mark, with the details given or none', async () => {
     const path = join(dir, 'logg.csv');
-    presets.save = [path];
+    dialogs.answer({ save: [path] });
     const csv = 'timestamp,model\n2026-12-14T12:00:00.000Z,"blåbær ""x"""';
     expect(await exports.exportFile(EXPORT_KINDS.requestsCsv, () => csv, 'rows=1', now)).toEqual({ status: 'saved', path });
     expect(readFileSync(path)).toEqual(Buffer.from(csv, 'utf8'));
-    expect((presets.calls[0]!.args.options as { defaultPath: string }).defaultPath).toBe('forespørsels-logg-2026-12-14.csv');
+    expect((dialogs.calls()[0]!.args.options as { defaultPath: string }).defaultPath).toBe('forespørsels-logg-2026-12-14.csv');
 
-    presets.save = [join(dir, 'trelm.pdf')];
+    dialogs.answer({ save: [join(dir, 'trelm.pdf')] });
     await exports.exportFile(EXPORT_KINDS.trelmPdf, () => new Uint8Array([37, 80, 68, 70]), null, now);
     const rows = await auditRows(2);
     expect(rows).toHaveLength(2);
@@ -110,16 +110,16 @@ describe('saving', () => {
   });
 
   it('writes nothing and shows nothing when the dialog is cancelled', async () => {
-    presets.save = [null];
+    dialogs.answer({ save: [null] });
     expect(await exports.exportFile(EXPORT_KINDS.auditCsv, () => 'x', 'rows=1', now)).toEqual({ status: 'cancelled' });
-    expect(presets.calls).toHaveLength(1);
+    expect(dialogs.calls()).toHaveLength(1);
     expect(existsSync(join(dir, 'audit-log-2026-12-14.csv'))).toBe(false);
     expect(await auditRows(0)).toEqual([]);
   });
 
   it("returns the host's text for a folder that does not exist, with no audit row", async () => {
     const path = join(dir, 'missing', 'recall.csv');
-    presets.save = [path];
+    dialogs.answer({ save: [path] });
     const outcome = await exports.exportFile(EXPORT_KINDS.recallCsv, () => 'x', 'rows=1', now);
     expect(outcome.status).toBe('failed');
     expect(outcome.status === 'failed' && outcome.error).toMatch(new RegExp(`^Failed to write ${path}: `));
@@ -131,13 +131,13 @@ describe('saving', () => {
   it('returns a build failure without opening the dialog', async () => {
     const outcome = await exports.exportFile(EXPORT_KINDS.modelsPdf, () => Promise.reject(new Error('no rows to draw')), 'rows=0', now);
     expect(outcome).toEqual({ status: 'failed', error: 'no rows to draw' });
-    expect(presets.calls).toEqual([]);
+    expect(dialogs.calls()).toEqual([]);
   });
 
   it('saves for nobody signed in without an audit row', async () => {
     await signIn(raw, '');
     const path = join(dir, 'signed-out.xbrl');
-    presets.save = [path];
+    dialogs.answer({ save: [path] });
     expect(await exports.exportFile(EXPORT_KINDS.complianceXbrl, () => '<x/>\n', 'period=year', now)).toEqual({ status: 'saved', path });
     expect(readFileSync(path, 'utf8')).toBe('<x/>\n');
     await new Promise((r) => setTimeout(r, 50));

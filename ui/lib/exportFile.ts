@@ -73,7 +73,7 @@ export async function exportFile(
     const path = await save({ defaultPath: defaultExportName(kind, now), filters: [kind.filter] });
     if (path === null) return { status: 'cancelled' };
     if (typeof contents === 'string') await invoke('write_text_file', { path, contents });
-    else await invoke('write_binary_file', { path, contents: Array.from(contents) });
+    else await invoke('write_binary_file', { path, contents });
     void logAuditEvent('export', kind.action, details);
     return { status: 'saved', path };
   } catch (e) {

@@ -13,7 +13,6 @@ import { HelpView } from '../views/help/HelpView';
 import { KnowledgeView } from '../views/knowledge/KnowledgeView';
 import { GetStartedView } from '../views/onboarding/GetStartedView';
 import { OnboardingView } from '../views/onboarding/OnboardingView';
-import { PendingView } from '../views/placeholder/PendingView';
 import { ProfileView } from '../views/profile/ProfileView';
 import { MyApiKeysView } from '../views/providers/MyApiKeysView';
 import { ProviderDetailView } from '../views/providers/ProviderDetailView';
@@ -23,7 +22,7 @@ import { SettingsView } from '../views/settings/SettingsView';
 import { AppLayout } from './AppLayout';
 import { APP_VERSION } from './appVersion';
 
-/** A view whose code, with the chart library it draws with, loads when it is first opened. */
+/** A view whose code, with the chart or PDF library it draws with, loads when it is first opened. */
 function lazyView(load: () => Promise<ComponentType>): ReactElement {
   const View = lazy(async () => ({ default: await load() }));
   return (
@@ -53,16 +52,16 @@ export const FRAME_ROUTES: readonly FrameRoute[] = [
   { path: '/credit-balance', element: <CreditBalanceView /> },
   { path: '/green-ai', element: lazyView(() => import('../views/greenAi/GreenAiView').then((m) => m.GreenAiView)) },
   { path: '/knowledge', element: <KnowledgeView /> },
-  { path: '/reports', element: <PendingView titleKey="reports.hubTitle" /> },
-  { path: '/reports/klima', element: <PendingView titleKey="reports.klima.viewTitle" /> },
-  { path: '/reports/total', element: <PendingView titleKey="reports.total.viewTitle" /> },
-  { path: '/reports/models', element: <PendingView titleKey="reports.models.viewTitle" /> },
-  { path: '/reports/trelm', element: <PendingView titleKey="reports.trelm.viewTitle" /> },
-  { path: '/reports/compliance', element: <PendingView titleKey="reports.compliance.viewTitle" /> },
-  { path: '/logs', element: <PendingView titleKey="logs.hubTitle" /> },
-  { path: '/logs/requests', element: <PendingView titleKey="logs.requests.viewTitle" /> },
-  { path: '/logs/audit', element: <PendingView titleKey="logs.audit.viewTitle" /> },
-  { path: '/logs/recall', element: <PendingView titleKey="logs.recall.viewTitle" /> },
+  { path: '/reports', element: lazyView(() => import('../views/reports/ReportsHub').then((m) => m.ReportsHub)) },
+  { path: '/reports/klima', element: lazyView(() => import('../views/reports/KlimaReportView').then((m) => m.KlimaReportView)) },
+  { path: '/reports/total', element: lazyView(() => import('../views/reports/TotalReportView').then((m) => m.TotalReportView)) },
+  { path: '/reports/models', element: lazyView(() => import('../views/reports/ModelsReportView').then((m) => m.ModelsReportView)) },
+  { path: '/reports/trelm', element: lazyView(() => import('../views/reports/TrelmReportView').then((m) => m.TrelmReportView)) },
+  { path: '/reports/compliance', element: lazyView(() => import('../views/reports/ComplianceView').then((m) => m.ComplianceView)) },
+  { path: '/logs', element: lazyView(() => import('../views/logs/LogsHub').then((m) => m.LogsHub)) },
+  { path: '/logs/requests', element: lazyView(() => import('../views/logs/RequestLogView').then((m) => m.RequestLogView)) },
+  { path: '/logs/audit', element: lazyView(() => import('../views/logs/AuditLogView').then((m) => m.AuditLogView)) },
+  { path: '/logs/recall', element: lazyView(() => import('../views/logs/RecallLogView').then((m) => m.RecallLogView)) },
   { path: '/help', element: <HelpView version={APP_VERSION} /> },
   { path: '/help/demo', element: <DemoMessagesView /> },
 ];

@@ -1,8 +1,8 @@
 // A page for the tests of views that show account figures: the real host
 // (the headless harness) pointed at the OrvaCo stand-in, the settings store
 // bound to its services, and before each test a reset stand-in, a fresh
-// sign-in (tokens stored as the sign-in client stores them) and the
-// settings at their defaults. One per test file.
+// sign-in (tokens stored as the sign-in client stores them), the settings
+// at their defaults and no preset dialog answers. One per test file.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -12,6 +12,7 @@ import { storeCredential } from '../lib/credentials';
 import { setTransport } from '../lib/host/channel';
 import { HostHarness } from '../lib/host/testing/harness';
 import { connectSettingsServices, settingsDefaults, useSettingsStore, type SettingsData } from '../store/settingsStore';
+import { DialogPresets } from './dialogPresets';
 
 /** Long enough for tests that set the page's clock ahead. */
 const TOKEN_LIFETIME_S = 10 * 365 * 86_400;
@@ -21,23 +22,20 @@ const VIEW_TEST_TIMEOUT_MS = 20_000;
 export interface AccountViewHost {
   readonly standin: Standin;
   readonly harness: HostHarness;
+  /** The harness's preset dialog answers. */
+  readonly dialogs: DialogPresets;
   /** The settings every test starts from (over the store's defaults). */
   settings: Partial<SettingsData>;
 }
 
-/**
- * Vitest: call at the top of a test file. `env` is more environment for the
- * harness (preset dialog answers, say), read when it starts.
- */
-export function useAccountViewHost(
-  settings: Partial<SettingsData> = {},
-  { env }: { env?: () => Record<string, string> } = {},
-): AccountViewHost {
+/** Vitest: call at the top of a test file. */
+export function useAccountViewHost(settings: Partial<SettingsData> = {}): AccountViewHost {
   // A view's first load asks the host several times and draws its charts;
   // on a loaded two-core machine that takes longer than Vitest's 5 s.
   vi.setConfig({ testTimeout: VIEW_TEST_TIMEOUT_MS });
   let standin: Standin | undefined;
   let harness: HostHarness | undefined;
+  let dialogs: DialogPresets | undefined;
   let configHome = '';
   const host: AccountViewHost = {
     get standin() {
@@ -48,19 +46,25 @@ export function useAccountViewHost(
       if (!harness) throw new Error('the host harness is not running (use it inside a test)');
       return harness;
     },
+    get dialogs() {
+      if (!dialogs) throw new Error('the host harness is not running (use it inside a test)');
+      return dialogs;
+    },
     settings,
   };
 
   beforeAll(async () => {
     configHome = mkdtempSync(join(tmpdir(), 'ovd-view-'));
     standin = await Standin.start();
-    harness = await HostHarness.start({ configHome, env: { ...standin.env(), ...env?.() } });
+    dialogs = new DialogPresets(join(configHome, 'dialog-answers.json'));
+    harness = await HostHarness.start({ configHome, env: { ...standin.env(), ...dialogs.env } });
     setTransport(harness);
     connectSettingsServices();
   }, 30_000);
 
   beforeEach(async () => {
     await host.standin.reset();
+    host.dialogs.answer({});
     await host.standin.signIn(
       { storeCredential: (key, value) => storeCredential(key, value), setItem: (key, value) => localStorage.setItem(key, value) },
       { expires_in: TOKEN_LIFETIME_S },

@@ -283,7 +283,13 @@ void WebWindow::deliver_event(const std::string& event, const std::set<std::uint
 gboolean WebWindow::on_ipc(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
   auto* w = static_cast<WebWindow*>(self);
   nlohmann::json message;
-  if (GCharPtr json{jsc_value_to_json(value, 0)}) message = nlohmann::json::parse(json.get(), nullptr, false);
+  // The page sends its message as JSON text: WebKit copies a text between
+  // its processes in one piece, a value element by element (a megabyte as a
+  // list of byte numbers takes seconds). A message sent as a value is read
+  // through its JSON text.
+  if (GCharPtr json{jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0)}) {
+    message = nlohmann::json::parse(json.get(), nullptr, false);
+  }
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
     webkit_script_message_reply_return_error_message(reply, kBadMessageText);
     return TRUE;

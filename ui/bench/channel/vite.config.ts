@@ -1,5 +1,6 @@
-// Bundles the repository measures (./entry.ts) into one classic script for
-// tests/e2e/bench.mjs, with the same build configuration as the page.
+// Bundles the channel measures (./entry.ts) into one classic script for
+// tests/e2e/bench.mjs and tests/e2e/reports.bench.mjs, with the same build
+// configuration as the page.
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';

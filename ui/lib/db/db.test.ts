@@ -120,7 +120,9 @@ describe('a new database', () => {
       'idx_audit_log_user_ts',
       'idx_conversations_user_updated',
       'idx_messages_conv_ts',
+      'idx_messages_user_recall_keywords',
       'idx_messages_user_role_ts',
+      'idx_messages_user_role_usage',
       'idx_outbox_due',
     ]);
 
@@ -174,6 +176,11 @@ describe('migrating older files', () => {
       { id: 'c1', title: 'Old', createdAt: '2024-01-01T00:00:00.000Z', updatedAt: '2024-01-01T00:00:00.000Z', autoTitled: true },
     ]);
     expect((await page.persistence.loadMessages('c1'))[0]).toMatchObject({ id: 'm1', customerSavings: 0.5, bonusBurn: 0 });
+    // The report indexes are built over the rows that were there.
+    const indexed = await raw.select<{ id: string }>(
+      "SELECT id FROM messages INDEXED BY idx_messages_user_role_usage WHERE user_id = 'user-a' AND role = 'assistant'",
+    );
+    expect(indexed).toEqual([{ id: 'm1' }]);
   });
 
   it('leaves every owner empty when no user is stored', async () => {

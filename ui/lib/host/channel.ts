@@ -1,8 +1,10 @@
 // The raw command channel to the native host.
 //
 // The host registers a script message handler "ipc" with reply: postMessage
-// answers a promise that resolves with the JSON text of the command's value
-// or rejects with an Error whose message is the command's one error text.
+// of the message's JSON text, {"cmd", "args"}, answers a promise that
+// resolves with the JSON text of the command's value or rejects with an
+// Error whose message is the command's one error text. Text crosses to the
+// host in one piece, where a value would be copied element by element.
 // This module turns that into a resolved value or a rejection with the plain
 // text, and receives the host's events. Nothing else in the page touches
 // window.webkit.
@@ -10,7 +12,8 @@
 type Reply = Promise<unknown>;
 
 interface IpcHandler {
-  postMessage(message: { cmd: string; args: Record<string, unknown> }): Reply;
+  /** The message's JSON text. */
+  postMessage(message: string): Reply;
 }
 
 interface HostWindow {
@@ -44,7 +47,7 @@ function webViewTransport(): Transport | null {
   return {
     async call(cmd, args) {
       try {
-        const reply = await ipc.postMessage({ cmd, args });
+        const reply = await ipc.postMessage(`{"cmd":${JSON.stringify(cmd)},"args":${argsJson(args)}}`);
         return typeof reply === 'string' ? reply : 'null';
       } catch (e) {
         // The host rejects with an Error whose message is exactly the text.
@@ -52,6 +55,23 @@ function webViewTransport(): Transport | null {
       }
     },
   };
+}
+
+/**
+ * The JSON text of a command's arguments. A Uint8Array member is written as
+ * the list of its byte values, by the array's own join: for a megabyte far
+ * cheaper than a list of numbers made and written one by one.
+ */
+export function argsJson(args: Record<string, unknown>): string {
+  const plain: Record<string, unknown> = {};
+  const byteLists: string[] = [];
+  for (const [key, value] of Object.entries(args)) {
+    if (value instanceof Uint8Array) byteLists.push(`${JSON.stringify(key)}:[${value.join(',')}]`);
+    else plain[key] = value;
+  }
+  const text = JSON.stringify(plain);
+  if (byteLists.length === 0) return text;
+  return text === '{}' ? `{${byteLists.join(',')}}` : `${text.slice(0, -1)},${byteLists.join(',')}}`;
 }
 
 /** Calls a host command; resolves with its value, rejects with its error text (a string). */

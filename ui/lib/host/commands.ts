@@ -60,7 +60,8 @@ export interface HostCommands {
   read_text_file_for_chat: { args: Path; result: string };
   write_text_file: { args: PathContents; result: null };
   write_text_file_with_dirs: { args: PathContents; result: null };
-  write_binary_file: { args: { path: string; contents: number[] }; result: null };
+  /** `contents`: the bytes, as a list of numbers 0 to 255 (a Uint8Array is sent as that list). */
+  write_binary_file: { args: { path: string; contents: readonly number[] | Uint8Array }; result: null };
   fs_read_file: { args: Path; result: string };
   fs_write_file: { args: PathContents; result: null };
   fs_append_file: { args: PathContents; result: null };

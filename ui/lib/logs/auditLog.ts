@@ -38,6 +38,7 @@ export function auditCategoryLabel(t: (key: TranslationKey) => string, category:
 export function buildAuditLogCsv(events: readonly AuditEvent[]): string {
   return buildCsv(
     ['timestamp', 'category', 'action', 'details'],
-    events.map((e) => [e.ts, e.category, e.action, quoted(e.details)]),
+    events,
+    (e) => [e.ts, e.category, e.action, quoted(e.details)],
   );
 }

@@ -59,6 +59,7 @@ export async function loadRecallLog(): Promise<RecallLogRow[]> {
 export function buildRecallLogCsv(rows: readonly RecallLogRow[]): string {
   return buildCsv(
     ['timestamp', 'conversation', 'recall_count', 'keywords'],
-    rows.map((r) => [r.ts, quoted(r.conversationTitle), r.recallCount, quoted(r.keywords.join('; '))]),
+    rows,
+    (r) => [r.ts, quoted(r.conversationTitle), r.recallCount, quoted(r.keywords.join('; '))],
   );
 }

@@ -57,6 +57,7 @@ export async function loadRequestLog(): Promise<RequestLogRow[]> {
 export function buildRequestLogCsv(rows: readonly RequestLogRow[]): string {
   return buildCsv(
     ['timestamp', 'model', 'tokens_in', 'tokens_out', 'recall', 'cost_usd'],
-    rows.map((r) => [r.ts, quoted(r.model), r.tokensIn, r.tokensOut, r.recall, r.cost.toFixed(6)]),
+    rows,
+    (r) => [r.ts, quoted(r.model), r.tokensIn, r.tokensOut, r.recall, r.cost.toFixed(6)],
   );
 }

@@ -20,6 +20,10 @@ import {
   type ComplianceExportInput,
 } from './compliance';
 
+// Each file is checked by outside programs (and the first PDF loads the PDF
+// writer): on a loaded two-core machine that takes longer than Vitest's 5 s.
+vi.setConfig({ testTimeout: 30_000 });
+
 const schema = resolve(dirname(fileURLToPath(import.meta.url)), '../../test/fixtures/xbrl/xbrli.xsd');
 
 const input = (over: Partial<ComplianceExportInput> = {}): ComplianceExportInput => ({

@@ -60,9 +60,8 @@ interface ModelAggregate {
 
 /**
  * The signed-in user's answers per model, most requests first; none when
- * nobody is signed in. The grouping reads every answer of the user, so a
- * plain scan (`+m.user_id`) beats the owner index's walk with a table lookup
- * per row.
+ * nobody is signed in. The grouping reads every answer of the user from the
+ * usage index (`idx_messages_user_role_usage`), already in model order.
  */
 export async function loadModelUsage(): Promise<ModelUsageRow[]> {
   const userId = await getCurrentUserId();
@@ -72,7 +71,7 @@ export async function loadModelUsage(): Promise<ModelUsageRow[]> {
       COALESCE(SUM(m.compressed_tokens), 0) as tokens, COALESCE(SUM(m.customer_charge), 0) as spent,
       COALESCE(SUM(m.customer_savings), 0) as savings
     FROM messages m
-    WHERE +m.user_id = ${userId} AND m.role = 'assistant' AND m.model_used IS NOT NULL AND m.model_used <> ''
+    WHERE m.user_id = ${userId} AND m.role = 'assistant' AND m.model_used IS NOT NULL AND m.model_used <> ''
     GROUP BY m.model_used ORDER BY n DESC`);
   const catalogue = await db.select<CatalogueEntry>(sql`SELECT id, provider FROM models`);
   const total = rows.reduce((sum, r) => sum + finiteOr0(r.n), 0);

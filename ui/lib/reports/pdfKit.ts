@@ -98,6 +98,47 @@ function exactFillColours(doc: jsPDF): void {
   }) as jsPDF['setFillColor'];
 }
 
+/**
+ * Widths, in thousandths of an em, of the WinAnsi characters that jsPDF's
+ * metrics of the standard Helvetica faces leave out (the oblique face's are
+ * the normal face's). jsPDF measures a character it has no width for as
+ * 0.53 em, so a right-aligned figure holding one (the no-break space of
+ * Norwegian digit grouping, the "²" of "m²", "€") would end short of its
+ * column's edge, and wrapped text would break early.
+ */
+const MISSING_WIDTHS: Readonly<Record<'normal' | 'bold', Readonly<Record<string, number>>>> = {
+  normal: {
+    '\u00a0': 278, '¦': 260, '\u00ad': 333, '²': 333, '³': 333, '¶': 537, '¹': 333, '¼': 834, '½': 834, '¾': 834,
+    'Ð': 722, '×': 584, 'Ý': 667, 'Þ': 667, 'ð': 556, 'ý': 500, 'þ': 556, '€': 556, 'Š': 667, 'Œ': 1000, 'Ž': 611,
+    'š': 500, 'œ': 944, 'ž': 500,
+  },
+  bold: {
+    '\u00a0': 278, '¦': 280, '\u00ad': 333, '²': 333, '³': 333, '¶': 556, '¹': 333, '¼': 834, '½': 834, '¾': 834,
+    'Ð': 722, '×': 584, 'Ý': 667, 'Þ': 667, 'ð': 611, 'ý': 556, 'þ': 611, '€': 556, 'Š': 667, 'Œ': 1000, 'Ž': 611,
+    'š': 556, 'œ': 944, 'ž': 500,
+  },
+};
+
+interface FontWidths {
+  /** The unit of the widths: a width of `fof` is one em. */
+  fof?: number;
+  [code: number]: number | undefined;
+}
+
+/** Gives the document's Helvetica faces the widths their metrics lack (a width jsPDF has stays). */
+function completeFontWidths(doc: jsPDF): void {
+  for (const style of ['normal', 'bold', 'italic'] as const) {
+    doc.setFont('helvetica', style);
+    const widths = (doc.getFont().metadata as { Unicode?: { widths?: FontWidths } } | undefined)?.Unicode?.widths;
+    if (!widths) continue;
+    const perEm = widths.fof ?? 1;
+    for (const [ch, width] of Object.entries(MISSING_WIDTHS[style === 'bold' ? 'bold' : 'normal'])) {
+      const code = ch.charCodeAt(0);
+      widths[code] ??= (width / 1000) * perEm;
+    }
+  }
+}
+
 const headerDate = new Intl.DateTimeFormat('nb-NO', { day: 'numeric', month: 'long', year: 'numeric' });
 
 /** A new A4 document with the header band, the user line and the period line drawn; content starts at `REPORT_CONTENT_TOP`. */
@@ -105,6 +146,7 @@ export async function createReportDocument(header: ReportHeader): Promise<Report
   const { JsPdf, autoTable } = await loadPdfLibraries();
   const doc = new JsPdf({ orientation: 'portrait', unit: 'pt', format: 'a4', putOnlyUsedFonts: true });
   exactFillColours(doc);
+  completeFontWidths(doc);
   const width = doc.internal.pageSize.getWidth();
   const height = doc.internal.pageSize.getHeight();
 

@@ -3,7 +3,7 @@
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { context, snapshot } from '../../test/reportFixtures';
 import { findPhrase, pdfFonts, pdfInfo, pdfLines, pdfText, pdfWords, qpdfCheck, rasterPage } from '../../test/pdfInspect';
 import type { DailyUsagePoint } from '../dashboardTypes';
@@ -12,6 +12,10 @@ import { buildModelsReportPdf, type ModelUsageRow } from './modelsReport';
 import { buildTotalReportPdf } from './totalReport';
 import { buildTrelmReportPdf, EMPTY_COMPRESSION_DATA, type CompressionData } from './trelmReport';
 import { toWinAnsi } from './winAnsi';
+
+// Each file is checked by outside programs (and the first PDF loads the PDF
+// writer): on a loaded two-core machine that takes longer than Vitest's 5 s.
+vi.setConfig({ testTimeout: 30_000 });
 
 let dir: string;
 beforeAll(() => {
@@ -86,6 +90,11 @@ describe('the climate report', () => {
       near(left(phrase), 48);
     }
     near(findPhrase(words, '14. desember 2026')?.at(-1)?.xMax, A4_WIDTH - 48);
+    // Right-aligned figures end at their column's edge whatever they hold (no-break spaces of the grouping, "²").
+    const right = (phrase: string) => findPhrase(words, phrase)?.at(-1)?.xMax;
+    near(right('9 876 543'), right('4 321')!);
+    near(right('6.25 mm²'), right('13286 kWh')!);
+    near(right('6.250e-6 m²'), right('1.329e+4 kWh')!);
 
     const page = rasterPage(file, 1, join(dir, 'klima-nb'));
     expect([page.width, page.height]).toEqual([596, 842]);

@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { freshPage } from '../../test/page';
 import { answer, insertRows, signIn } from '../../test/rows';
-import { startTestHost, type TestHost } from '../../test/testHost';
+import { interceptTransport, startTestHost, type TestHost } from '../../test/testHost';
 import { currencyFormat } from '../money';
 import { modelUsageCells, providerOfModel } from './modelsReport';
 import { EMPTY_COMPRESSION_DATA, formatCompressionCard, formatRatioPercent, memoriesPerTurn, netSavedUsd, topKeywords } from './trelmReport';
@@ -141,6 +141,34 @@ describe('the compression report', () => {
       ...['k3', 'k4', 'k5', 'k6', 'k7', 'k8', 'k9', 'k10'].map((keyword) => ({ keyword, count: 1 })),
     ]);
     expect(topKeywords(['[broken'])).toEqual([{ keyword: '[broken', count: 1 }]);
+    // A list stored by several answers counts once per answer.
+    expect(topKeywords(['a, b', '["c"]'], [2, 3])).toEqual([
+      { keyword: 'c', count: 3 },
+      { keyword: 'a', count: 2 },
+      { keyword: 'b', count: 2 },
+    ]);
+  });
+
+  it('counts a list stored by several answers once per answer, ties in order of the first answer', async () => {
+    await insertRows(raw, 'messages', [
+      answer('c1', 'carol', ts(10), { recall_keywords: 'x, y' }),
+      answer('c2', 'carol', ts(11), { recall_keywords: '["z"]' }),
+      answer('c3', 'carol', ts(12), { recall_keywords: 'x, y' }),
+      answer('c4', 'carol', ts(13), { recall_keywords: '["z","w"]' }),
+      answer('c5', 'carol', ts(14), { recall_keywords: '["z"]' }),
+    ]);
+    await signIn(raw, 'carol');
+    try {
+      expect((await trelm.loadCompressionData()).topKeywords).toEqual([
+        { keyword: 'z', count: 3 },
+        { keyword: 'x', count: 2 },
+        { keyword: 'y', count: 2 },
+        { keyword: 'w', count: 1 },
+      ]);
+    } finally {
+      await raw.execute("DELETE FROM messages WHERE user_id = 'carol'");
+      await signIn(raw, 'alice');
+    }
   });
 
   it.each([
@@ -171,5 +199,33 @@ describe('nobody signed in', () => {
     } finally {
       await signIn(raw, 'alice');
     }
+  });
+});
+
+describe('the query plans', () => {
+  it('read the report sums and keywords from their indexes, never the table', async () => {
+    const statements: { query: string; values: unknown[] }[] = [];
+    const page = await freshPage(
+      interceptTransport(host, (cmd, a) => {
+        if (cmd === 'plugin:sql|select' && /FROM messages/.test(String(a.query))) {
+          statements.push({ query: String(a.query), values: a.values as unknown[] });
+        }
+      }),
+    );
+    await page.db.getDb();
+    const [m, t] = await Promise.all([import('./modelsReport'), import('./trelmReport')]);
+    await m.loadModelUsage();
+    await t.loadCompressionData();
+    const plans = await Promise.all(
+      statements.map(async (s) =>
+        (await raw.select<{ detail: string }>(`EXPLAIN QUERY PLAN ${s.query}`, s.values as never[])).map((r) => r.detail).join('; '),
+      ),
+    );
+    expect(plans).toEqual([
+      expect.stringMatching(/^SEARCH m USING COVERING INDEX idx_messages_user_role_usage \(user_id=\? AND role=\? AND model_used>\?\)/),
+      expect.stringMatching(/^SEARCH messages USING COVERING INDEX idx_messages_user_role_usage \(user_id=\? AND role=\?\)$/),
+      expect.stringMatching(/^SEARCH messages USING COVERING INDEX idx_messages_user_recall_keywords \(user_id=\?/),
+    ]);
+    expect(plans.join('\n')).not.toMatch(/TEMP B-TREE FOR GROUP BY|SCAN/);
   });
 });

@@ -56,12 +56,14 @@ const TOP_KEYWORDS = 10;
  * Counts the keywords of the stored lists (JSON arrays or older comma
  * lists, as the repository reads them), trimmed, empty ones skipped: the 10
  * most frequent, highest count first, ties in order of first appearance.
+ * `times[i]`, when given, is how many answers stored the list `stored[i]`.
  */
-export function topKeywords(stored: readonly (string | null)[]): KeywordCount[] {
+export function topKeywords(stored: readonly (string | null)[], times?: readonly number[]): KeywordCount[] {
   const counts = new Map<string, number>();
-  for (const text of stored) {
-    for (const keyword of recallKeywordLabels(text)) counts.set(keyword, (counts.get(keyword) ?? 0) + 1);
-  }
+  stored.forEach((text, i) => {
+    const n = times?.[i] ?? 1;
+    for (const keyword of recallKeywordLabels(text)) counts.set(keyword, (counts.get(keyword) ?? 0) + n);
+  });
   // The map keeps first appearance and the sort is stable.
   return [...counts]
     .map(([keyword, count]) => ({ keyword, count }))
@@ -86,9 +88,10 @@ interface AggregateRow {
  * percentage, and a ratio of 0 is left out. All 0 and no keywords when
  * nobody is signed in.
  *
- * Both statements read every row of the user, so a plain scan (`+user_id`
- * keeps the planner off the owner index) beats an index walk with a table
- * lookup per row, as for the repository's savings total.
+ * The sums are read from the usage index (`idx_messages_user_role_usage`),
+ * never from the table's rows. The keywords come once per distinct stored
+ * list with the number of answers that hold it, from the keyword index:
+ * the same counts as one row per answer, in fewer rows.
  */
 export async function loadCompressionData(): Promise<CompressionData> {
   const userId = await getCurrentUserId();
@@ -104,11 +107,14 @@ export async function loadCompressionData(): Promise<CompressionData> {
       COALESCE(SUM(CASE WHEN recall_count > 0 THEN 1 ELSE 0 END), 0) as recall_turns,
       COALESCE(SUM(COALESCE(listprice_usd, cost_without_orva)), 0) as roi_baseline,
       COALESCE(SUM(customer_charge), 0) as roi_with_orva
-    FROM messages WHERE +user_id = ${userId} AND role = 'assistant'`);
-  // Oldest first, so that "first appearance" among equal counts is a time and
-  // not the order of whichever index the planner walks.
-  const keywordRows = await db.select<{ recall_keywords: string | null }>(sql`SELECT recall_keywords FROM messages
-      WHERE +user_id = ${userId} AND recall_keywords IS NOT NULL AND recall_keywords <> '' ORDER BY ts`);
+    FROM messages WHERE user_id = ${userId} AND role = 'assistant'`);
+  // Ordered by each list's first answer: a keyword first appears in the
+  // earliest answer holding it, which is the first answer of its list, so
+  // ties keep their order in time.
+  const keywordRows = await db.select<{ recall_keywords: string | null; n: number }>(sql`SELECT recall_keywords,
+      COUNT(*) AS n, MIN(ts) AS first_ts FROM messages
+      WHERE user_id = ${userId} AND recall_keywords IS NOT NULL AND recall_keywords <> ''
+      GROUP BY recall_keywords ORDER BY first_ts`);
   return {
     compressionAvg: finiteOr0(a?.comp_avg),
     compressionBest: finiteOr0(a?.comp_best),
@@ -119,7 +125,10 @@ export async function loadCompressionData(): Promise<CompressionData> {
     recallTurns: finiteOr0(a?.recall_turns),
     roiBaselineUsd: finiteOr0(a?.roi_baseline),
     roiWithOrvaUsd: finiteOr0(a?.roi_with_orva),
-    topKeywords: topKeywords(keywordRows.map((r) => r.recall_keywords)),
+    topKeywords: topKeywords(
+      keywordRows.map((r) => r.recall_keywords),
+      keywordRows.map((r) => finiteOr0(r.n)),
+    ),
   };
 }
 

@@ -6,7 +6,7 @@
 // through the preset save dialog.
 import { act, configure, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -23,8 +23,7 @@ import { LabView } from './LabView';
 configure({ asyncUtilTimeout: 10_000 });
 
 const dir = mkdtempSync(join(tmpdir(), 'ovd-lab-view-'));
-const answersFile = join(dir, 'dialog-answers.json');
-const host = useAccountViewHost({ language: 'en', currency: 'usd' }, { env: () => ({ OVD_TEST_DIALOG_ANSWERS: answersFile }) });
+const host = useAccountViewHost({ language: 'en', currency: 'usd' });
 const CHAT = 'POST proxy /v1/chat/completions';
 
 let raw: Database;
@@ -47,7 +46,7 @@ beforeEach(async () => {
   useLabStore.getState().resetForLogout();
   useModelStore.setState({ models: MODELS, isLoaded: true });
   await raw.execute('DELETE FROM lab_results');
-  writeFileSync(answersFile, JSON.stringify({ save: [], message: [] }));
+  host.dialogs.answer({ save: [] });
   await host.standin.proxyTurns();
 });
 
@@ -69,7 +68,7 @@ async function runToEnd() {
   return screen.findByTestId('lab-status', {}, { timeout: 20_000 });
 }
 
-const dialogCalls = () => (JSON.parse(readFileSync(answersFile, 'utf8')).calls ?? []) as { cmd: string; args: Record<string, unknown> }[];
+const dialogCalls = () => host.dialogs.calls();
 
 describe('loading', () => {
   it.each([
@@ -235,7 +234,7 @@ describe('the export', () => {
   it('writes each export to the chosen file, with the time of that export', async () => {
     const first = join(dir, 'first.json');
     const second = join(dir, 'second.json');
-    writeFileSync(answersFile, JSON.stringify({ save: [first, second] }));
+    host.dialogs.answer({ save: [first, second] });
     await openLab();
     await choose('Token & cost estimate');
     await runToEnd();
@@ -259,7 +258,7 @@ describe('the export', () => {
 
   it('reports a write that fails in the console and an alert, and writes nothing when cancelled', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-    writeFileSync(answersFile, JSON.stringify({ save: [null, join(dir, 'missing', 'run.json')] }));
+    host.dialogs.answer({ save: [null, join(dir, 'missing', 'run.json')] });
     await openLab();
     await choose('Token & cost estimate');
     await runToEnd();

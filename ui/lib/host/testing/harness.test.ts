@@ -1,9 +1,9 @@
 // The page's bridge against the real host code in the headless harness.
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { setTransport } from '../channel';
+import { argsJson, setTransport } from '../channel';
 import { HOST_COMMAND_NAMES, invoke } from '../commands';
 import { emit, emitTo, listen } from '../events';
 import { Database } from '../sql';
@@ -95,6 +95,28 @@ describe('host harness', () => {
       await expect(h.call('plugin:app|version', {})).rejects.toMatch(/^ovd-harness exited \(status 0\)/);
     } finally {
       rmSync(configHome, { recursive: true, force: true });
+    }
+  });
+
+  it.each([
+    [{}, '{}'],
+    [{ path: 'a', n: 1 }, '{"path":"a","n":1}'],
+    [{ contents: new Uint8Array([0, 37, 255]) }, '{"contents":[0,37,255]}'],
+    [{ path: 'a"b', contents: new Uint8Array(new Uint8Array([9, 1, 2, 9]).buffer, 1, 2), gone: undefined }, '{"path":"a\\"b","contents":[1,2]}'],
+    [{ gone: undefined, contents: new Uint8Array(0) }, '{"contents":[]}'],
+  ])('writes the arguments %o as %s', (args, text) => {
+    expect(argsJson(args)).toBe(text);
+    expect(JSON.parse(argsJson(args))).toEqual(JSON.parse(JSON.stringify(args, (_k, v: unknown) => (v instanceof Uint8Array ? [...v] : v))));
+  });
+
+  it('writes the bytes of a Uint8Array through write_binary_file', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'ovd-harness-bytes-'));
+    try {
+      const path = join(dir, 'b.bin');
+      await expect(invoke('write_binary_file', { path, contents: new Uint8Array([0, 37, 128, 255]) })).resolves.toBeNull();
+      expect([...readFileSync(path)]).toEqual([0, 37, 128, 255]);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
     }
   });
 

@@ -12,7 +12,7 @@ import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll } from 'vitest';
 import { buildConfig } from '../../../buildConfig';
-import { deliverEvent, setTransport, type Transport } from '../channel';
+import { argsJson, deliverEvent, setTransport, type Transport } from '../channel';
 
 const uiRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 
@@ -142,7 +142,7 @@ export class HostHarness implements Transport {
     const id = this.nextId++;
     return new Promise<string>((resolve, reject) => {
       this.pending.set(id, { resolve, reject });
-      this.child.stdin.write(`${JSON.stringify({ id, cmd, args, window })}\n`);
+      this.child.stdin.write(`{"id":${id},"cmd":${JSON.stringify(cmd)},"args":${argsJson(args)},"window":${JSON.stringify(window)}}\n`);
     });
   }
 
