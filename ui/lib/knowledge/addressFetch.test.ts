@@ -45,7 +45,7 @@ beforeEach(async () => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-/** The rows once the write that the flow did not wait for has landed. (as many as expected, or the last read). */
+/** The rows once the write that the flow did not wait for has landed (as many as expected, or the last read). */
 async function storedRows(expected: number) {
   let rows = await loadKnowledgeDocs();
   await untilInRealTime(async () => (rows = await loadKnowledgeDocs()).length === expected);

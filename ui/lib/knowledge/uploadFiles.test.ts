@@ -39,7 +39,7 @@ function answerOpenDialog(...answers: (string[] | null)[]): void {
 }
 const dialogCalls = (): { cmd: string; args: unknown }[] => JSON.parse(readFileSync(answersFile, 'utf8')).calls ?? [];
 
-/** The stored rows once the writes that the upload did not wait for have landed. (as many as expected, or the last read). */
+/** The stored rows once the writes that the upload did not wait for have landed (as many as expected, or the last read). */
 async function storedRows(expected: number) {
   let rows = await loadKnowledgeDocs();
   await untilInRealTime(async () => (rows = await loadKnowledgeDocs()).length === expected);

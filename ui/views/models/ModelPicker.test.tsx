@@ -230,9 +230,12 @@ describe('refreshing', () => {
     const refreshes = async () => (await views.standin.requests(BOOTSTRAP)).length;
     // The picker decides at the event whether to refresh; a refresh then asks
     // twice, one after the other (the catalogue's refresh and the store's).
-    // A refresh is done once both have arrived; one left out asks nothing.
+    // A refresh is done once both have arrived; one left out asks nothing,
+    // which only a pause can show.
     const focus = async (expected: number) => {
+      const before = await refreshes();
       act(() => void window.dispatchEvent(new Event('focus')));
+      if (expected === before) await new Promise((r) => setTimeout(r, 300));
       await waitFor(async () => expect(await refreshes()).toBe(expected));
     };
     await focus(2);
