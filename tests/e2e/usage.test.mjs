@@ -164,9 +164,12 @@ describe('the usage views, signed in', () => {
   it('counts up the green AI figures and follows the simulator', async () => {
     await standin.clearRequests();
     await go(session, '/green-ai', 'green-ai-view');
-    await new Promise((r) => setTimeout(r, 1400));
-    assert.match(await text(session, '[data-testid="green-ai-hero"]'), /TRELM avoids 9,565\.9 kg CO₂/);
-    assert.equal(await session.execute('return document.querySelectorAll(\'[data-testid="green-ai-servers"] li[data-spared="true"]\').length'), 3);
+    // The figures count up for 1.2 s once the history and the formulas have come.
+    const hero = /TRELM avoids 9,565\.9 kg CO₂/;
+    await waitFor(async () => hero.test(await text(session, '[data-testid="green-ai-hero"]')), { what: 'the hero counted up' });
+    await waitFor(() => session.execute('return document.querySelectorAll(\'[data-testid="green-ai-servers"] li[data-spared="true"]\').length === 3'), {
+      what: 'three servers spared',
+    });
     await screens(session, 'green-ai');
     await session.execute('document.querySelector(\'[data-testid="green-ai-impact"]\').scrollIntoView()');
     await screens(session, 'green-ai-lower');

@@ -101,7 +101,8 @@ describe('fetchAllowedModels', () => {
   it('keeps out an answer begun before a drop; only the newest fetch writes the cache', async () => {
     await s.standin.script(ALLOWED, { delay_ms: 400, json: { allowedModelIds: ['old-plan'] } });
     const slow = s.page.allowed.fetchAllowedModels();
-    await new Promise((r) => setTimeout(r, 100));
+    // The slow fetch takes the held answer before the drop.
+    await s.standin.waitForRequest(ALLOWED);
     s.page.allowed.invalidateAllowedModels();
     await serve({ allowedModelIds: ['new-plan'] });
     const fresh = await s.page.allowed.fetchAllowedModels();

@@ -4,6 +4,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { untilInRealTime } from '../test/accountFixture';
 import { freshPage } from '../test/page';
 import { pdfInfo } from '../test/pdfInspect';
 import { DialogPresets } from '../test/dialogPresets';
@@ -41,13 +42,10 @@ beforeEach(async () => {
   await signIn(raw, 'alice');
 });
 
-/** The audit rows once the unawaited append has had time to land. */
+/** The audit rows once the unawaited append has landed (as many as expected, or the last read). */
 async function auditRows(expected: number) {
   let rows = await page.audit.listAuditEvents();
-  for (let i = 0; i < 50 && rows.length < expected; i++) {
-    await new Promise((r) => setTimeout(r, 10));
-    rows = await page.audit.listAuditEvents();
-  }
+  await untilInRealTime(async () => (rows = await page.audit.listAuditEvents()).length >= expected);
   return rows.map(({ category, action, details }) => ({ category, action, details }));
 }
 

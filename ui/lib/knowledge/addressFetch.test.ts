@@ -3,6 +3,7 @@
 // that nothing is stored on a failure.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Standin } from '../../../tests/e2e/lib/standin.mjs';
+import { untilInRealTime } from '../../test/accountFixture';
 import { captureConsole } from '../../test/consoleLines';
 import { signIn } from '../../test/rows';
 import { startTestHost, type TestHost } from '../../test/testHost';
@@ -44,13 +45,10 @@ beforeEach(async () => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-/** The rows once the write that the flow did not wait for has landed. */
+/** The rows once the write that the flow did not wait for has landed (as many as expected, or the last read). */
 async function storedRows(expected: number) {
   let rows = await loadKnowledgeDocs();
-  for (let i = 0; i < 100 && rows.length !== expected; i++) {
-    await new Promise((r) => setTimeout(r, 10));
-    rows = await loadKnowledgeDocs();
-  }
+  await untilInRealTime(async () => (rows = await loadKnowledgeDocs()).length === expected);
   return rows;
 }
 

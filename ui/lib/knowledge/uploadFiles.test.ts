@@ -10,6 +10,7 @@ import { setTransport } from '../host/channel';
 import { Database } from '../host/sql';
 import { loadKnowledgeDocs, saveKnowledgeDoc, type NewKnowledgeDoc } from '../persistence';
 import { extractTextFromPdf, pdfJsOpener, type PdfJsModule } from '../pdfText';
+import { untilInRealTime } from '../../test/accountFixture';
 import { captureConsole } from '../../test/consoleLines';
 import { damagedPdf, imageOnlyPdf, textPdf } from '../../test/pdfFixtures';
 import { signIn } from '../../test/rows';
@@ -38,13 +39,10 @@ function answerOpenDialog(...answers: (string[] | null)[]): void {
 }
 const dialogCalls = (): { cmd: string; args: unknown }[] => JSON.parse(readFileSync(answersFile, 'utf8')).calls ?? [];
 
-/** The stored rows once the writes that the upload did not wait for have landed. */
+/** The stored rows once the writes that the upload did not wait for have landed (as many as expected, or the last read). */
 async function storedRows(expected: number) {
   let rows = await loadKnowledgeDocs();
-  for (let i = 0; i < 100 && rows.length !== expected; i++) {
-    await new Promise((r) => setTimeout(r, 10));
-    rows = await loadKnowledgeDocs();
-  }
+  await untilInRealTime(async () => (rows = await loadKnowledgeDocs()).length === expected);
   return rows;
 }
 

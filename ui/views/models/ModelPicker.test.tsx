@@ -228,24 +228,26 @@ describe('refreshing', () => {
     await picker();
     await views.standin.clearRequests();
     const refreshes = async () => (await views.standin.requests(BOOTSTRAP)).length;
-    const focus = async () => {
-      window.dispatchEvent(new Event('focus'));
-      await new Promise((r) => setTimeout(r, 300));
+    // The picker decides at the event whether to refresh; a refresh then asks
+    // twice, one after the other (the catalogue's refresh and the store's).
+    // A refresh is done once both have arrived; one left out asks nothing,
+    // which only a pause can show.
+    const focus = async (expected: number) => {
+      const before = await refreshes();
+      act(() => void window.dispatchEvent(new Event('focus')));
+      if (expected === before) await new Promise((r) => setTimeout(r, 300));
+      await waitFor(async () => expect(await refreshes()).toBe(expected));
     };
-    await focus();
-    expect(await refreshes()).toBe(2); // the catalogue's refresh and the store's
+    await focus(2);
     vi.setSystemTime(Date.now() + 30_000);
-    await focus();
-    expect(await refreshes()).toBe(2);
+    await focus(2);
     vi.setSystemTime(Date.now() + 30_000);
-    await focus();
-    expect(await refreshes()).toBe(4);
+    await focus(4);
 
     await open();
     await userEvent.click(screen.getByRole('button', { name: 'Refresh model list' }));
     await waitFor(async () => expect(await refreshes()).toBe(6));
     vi.setSystemTime(Date.now() + PICKER_REFRESH_MIN_INTERVAL_MS - 1);
-    await focus();
-    expect(await refreshes()).toBe(6);
+    await focus(6);
   });
 });
