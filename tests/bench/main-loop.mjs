@@ -4,7 +4,8 @@
 // Prints:
 //   the no-op round trip (plugin:app|version) of the test build and of the
 //     floor's bare script-message channel (ovd-bench-floor --channel), both
-//     timed by the same page script: OVD_BENCH_CALLS calls (default 2,000),
+//     timed by the same page script and posting the same message, the JSON
+//     text of {cmd, args} that the page's channel posts: OVD_BENCH_CALLS calls (default 2,000),
 //     the median over batches of 100 of the mean per call; and their ratio;
 //   the longest main-loop stall while fs_search_content walks <tree> (the
 //     200 MB tree of scripts/bench.d/30-files.sh): no-ops are called one
@@ -68,7 +69,7 @@ try {
     `const [calls, batch, done] = arguments;
      const ipc = window.webkit.messageHandlers.ipc;
      ${measure}
-     measureNoop(calls, batch, (cmd) => ipc.postMessage({ cmd, args: {} })).then(done, (e) => done({ error: String(e) }));`,
+     measureNoop(calls, batch, (cmd) => ipc.postMessage(JSON.stringify({ cmd, args: {} }))).then(done, (e) => done({ error: String(e) }));`,
     [calls, batch],
   );
   if (program.error) throw new Error(program.error);
@@ -78,12 +79,13 @@ try {
      (async () => {
        let finished = false;
        const t0 = performance.now();
-       const search = ipc.postMessage({ cmd: 'fs_search_content', args: { root, query: 'needle', maxResults: 1000000 } })
+       const send = (cmd, args) => ipc.postMessage(JSON.stringify({ cmd, args }));
+       const search = send('fs_search_content', { root, query: 'needle', maxResults: 1000000 })
          .then((text) => { finished = true; return JSON.parse(text).length; });
        let longest = 0, answered = 0;
        while (!finished) {
          const t = performance.now();
-         await ipc.postMessage({ cmd: 'plugin:app|version', args: {} });
+         await send('plugin:app|version', {});
          longest = Math.max(longest, performance.now() - t);
          answered++;
        }
@@ -92,7 +94,7 @@ try {
        let quiet = 0;
        for (let i = 0; i < answered; i++) {
          const t = performance.now();
-         await ipc.postMessage({ cmd: 'plugin:app|version', args: {} });
+         await send('plugin:app|version', {});
          quiet = Math.max(quiet, performance.now() - t);
        }
        return { longest, answered, matches, searchMs, quiet };

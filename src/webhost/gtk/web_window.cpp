@@ -282,8 +282,15 @@ void WebWindow::deliver_event(const std::string& event, const std::set<std::uint
 
 gboolean WebWindow::on_ipc(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
   auto* w = static_cast<WebWindow*>(self);
+  // The page posts the JSON text of {cmd, args}; the object itself is taken
+  // too. The text costs least: it crosses from the page as one string, where
+  // an object is rebuilt here and written out as JSON again.
   nlohmann::json message;
-  if (GCharPtr json{jsc_value_to_json(value, 0)}) message = nlohmann::json::parse(json.get(), nullptr, false);
+  if (jsc_value_is_string(value)) {
+    if (GCharPtr text{jsc_value_to_string(value)}) message = nlohmann::json::parse(text.get(), nullptr, false);
+  } else if (GCharPtr json{jsc_value_to_json(value, 0)}) {
+    message = nlohmann::json::parse(json.get(), nullptr, false);
+  }
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
     webkit_script_message_reply_return_error_message(reply, kBadMessageText);
     return TRUE;

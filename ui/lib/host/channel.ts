@@ -1,8 +1,11 @@
 // The raw command channel to the native host.
 //
 // The host registers a script message handler "ipc" with reply: postMessage
-// answers a promise that resolves with the JSON text of the command's value
-// or rejects with an Error whose message is the command's one error text.
+// of the JSON text of {cmd, args} answers a promise that resolves with the
+// JSON text of the command's value or rejects with an Error whose message is
+// the command's one error text. (The host takes the object itself too; one
+// string crosses to it at a fraction of the cost of an object, which it would
+// rebuild and write out as JSON again.)
 // This module turns that into a resolved value or a rejection with the plain
 // text, and receives the host's events. Nothing else in the page touches
 // window.webkit.
@@ -10,7 +13,7 @@
 type Reply = Promise<unknown>;
 
 interface IpcHandler {
-  postMessage(message: { cmd: string; args: Record<string, unknown> }): Reply;
+  postMessage(message: string): Reply;
 }
 
 interface HostWindow {
@@ -44,7 +47,7 @@ function webViewTransport(): Transport | null {
   return {
     async call(cmd, args) {
       try {
-        const reply = await ipc.postMessage({ cmd, args });
+        const reply = await ipc.postMessage(JSON.stringify({ cmd, args }));
         return typeof reply === 'string' ? reply : 'null';
       } catch (e) {
         // The host rejects with an Error whose message is exactly the text.
