@@ -28,6 +28,7 @@ const indexes = [
   'idx_audit_log_user_ts',
   'idx_conversations_user_updated',
   'idx_messages_conv_ts',
+  'idx_messages_user_role_tokens',
   'idx_messages_user_role_ts',
   'idx_outbox_due',
 ];

@@ -155,6 +155,10 @@ export const GUARDED_INDEXES: readonly SqlStatement[] = [
   sql`CREATE INDEX IF NOT EXISTS idx_conversations_user_updated ON conversations (user_id, updated_at DESC)`,
   sql`CREATE INDEX IF NOT EXISTS idx_outbox_due ON outbox (next_retry_at, attempts)`,
   sql`CREATE INDEX IF NOT EXISTS idx_analytics_user_ts ON analytics_events (user_id, ts DESC)`,
+  // Every column that loadTotalTokensUsed reads: its sum over all of a user's
+  // answers walks this index alone instead of looking up each row. Added to
+  // older files at their next open, like the others.
+  sql`CREATE INDEX IF NOT EXISTS idx_messages_user_role_tokens ON messages (user_id, role, compressed_tokens)`,
 ];
 
 /** Seeded with INSERT OR IGNORE at every open, in this order. */
