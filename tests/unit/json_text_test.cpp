@@ -48,8 +48,10 @@ TEST(JsonText, strings_are_written_as_the_library_writes_them) {
   const unsigned char alphabet[] = {'a',  '"',  '\\', 0x00, 0x1F, 0x7F, 0x80, 0xBF, 0xC2, 0xDF, 0xE0,
                                     0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xA0, 0x9F, 0x90, 0x8F, 0xFF};
   for (int round = 0; round < 20000; ++round) {
-    std::string text(random() % 12, 'a');
-    for (auto& c : text) c = static_cast<char>(alphabet[random() % sizeof alphabet]);
+    // Long runs of plain bytes too, which the writer passes 8 at a time.
+    std::string text(random() % 40, 'a');
+    for (auto& c : text)
+      if (random() % 4 == 0) c = static_cast<char>(alphabet[random() % sizeof alphabet]);
     ASSERT_EQ(written(text), dump_json(json(text))) << json(text).dump(-1, ' ', true, json::error_handler_t::replace);
   }
 }
