@@ -1,11 +1,14 @@
 // The records' JSON writers on texts of any bytes (paths from the disk may
 // not be UTF-8) and any numbers: every answer is valid JSON in valid UTF-8,
 // members in their fixed order, and a text that was valid UTF-8 comes back
-// unchanged.
+// unchanged. The piecewise writers of the SQL plug-in's rows give the very
+// text of the library's writer.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -14,6 +17,7 @@
 #include "fuzz_input.hpp"
 #include "lib/records.hpp"
 #include "lib/text.hpp"
+#include "webhost/core/json_text.hpp"
 
 namespace {
 
@@ -104,5 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (v.size() != bytes.size() || (!bytes.empty() && v.back().get<int>() != bytes.back()))
     ovd::fuzz::broken("bytes are written one number each");
   if (parsed(ovd::write_answer(number)).get<std::uint64_t>() != number) ovd::fuzz::broken("numbers are exact");
+
+  for (const std::string* text : {&a, &tail}) {
+    std::string piecewise;
+    ovd::webhost::append_json_string(piecewise, *text);
+    if (piecewise != ovd::webhost::dump_json(Json(*text)))
+      ovd::fuzz::broken("a row's text is written as dump_json writes it");
+  }
+  double real = 0;  // any bit pattern: the tail's first bytes
+  std::memcpy(&real, tail.data(), std::min(sizeof real, tail.size()));
+  for (const double value : {real, static_cast<double>(number), -static_cast<double>(number >> 3)}) {
+    std::string piecewise;
+    ovd::webhost::append_json_number(piecewise, value);
+    if (piecewise != Json(value).dump()) ovd::fuzz::broken("a row's number is written as dump_json writes it");
+  }
   return 0;
 }

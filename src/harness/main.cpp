@@ -36,7 +36,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -91,7 +90,7 @@ class Output {
     // The value text is already JSON; it is copied as it is unless it spans
     // lines, which one protocol line cannot.
     std::string value = text;
-    if (text.find_first_of("\r\n") != std::string::npos) {
+    if (text.find('\n') != std::string::npos || text.find('\r') != std::string::npos) {
       json parsed = json::parse(text, nullptr, false);
       if (parsed.is_discarded()) return answer(id, false, "the command's answer is not JSON");
       value = webhost::dump_json(parsed);
@@ -209,9 +208,22 @@ int run() {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   Harness harness(out, router, document);
   std::thread reader([&harness, loop] {
-    std::string line;
-    while (std::getline(std::cin, line))
-      webhost::post_to_main([&harness, line = std::move(line)] { harness.handle_line(line); });
+    // Read in blocks: a request of a saved message is a few KB, which
+    // std::getline on std::cin takes byte by byte. A last line without a
+    // line feed counts as a line.
+    std::string pending;
+    char block[64 * 1024];
+    for (;;) {
+      const ssize_t got = read(STDIN_FILENO, block, sizeof block);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      pending.append(block, static_cast<std::size_t>(got));
+      std::size_t start = 0;
+      for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+        webhost::post_to_main([&harness, line = pending.substr(start, end - start)] { harness.handle_line(line); });
+      pending.erase(0, start);
+    }
+    if (!pending.empty()) webhost::post_to_main([&harness, line = std::move(pending)] { harness.handle_line(line); });
     webhost::post_to_main([&harness, loop] { harness.end_of_input(loop); });
   });
   g_main_loop_run(loop);

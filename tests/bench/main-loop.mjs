@@ -4,8 +4,12 @@
 // Prints:
 //   the no-op round trip (plugin:app|version) of the test build and of the
 //     floor's bare script-message channel (ovd-bench-floor --channel), both
-//     timed by the same page script: OVD_BENCH_CALLS calls (default 2,000),
-//     the median over batches of 100 of the mean per call; and their ratio;
+//     timed by the same page script and posting the same message, the JSON
+//     text of {cmd, args} that the page's channel posts: OVD_BENCH_CALLS
+//     calls (default 2,000), the median over batches of 100 of the mean per
+//     call; OVD_BENCH_ROUNDS rounds (default 5), the floor and the program
+//     one after the other in each, so that both see the same load; the
+//     medians over the rounds, and the median of the rounds' ratios;
 //   the longest main-loop stall while fs_search_content walks <tree> (the
 //     200 MB tree of scripts/bench.d/30-files.sh): no-ops are called one
 //     after the other while the search runs, and the slowest answer is the
@@ -21,6 +25,7 @@ import { binary, Driver } from '../e2e/lib/webdriver.mjs';
 const tree = process.argv[2];
 if (!tree) throw new Error('usage: node tests/bench/main-loop.mjs <tree>');
 const calls = Math.max(1000, Number(process.env.OVD_BENCH_CALLS ?? 2000));
+const rounds = Math.max(1, Number(process.env.OVD_BENCH_ROUNDS ?? 5));
 const batch = 100;
 
 // The one measuring script of both sides; `call` makes one round trip.
@@ -57,33 +62,38 @@ function floorChannel() {
   }
 }
 
-const floorMeans = floorChannel();
 const driver = await Driver.start();
-let program, stall;
+const programs = [], floors = [];
+let stall;
 try {
   const session = await driver.newSession();
   await session.cmd('POST', '/timeouts', { script: 120000 });
   await session.waitForTestId('db-ready', 30000);
-  program = await session.executeAsync(
-    `const [calls, batch, done] = arguments;
-     const ipc = window.webkit.messageHandlers.ipc;
-     ${measure}
-     measureNoop(calls, batch, (cmd) => ipc.postMessage({ cmd, args: {} })).then(done, (e) => done({ error: String(e) }));`,
-    [calls, batch],
-  );
-  if (program.error) throw new Error(program.error);
+  for (let round = 0; round < rounds; round++) {
+    floors.push(median(floorChannel()));
+    const program = await session.executeAsync(
+      `const [calls, batch, done] = arguments;
+       const ipc = window.webkit.messageHandlers.ipc;
+       ${measure}
+       measureNoop(calls, batch, (cmd) => ipc.postMessage(JSON.stringify({ cmd, args: {} }))).then(done, (e) => done({ error: String(e) }));`,
+      [calls, batch],
+    );
+    if (program.error) throw new Error(program.error);
+    programs.push(median(program));
+  }
   stall = await session.executeAsync(
     `const [root, done] = arguments;
      const ipc = window.webkit.messageHandlers.ipc;
      (async () => {
        let finished = false;
        const t0 = performance.now();
-       const search = ipc.postMessage({ cmd: 'fs_search_content', args: { root, query: 'needle', maxResults: 1000000 } })
+       const send = (cmd, args) => ipc.postMessage(JSON.stringify({ cmd, args }));
+       const search = send('fs_search_content', { root, query: 'needle', maxResults: 1000000 })
          .then((text) => { finished = true; return JSON.parse(text).length; });
        let longest = 0, answered = 0;
        while (!finished) {
          const t = performance.now();
-         await ipc.postMessage({ cmd: 'plugin:app|version', args: {} });
+         await send('plugin:app|version', {});
          longest = Math.max(longest, performance.now() - t);
          answered++;
        }
@@ -92,7 +102,7 @@ try {
        let quiet = 0;
        for (let i = 0; i < answered; i++) {
          const t = performance.now();
-         await ipc.postMessage({ cmd: 'plugin:app|version', args: {} });
+         await send('plugin:app|version', {});
          quiet = Math.max(quiet, performance.now() - t);
        }
        return { longest, answered, matches, searchMs, quiet };
@@ -106,10 +116,10 @@ try {
 }
 
 const label = (t) => t.padEnd(44);
-const ours = median(program), floor = median(floorMeans);
-console.log(`${label(`no-op round trip (${calls} calls)`)} ${ours.toFixed(3).padStart(8)} ms`);
-console.log(`${label('floor: bare channel round trip')} ${floor.toFixed(3).padStart(8)} ms`);
-console.log(`${label('no-op round trip: ratio to the floor')} ${(ours / floor).toFixed(2).padStart(8)}  (target <= 1.15)`);
+const ratio = median(programs.map((p, i) => p / floors[i]));
+console.log(`${label(`no-op round trip (${calls} calls, ${rounds} rounds)`)} ${median(programs).toFixed(3).padStart(8)} ms`);
+console.log(`${label('floor: bare channel round trip')} ${median(floors).toFixed(3).padStart(8)} ms`);
+console.log(`${label('no-op round trip: ratio to the floor')} ${ratio.toFixed(2).padStart(8)}  (target <= 1.15; rounds ${programs.map((p, i) => (p / floors[i]).toFixed(2)).join(' ')})`);
 console.log(
   `${label('longest main-loop stall in a 200 MB search')} ${stall.longest.toFixed(1).padStart(8)} ms  (target <= 20; ` +
     `${stall.answered} no-ops answered during the ${stall.searchMs.toFixed(0)} ms search, ${stall.matches} matches)`,

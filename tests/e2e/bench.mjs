@@ -1,6 +1,7 @@
 // Benchmark (not a test): command round trips of the test build, timed in
 // the page with performance.now() and printed as plain lines with their
-// targets. Run inside a desktop session: scripts/with-desktop node tests/e2e/bench.mjs
+// targets. Every raw call posts what the page's channel posts (the JSON text
+// of {cmd, args}, ui/lib/host/channel.ts). Run inside a desktop session: scripts/with-desktop node tests/e2e/bench.mjs
 //   a no-op command (plugin:app|version): OVD_BENCH_CALLS calls (default
 //     2,000), the median over batches of 100 of the mean per call (the page's
 //     timer is coarse, so single calls are not timed one by one);
@@ -33,12 +34,13 @@ try {
   const noop = await session.executeAsync(
     `const [calls, batch, done] = arguments;
      const ipc = window.webkit.messageHandlers.ipc;
+     const noop = () => ipc.postMessage(JSON.stringify({ cmd: 'plugin:app|version', args: {} }));
      (async () => {
-       for (let i = 0; i < 100; i++) JSON.parse(await ipc.postMessage({ cmd: 'plugin:app|version', args: {} }));
+       for (let i = 0; i < 100; i++) JSON.parse(await noop());
        const means = [];
        for (let b = 0; b < calls / batch; b++) {
          const t0 = performance.now();
-         for (let i = 0; i < batch; i++) JSON.parse(await ipc.postMessage({ cmd: 'plugin:app|version', args: {} }));
+         for (let i = 0; i < batch; i++) JSON.parse(await noop());
          means.push((performance.now() - t0) / batch);
        }
        let tick = Infinity;
@@ -56,7 +58,8 @@ try {
     `const [batches, batch, done] = arguments;
      const ipc = window.webkit.messageHandlers.ipc;
      const { auth, credentials } = window.__ovdTest;
-     const raw = async () => JSON.parse(await ipc.postMessage({ cmd: 'get_credential', args: { key: 'AUTH_TOKEN' } }));
+     const raw = async () =>
+       JSON.parse(await ipc.postMessage(JSON.stringify({ cmd: 'get_credential', args: { key: 'AUTH_TOKEN' } })));
      (async () => {
        await credentials.storeCredential('AUTH_TOKEN', 'bench-access-token');
        localStorage.setItem('ovd_auth_expires_at', String(Date.now() + 3600000));
@@ -85,7 +88,7 @@ try {
   const rows = await session.executeAsync(
     `const [runs, done] = arguments;
      const ipc = window.webkit.messageHandlers.ipc;
-     const call = async (cmd, args) => JSON.parse(await ipc.postMessage({ cmd, args }));
+     const call = async (cmd, args) => JSON.parse(await ipc.postMessage(JSON.stringify({ cmd, args })));
      (async () => {
        const db = 'sqlite:ovd.db';
        await call('plugin:sql|execute', { db, query: 'DROP TABLE IF EXISTS temp.ovd_bench_rows', values: [] });

@@ -201,11 +201,19 @@ TEST_F(HostFixture, commands_answer_once_with_their_value_or_error_text) {
   EXPECT_EQ(invoke("plugin:window|get_all_windows"), "[\"main\"]");
 }
 
+TEST_F(HostFixture, a_message_is_the_object_or_its_json_text) {
+  EXPECT_EQ(run_js(R"(return await window.webkit.messageHandlers.ipc.postMessage(
+                         JSON.stringify({cmd: 'echo', args: {a: [1, 'x'], b: '\u00e6\u2028'}}));)"),
+            json::parse(R"({"a":[1,"x"],"b":"\u00e6\u2028"})").dump());
+  EXPECT_EQ(run_js("return await window.webkit.messageHandlers.ipc.postMessage('{\"cmd\":\"echo\"}');"), "{}");
+}
+
 TEST_F(HostFixture, malformed_messages_are_refused) {
-  EXPECT_EQ(run_js("return await window.webkit.messageHandlers.ipc.postMessage('echo');"),
-            json({{"thrown", "invalid command message: expected {cmd, args}"}}));
-  EXPECT_EQ(run_js("return await window.webkit.messageHandlers.ipc.postMessage({cmd: 7});"),
-            json({{"thrown", "invalid command message: expected {cmd, args}"}}));
+  for (const char* message : {"'echo'", "'[1]'", "'{\"cmd\":7}'", "'{\"cmd\":\"echo\"'", "{cmd: 7}", "7"}) {
+    EXPECT_EQ(run_js(std::string("return await window.webkit.messageHandlers.ipc.postMessage(") + message + ");"),
+              json({{"thrown", "invalid command message: expected {cmd, args}"}}))
+        << message;
+  }
   // Arguments that are not an object read as no arguments.
   EXPECT_EQ(run_js("return await window.webkit.messageHandlers.ipc.postMessage({cmd: 'echo', args: [1]});"), "{}");
   EXPECT_EQ(run_js("return await window.webkit.messageHandlers.ipc.postMessage('[\"echo\", {}]');"),

@@ -27,12 +27,16 @@ class HarnessProcess : public ::testing::Test {
   // Runs the harness over the requests with the extra environment; the
   // answers by id.
   std::map<int, json> run(const std::vector<json>& requests, const std::map<std::string, std::string>& env = {}) {
+    std::string input;
+    for (const auto& r : requests) input += r.dump() + '\n';
+    return run_input(input, env);
+  }
+
+  // The same with the input's bytes as given.
+  std::map<int, json> run_input(const std::string& input, const std::map<std::string, std::string>& env = {}) {
     const auto in = dir_.path() / "in.jsonl";
     const auto out = dir_.path() / "out.jsonl";
-    {
-      std::ofstream f(in);
-      for (const auto& r : requests) f << r.dump() << '\n';
-    }
+    std::ofstream(in, std::ios::binary) << input;
     std::string command = "env XDG_CONFIG_HOME='" + (dir_.path() / "config").string() + "' OVD_TEST_CREDENTIALS=memory";
     for (const auto& [k, v] : env) command += " " + k + "='" + v + "'";
     command += " '" + std::string(OVD_HARNESS_PATH) + "' < '" + in.string() + "' > '" + out.string() + "'";
@@ -54,6 +58,18 @@ class HarnessProcess : public ::testing::Test {
 
   testing::TempDir dir_{"/tmp/ovd-harness-test-"};
 };
+
+TEST_F(HarnessProcess, every_line_is_one_request_whatever_its_length) {
+  const std::string long_text(300'000, 'x');  // longer than one read of the input
+  const json select = {{"id", 1},
+                       {"cmd", "plugin:sql|select"},
+                       {"args", {{"db", "sqlite:ovd.db"}, {"query", "SELECT $1 AS t"}, {"values", {long_text}}}}};
+  // A blank line is skipped; the last line needs no line feed.
+  auto answers = run_input(select.dump() + "\n\n" + R"({"id":2,"cmd":"plugin:app|name"})");
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[1]["value"], json::parse(R"([{"t":")" + long_text + R"("}])"));
+  EXPECT_TRUE(answers[2]["ok"].get<bool>()) << answers[2];
+}
 
 TEST_F(HarnessProcess, shell_open_starts_the_test_launcher_as_the_program_does) {
   const auto launcher = dir_.path() / "record-launch";

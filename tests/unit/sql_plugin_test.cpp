@@ -216,6 +216,7 @@ TEST_F(SqlPluginTest, every_connection_has_wal_foreign_keys_and_busy_timeout) {
   EXPECT_EQ(ok_text(select("PRAGMA foreign_keys")), R"([{"foreign_keys":1}])");
   EXPECT_EQ(ok_text(select("PRAGMA busy_timeout")), R"([{"timeout":10000}])");
   EXPECT_EQ(ok_text(select("PRAGMA synchronous")), R"([{"synchronous":1}])");  // NORMAL
+  EXPECT_EQ(ok_text(select("PRAGMA mmap_size")), R"([{"mmap_size":268435456}])");
 }
 
 // ATTACH and VACUUM INTO would create database files at any path the page
@@ -318,6 +319,152 @@ TEST_F(SqlPluginTest, malformed_arguments_are_refused) {
   EXPECT_EQ(ok_text(call("plugin:sql|select", {{"db", "sqlite:test.db"}, {"query", "SELECT 1 AS one"}})),
             R"([{"one":1}])");
   EXPECT_EQ(ok_text(select("SELECT 1 AS one", nullptr)), R"([{"one":1}])");
+}
+
+// ---- statements kept between calls -------------------------------------------
+
+TEST_F(SqlPluginTest, a_repeated_statement_takes_each_calls_own_values) {
+  ok_text(execute("CREATE TABLE t (k INTEGER PRIMARY KEY, a, b)"));
+  const std::string insert = "INSERT INTO t (k, a, b) VALUES ($1, $2, $3)";
+  const json rows[] = {{1, "one", 1.5}, {2, nullptr, "x"}, {3, json::array({1, 2}), nullptr}, {4, true, 7}};
+  for (const auto& values : rows) EXPECT_EQ(ok_text(execute(insert, values)), "[1," + values[0].dump() + "]");
+  const std::string read = "SELECT a, b FROM t WHERE k = $1";
+  const char* expected[] = {R"([{"a":"one","b":1.5}])", R"([{"a":null,"b":"x"}])", R"([{"a":[1,2],"b":null}])",
+                            R"([{"a":1,"b":7}])"};
+  for (int round = 0; round < 2; ++round)
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(ok_text(select(read, {k})), expected[k - 1]) << k;
+  // Values that do not bind fail the call and leave the statement usable.
+  EXPECT_EQ(select(read, json::array()).text, "no value for parameter $1 (0 given)");
+  EXPECT_EQ(ok_text(select(read, {1})), expected[0]);
+}
+
+TEST_F(SqlPluginTest, a_repeated_statement_follows_schema_changes) {
+  ok_text(execute("CREATE TABLE t (a)"));
+  ok_text(execute("INSERT INTO t VALUES (1)"));
+  const std::string all = "SELECT * FROM t WHERE a = $1";
+  const std::string count = "SELECT count(*) AS n FROM t";
+  EXPECT_EQ(ok_text(select(all, {1})), R"([{"a":1}])");
+  EXPECT_EQ(ok_text(select(count)), R"([{"n":1}])");
+  ok_text(execute("ALTER TABLE t ADD COLUMN b DEFAULT 'new'"));
+  EXPECT_EQ(ok_text(select(all, {1})), R"([{"a":1,"b":"new"}])");
+  ok_text(execute("DROP TABLE t"));
+  EXPECT_EQ(select(count).text, "no such table: t");
+  // The error of a fresh prepare comes first, also when the values would not bind.
+  EXPECT_EQ(select(all, json::array()).text, "no such table: t");
+  ok_text(execute("CREATE TABLE t (a, c)"));
+  ok_text(execute("INSERT INTO t VALUES (1, 'c')"));
+  EXPECT_EQ(ok_text(select(all, {1})), R"([{"a":1,"c":"c"}])");
+  EXPECT_EQ(ok_text(select(count)), R"([{"n":1}])");
+}
+
+TEST_F(SqlPluginTest, a_repeated_statement_reports_its_errors_each_time) {
+  ok_text(execute("CREATE TABLE t (id TEXT PRIMARY KEY, n INTEGER NOT NULL)"));
+  const std::string insert = "INSERT INTO t (id, n) VALUES ($1, $2)";
+  ok_text(execute(insert, {"a", 1}));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(execute(insert, {"a", 2}).text, "UNIQUE constraint failed: t.id");
+    EXPECT_EQ(execute(insert, {"b", nullptr}).text, "NOT NULL constraint failed: t.n");
+  }
+  EXPECT_EQ(ok_text(execute(insert, {"b", 2})), "[1,2]");
+  EXPECT_EQ(ok_text(select("SELECT id, n FROM t ORDER BY id")), R"([{"id":"a","n":1},{"id":"b","n":2}])");
+}
+
+TEST_F(SqlPluginTest, transactions_span_repeated_statements) {
+  ok_text(execute("CREATE TABLE t (v INTEGER)"));
+  const std::string insert = "INSERT INTO t (v) VALUES ($1)";
+  const std::string count = "SELECT count(*) AS c FROM t";
+  ok_text(execute("BEGIN"));
+  ok_text(execute(insert, {1}));
+  ok_text(execute(insert, {2}));
+  EXPECT_EQ(ok_text(select(count)), R"([{"c":2}])");
+  ok_text(execute("ROLLBACK"));
+  EXPECT_EQ(ok_text(select(count)), R"([{"c":0}])");
+  ok_text(execute("BEGIN"));
+  ok_text(execute(insert, {3}));
+  EXPECT_EQ(execute("BEGIN").text, "cannot start a transaction within a transaction");
+  ok_text(execute("COMMIT"));
+  EXPECT_EQ(ok_text(select(count)), R"([{"c":1}])");
+  // A query that opens its own transaction and fails is rolled back, with a
+  // kept statement inside it as with any other.
+  EXPECT_FALSE(execute("BEGIN; INSERT INTO t (v) VALUES (4); INSERT INTO missing VALUES (1)").ok);
+  ok_text(execute(insert, {5}));
+  EXPECT_EQ(ok_text(select("SELECT v FROM t ORDER BY v")), R"([{"v":3},{"v":5}])");
+}
+
+TEST_F(SqlPluginTest, kept_statements_hold_no_read_of_the_file_between_calls) {
+  ok_text(execute("CREATE TABLE t (v)"));
+  for (int i = 0; i < 3; ++i) ok_text(execute("INSERT INTO t VALUES ($1)", {i}));
+  EXPECT_EQ(ok_text(select("SELECT v FROM t ORDER BY v")), R"([{"v":0},{"v":1},{"v":2}])");
+  // A read left open on the plug-in's connection would stop a full checkpoint.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ / "config" / "test.db").c_str(), &other), SQLITE_OK);
+  sqlite3_stmt* checkpoint = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &checkpoint, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(checkpoint), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(checkpoint, 0), 0) << "the checkpoint was blocked";
+  sqlite3_finalize(checkpoint);
+  sqlite3_close(other);
+}
+
+TEST_F(SqlPluginTest, many_distinct_statements_all_keep_working) {
+  ok_text(execute("CREATE TABLE t (v)"));
+  // More texts than the plug-in keeps, twice over: each answers right.
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 150; ++i)
+      ASSERT_EQ(ok_text(select("SELECT " + std::to_string(i) + " + $1 AS n", {round})),
+                "[{\"n\":" + std::to_string(i + round) + "}]");
+}
+
+TEST(SqlPluginConnections, each_connection_runs_its_statements_on_its_own_file) {
+  const testing::TempDir tmp = make_temp_dir();
+  const fs::path folder = tmp.path() / "config";
+  mark_main_thread();
+  Capability cap;
+  for (const char* c : {"plugin:sql|execute", "plugin:sql|select"}) cap.grant(c, {"main"});
+  auto call = [](Router& router, const std::string& cmd, json args) {
+    auto answer = std::make_shared<Answer>();
+    router.route(Call{cmd, std::move(args), Caller{1, "main", "ovd://localhost/"},
+                      Responder([answer](bool ok, std::string text) {
+                        post_to_main([answer, ok, text = std::move(text)] {
+                          answer->ok = ok;
+                          answer->text = text;
+                          answer->done = true;
+                        });
+                      })});
+    while (!answer->done) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_TRUE(answer->ok) << answer->text;
+    return answer->text;
+  };
+  auto query = [](const char* db, const std::string& q, json values = json::array()) {
+    return json{{"db", db}, {"query", q}, {"values", std::move(values)}};
+  };
+
+  // Two databases of one plug-in: the same texts, two files.
+  auto one = std::make_unique<SqlPlugin>(folder);
+  ASSERT_TRUE(one->preload({"sqlite:a.db", "sqlite:b.db"}).ok());
+  Router first{AppOrigin("ovd")};
+  first.set_capability(cap);
+  one->register_commands(first);
+  for (const char* db : {"sqlite:a.db", "sqlite:b.db"})
+    call(first, "plugin:sql|execute", query(db, "CREATE TABLE t (v)"));
+  call(first, "plugin:sql|execute", query("sqlite:a.db", "INSERT INTO t VALUES ($1)", {"in a"}));
+  call(first, "plugin:sql|execute", query("sqlite:b.db", "INSERT INTO t VALUES ($1)", {"in b"}));
+  EXPECT_EQ(call(first, "plugin:sql|select", query("sqlite:a.db", "SELECT * FROM t")), R"([{"v":"in a"}])");
+  EXPECT_EQ(call(first, "plugin:sql|select", query("sqlite:b.db", "SELECT * FROM t")), R"([{"v":"in b"}])");
+
+  // A second plug-in on the same file, as another process would be: its
+  // schema change reaches the first one's kept statement.
+  auto two = std::make_unique<SqlPlugin>(folder);
+  ASSERT_TRUE(two->preload({"sqlite:a.db"}).ok());
+  Router second{AppOrigin("ovd")};
+  second.set_capability(cap);
+  two->register_commands(second);
+  call(second, "plugin:sql|execute", query("sqlite:a.db", "ALTER TABLE t ADD COLUMN w DEFAULT 2"));
+  call(second, "plugin:sql|execute", query("sqlite:a.db", "INSERT INTO t VALUES ('by two', 3)"));
+  EXPECT_EQ(call(first, "plugin:sql|select", query("sqlite:a.db", "SELECT * FROM t")),
+            R"([{"v":"in a","w":2},{"v":"by two","w":3}])");
+  two.reset();
+  one.reset();
 }
 
 TEST(SqlPluginPreload, creates_the_folder_and_the_file) {

@@ -5,8 +5,9 @@
 //   ovd-bench-floor                  the window, until it is closed
 //   ovd-bench-floor --channel FILE   the bare command channel: the page runs
 //       the script in FILE, which calls window.ovdFloorCall(cmd) for each
-//       round trip (a script message with reply that the host answers at
-//       once with a fixed JSON text, as the program answers its no-op) and
+//       round trip (a script message with reply, the JSON text of {cmd,
+//       args} as the program's page posts it, that the host answers at once
+//       with a fixed JSON text, as the program answers its no-op) and
 //       ends with window.ovdFloorReport(value); the value is printed as
 //       JSON on standard output and the program ends.
 #include <gtk/gtk.h>
@@ -51,7 +52,8 @@ std::string channel_page(const char* script_file) {
   std::ifstream in(script_file);
   const std::string script((std::istreambuf_iterator<char>(in)), {});
   return "<!doctype html><script>"
-         "window.ovdFloorCall = (cmd) => window.webkit.messageHandlers.ipc.postMessage({ cmd, args: {} });"
+         "window.ovdFloorCall = (cmd) => window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd, args: {} "
+         "}));"
          "window.ovdFloorReport = (v) => window.webkit.messageHandlers.report.postMessage(JSON.stringify(v));"
          "</script><script>" +
          script + "</script>";

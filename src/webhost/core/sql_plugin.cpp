@@ -5,16 +5,19 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <exception>
 #include <future>
 #include <limits>
+#include <list>
 #include <map>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include "webhost/core/arg_error.hpp"
 #include "webhost/core/json_text.hpp"
@@ -26,6 +29,8 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kScheme = "sqlite:";
+// 256 MiB: files up to that size are read wholly through the mapping.
+constexpr const char* kMmapPragma = "PRAGMA mmap_size = 268435456";
 
 struct CloseConnection {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -56,11 +61,12 @@ std::string statement_error(sqlite3* db) {
 
 // ---- arguments ---------------------------------------------------------------
 
-Result<std::string> text_arg(const json& args, std::string_view cmd, std::string_view key) {
+// Moved out of the arguments (a query can be long, and the call owns them).
+Result<std::string> text_arg(json& args, std::string_view cmd, std::string_view key) {
   auto it = args.find(key);
   if (it == args.end()) return arg_error(cmd, key, "missing required key " + std::string(key));
   if (!it->is_string()) return arg_error(cmd, key, "expected a string");
-  return it->get<std::string>();
+  return std::move(it->get_ref<std::string&>());
 }
 
 // Absent or null values mean no parameters. Moved out of the arguments,
@@ -84,7 +90,14 @@ std::size_t dollar_number(const char* name) {
   return n;
 }
 
-Result<void> bind_value(sqlite3* db, sqlite3_stmt* stmt, int index, const std::string& name, const json& v) {
+// The name of parameter index, for error texts.
+std::string parameter_name(sqlite3_stmt* stmt, int index) {
+  const char* raw = sqlite3_bind_parameter_name(stmt, index);
+  return raw ? raw : "?" + std::to_string(index);
+}
+
+Result<void> bind_value(sqlite3* db, sqlite3_stmt* stmt, int index, const json& v) {
+  const auto name = [&] { return parameter_name(stmt, index); };
   int rc = SQLITE_OK;
   switch (v.type()) {
     case json::value_t::null: rc = sqlite3_bind_null(stmt, index); break;
@@ -93,7 +106,7 @@ Result<void> bind_value(sqlite3* db, sqlite3_stmt* stmt, int index, const std::s
     case json::value_t::number_unsigned: {
       auto n = v.get<std::uint64_t>();
       if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return fail("cannot bind " + name + ": integer " + std::to_string(n) + " is out of range for SQLite");
+        return fail("cannot bind " + name() + ": integer " + std::to_string(n) + " is out of range for SQLite");
       rc = sqlite3_bind_int64(stmt, index, static_cast<std::int64_t>(n));
       break;
     }
@@ -108,7 +121,7 @@ Result<void> bind_value(sqlite3* db, sqlite3_stmt* stmt, int index, const std::s
       bytes.reserve(v.size());
       for (const auto& e : v) {
         if (!e.is_number_integer() || e.get<std::int64_t>() < 0 || e.get<std::int64_t>() > 255)
-          return fail("cannot bind " + name + ": an array value must hold bytes (integers 0 to 255)");
+          return fail("cannot bind " + name() + ": an array value must hold bytes (integers 0 to 255)");
         bytes.push_back(static_cast<char>(e.get<std::int64_t>()));
       }
       // An empty array is an empty BLOB, not NULL (bind_blob with no data binds NULL).
@@ -117,7 +130,7 @@ Result<void> bind_value(sqlite3* db, sqlite3_stmt* stmt, int index, const std::s
       break;
     }
     default:
-      return fail("cannot bind " + name +
+      return fail("cannot bind " + name() +
                   ": an object is not a SQL value (use a string, number, boolean, null or an array of bytes)");
   }
   if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db));
@@ -128,39 +141,22 @@ Result<void> bind_value(sqlite3* db, sqlite3_stmt* stmt, int index, const std::s
 Result<void> bind_parameters(sqlite3* db, sqlite3_stmt* stmt, const json& values) {
   const int count = sqlite3_bind_parameter_count(stmt);
   for (int i = 1; i <= count; ++i) {
-    const char* raw = sqlite3_bind_parameter_name(stmt, i);
-    const std::string name = raw ? raw : "?" + std::to_string(i);
-    const std::size_t n = dollar_number(raw);
-    if (n == 0) return fail("unsupported parameter " + name + ": name parameters $1, $2, ...");
+    const std::size_t n = dollar_number(sqlite3_bind_parameter_name(stmt, i));
+    if (n == 0) return fail("unsupported parameter " + parameter_name(stmt, i) + ": name parameters $1, $2, ...");
     if (n > values.size())
-      return fail("no value for parameter " + name + " (" + std::to_string(values.size()) + " given)");
-    if (auto r = bind_value(db, stmt, i, name, values[n - 1]); !r) return r;
+      return fail("no value for parameter " + parameter_name(stmt, i) + " (" + std::to_string(values.size()) +
+                  " given)");
+    if (auto r = bind_value(db, stmt, i, values[n - 1]); !r) return r;
   }
   return {};
 }
 
 // ---- results -----------------------------------------------------------------
 
-void append_json_string(std::string& out, std::string_view s) {
-  // Most column text is plain ASCII that needs no escaping: copied as it is.
-  // Everything else goes through the JSON library (escapes, UTF-8 checks).
-  const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
-  });
-  if (!plain) {
-    out += dump_json(json(s));
-    return;
-  }
-  out += '"';
-  out += s;
-  out += '"';
-}
-
 void append_column(std::string& out, sqlite3_stmt* stmt, int col) {
   switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_INTEGER: out += std::to_string(sqlite3_column_int64(stmt, col)); break;
-    case SQLITE_FLOAT: out += json(sqlite3_column_double(stmt, col)).dump(); break;
+    case SQLITE_INTEGER: append_json_number(out, static_cast<std::int64_t>(sqlite3_column_int64(stmt, col))); break;
+    case SQLITE_FLOAT: append_json_number(out, sqlite3_column_double(stmt, col)); break;
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
       append_json_string(out, std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, col))));
@@ -172,7 +168,7 @@ void append_column(std::string& out, sqlite3_stmt* stmt, int col) {
       out += '[';
       for (int i = 0; i < size; ++i) {
         if (i) out += ',';
-        out += std::to_string(data[i]);
+        append_json_number(out, std::int64_t{data[i]});
       }
       out += ']';
       break;
@@ -181,6 +177,93 @@ void append_column(std::string& out, sqlite3_stmt* stmt, int col) {
   }
 }
 
+// The members' keys of a statement's rows, each as JSON text with its colon.
+// Read at its first row: a statement that SQLite prepared again for a
+// changed schema (SELECT * after ALTER TABLE) may have other columns than it
+// had when it was first prepared.
+std::vector<std::string> column_keys(sqlite3_stmt* stmt) {
+  const int columns = sqlite3_column_count(stmt);
+  std::vector<std::string> keys;
+  keys.reserve(static_cast<std::size_t>(columns));
+  for (int c = 0; c < columns; ++c) {
+    const char* name = sqlite3_column_name(stmt, c);
+    std::string key;
+    append_json_string(key, name ? name : "");
+    key += ':';
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+// ---- prepared statements ---------------------------------------------------
+
+// The prepared statements of one connection, by their exact text, so that a
+// statement the page sends again and again (every saveMessage is the same
+// INSERT) is compiled once. Only a query of one statement is kept. The
+// least recently used one goes first when the cache is full.
+//
+// A kept statement stays correct when the schema changes, by this process
+// or another: sqlite3_step prepares it again (the v3 interface does), with
+// the same bindings, and a statement that cannot be prepared any more fails
+// there with the text a fresh prepare would give. Between uses a kept
+// statement is reset and holds no bindings, so it keeps no read transaction
+// open and no bound value alive.
+class StatementCache {
+ public:
+  static constexpr std::size_t kCapacity = 64;
+  // Longer statement texts are not kept: such statements are built for one
+  // use (a bulk insert of many rows) and would only take memory.
+  static constexpr std::size_t kMaxTextSize = 16 * 1024;
+
+  // The kept statement of exactly this text, now the most recently used; it
+  // stays owned by the cache. nullptr when there is none.
+  sqlite3_stmt* find(std::string_view text) {
+    auto it = index_.find(text);
+    if (it == index_.end()) return nullptr;
+    entries_.splice(entries_.begin(), entries_, it->second);
+    return it->second->stmt.get();
+  }
+
+  // Takes stmt (prepared from exactly text) and returns it, still usable;
+  // the least recently used statement is finalised when the cache is full.
+  sqlite3_stmt* keep(std::string text, Statement stmt) {
+    if (entries_.size() >= kCapacity) {
+      index_.erase(entries_.back().text);
+      entries_.pop_back();
+    }
+    entries_.push_front(Entry{std::move(text), std::move(stmt)});
+    index_.emplace(entries_.front().text, entries_.begin());
+    return entries_.front().stmt.get();
+  }
+
+  // Finalises the kept statement of this text (after it failed, so that the
+  // next call starts from a fresh prepare).
+  void drop(std::string_view text) {
+    auto it = index_.find(text);
+    if (it == index_.end()) return;
+    auto entry = it->second;
+    index_.erase(it);
+    entries_.erase(entry);
+  }
+
+ private:
+  struct Entry {
+    std::string text;
+    Statement stmt;
+  };
+  std::list<Entry> entries_;  // most recently used first
+  // Keys view the texts of entries_, which never move.
+  std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
+};
+
+// An open database: its connection and the statements prepared on it.
+struct Database {
+  Connection connection;
+  // Declared after the connection, so destroyed before it: every statement
+  // is finalised while its connection is still open.
+  StatementCache statements;
+};
+
 // ---- running a query ---------------------------------------------------------
 
 struct Outcome {
@@ -188,9 +271,62 @@ struct Outcome {
   std::int64_t last_insert_id = 0;
 };
 
+// Whether text holds nothing but blanks and semicolons (what may follow the
+// one statement of a query that the cache keeps).
+bool only_separators(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == ';' || std::isspace(static_cast<unsigned char>(c)); });
+}
+
+// Leaves a statement ready for its next use, whatever this use did: reset
+// (which ends its read of the database) and without bindings (which frees
+// the bound values).
+class ResetAfterUse {
+ public:
+  explicit ResetAfterUse(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ResetAfterUse(const ResetAfterUse&) = delete;
+  ResetAfterUse& operator=(const ResetAfterUse&) = delete;
+  ~ResetAfterUse() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+// Steps a bound statement to its end. rows (may be null) receives the JSON
+// text of each row, a comma before each but the query's first (first_row).
+Result<void> step_to_end(sqlite3* db, sqlite3_stmt* stmt, std::string* rows, bool& first_row, Outcome& outcome) {
+  std::vector<std::string> keys;
+  const auto changes_before = sqlite3_total_changes64(db);
+  for (;;) {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return fail(statement_error(db));
+    if (!rows) continue;
+    if (keys.empty()) keys = column_keys(stmt);
+    if (!first_row) *rows += ',';
+    first_row = false;
+    *rows += '{';
+    for (std::size_t c = 0; c < keys.size(); ++c) {
+      if (c) *rows += ',';
+      *rows += keys[c];
+      append_column(*rows, stmt, static_cast<int>(c));
+    }
+    *rows += '}';
+  }
+  // sqlite3_changes keeps the count of the last data change, also across
+  // statements that change nothing (a PRAGMA, a CREATE): count it only when
+  // this statement changed rows.
+  if (sqlite3_total_changes64(db) != changes_before) outcome.rows_affected += sqlite3_changes64(db);
+  return {};
+}
+
 // Runs every statement of query in order. rows (may be null) receives the
 // JSON text of each row, comma-separated.
-Result<Outcome> run_query(sqlite3* db, const std::string& query, const json& values, std::string* rows) {
+Result<Outcome> run_query(Database& database, const std::string& query, const json& values, std::string* rows) {
+  sqlite3* const db = database.connection.get();
   const bool was_autocommit = sqlite3_get_autocommit(db) != 0;
   auto failed = [&](std::string text) -> Result<Outcome> {
     // A transaction that this call opened must not outlive it: the connection
@@ -202,52 +338,55 @@ Result<Outcome> run_query(sqlite3* db, const std::string& query, const json& val
   if (query.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return fail("query too long");
   Outcome outcome;
   bool first_row = true;
+
+  if (sqlite3_stmt* kept = database.statements.find(query)) {
+    Result<void> bound, ran;
+    {
+      ResetAfterUse reset(kept);
+      bound = bind_parameters(db, kept, values);
+      if (bound) ran = step_to_end(db, kept, rows, first_row, outcome);
+    }
+    if (bound && ran) {
+      outcome.last_insert_id = sqlite3_last_insert_rowid(db);
+      return outcome;
+    }
+    database.statements.drop(query);
+    if (bound) return failed(ran.error().text);
+    // Nothing ran: the fresh prepare below gives the answer that a call
+    // without the cache gives (its own error first, should the schema have
+    // changed under the kept statement).
+  }
+
   const char* tail = query.data();
   const char* const end = query.data() + query.size();
   while (tail < end) {
+    const bool first_statement = tail == query.data();
     sqlite3_stmt* raw = nullptr;
     const char* next = nullptr;
-    if (sqlite3_prepare_v3(db, tail, static_cast<int>(end - tail), 0, &raw, &next) != SQLITE_OK)
+    if (sqlite3_prepare_v3(db, tail, static_cast<int>(end - tail), first_statement ? SQLITE_PREPARE_PERSISTENT : 0,
+                           &raw, &next) != SQLITE_OK)
       return failed(statement_error(db));
     Statement stmt(raw);
     tail = next && next > tail ? next : end;
     if (!stmt) continue;  // only whitespace or a comment
 
-    if (auto r = bind_parameters(db, stmt.get(), values); !r) return failed(r.error().text);
-
-    std::vector<std::string> names;
-    if (rows) {
-      const int columns = sqlite3_column_count(stmt.get());
-      names.reserve(static_cast<std::size_t>(columns));
-      for (int c = 0; c < columns; ++c) {
-        const char* name = sqlite3_column_name(stmt.get(), c);
-        std::string key;
-        append_json_string(key, name ? name : "");
-        key += ':';
-        names.push_back(std::move(key));
-      }
+    sqlite3_stmt* use = stmt.get();
+    const bool keep = first_statement && query.size() <= StatementCache::kMaxTextSize &&
+                      only_separators(std::string_view(tail, static_cast<std::size_t>(end - tail)));
+    if (keep) {
+      use = database.statements.keep(query, std::move(stmt));
+      tail = end;
     }
-
-    const auto changes_before = sqlite3_total_changes64(db);
-    for (;;) {
-      const int rc = sqlite3_step(stmt.get());
-      if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) return failed(statement_error(db));
-      if (!rows) continue;
-      if (!first_row) *rows += ',';
-      first_row = false;
-      *rows += '{';
-      for (std::size_t c = 0; c < names.size(); ++c) {
-        if (c) *rows += ',';
-        *rows += names[c];
-        append_column(*rows, stmt.get(), static_cast<int>(c));
-      }
-      *rows += '}';
+    Result<void> ran;
+    {
+      ResetAfterUse reset(use);
+      ran = bind_parameters(db, use, values);
+      if (ran) ran = step_to_end(db, use, rows, first_row, outcome);
     }
-    // sqlite3_changes keeps the count of the last data change, also across
-    // statements that change nothing (a PRAGMA, a CREATE): count it only when
-    // this statement changed rows.
-    if (sqlite3_total_changes64(db) != changes_before) outcome.rows_affected += sqlite3_changes64(db);
+    if (!ran) {
+      if (keep) database.statements.drop(query);
+      return failed(ran.error().text);
+    }
   }
   outcome.last_insert_id = sqlite3_last_insert_rowid(db);
   return outcome;
@@ -267,7 +406,11 @@ Result<Connection> open_connection(const std::filesystem::path& file) {
   // synchronous = NORMAL: under WAL a crash or power loss can undo only the
   // latest commits, never corrupt the file, and it halves the cost of the
   // page's many one-row writes (each statement is its own commit).
-  for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL"}) {
+  // mmap_size: pages of the file are read from a mapping of it, not copied
+  // in by one read call each; a scan of a large table (the page's totals
+  // read every message) spends a fifth of its time on those calls otherwise.
+  for (const char* pragma :
+       {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", kMmapPragma}) {
     if (sqlite3_exec(db.get(), pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
       return fail("unable to prepare database " + file.string() + ": " + sqlite3_errmsg(db.get()));
   }
@@ -285,7 +428,7 @@ Result<Connection> open_connection(const std::filesystem::path& file) {
 struct SqlPlugin::State {
   std::filesystem::path folder;
   std::set<std::string, std::less<>> preloaded;
-  std::map<std::string, Connection, std::less<>> open;
+  std::map<std::string, Database, std::less<>> open;
   // Last member, so it is destroyed first: queued statements finish while
   // the connections still exist. One thread keeps every call in order.
   ThreadPool worker{1, 1};
@@ -302,13 +445,13 @@ struct SqlPlugin::State {
     if (!file) return std::move(file).take_error();
     auto connection = open_connection(*file);
     if (!connection) return std::move(connection).take_error();
-    open.emplace(db, std::move(*connection));
+    open.emplace(db, Database{std::move(*connection), {}});
     return {};
   }
 
-  sqlite3* connection(const std::string& db) const {
+  Database* database(const std::string& db) {
     auto it = open.find(db);
-    return it == open.end() ? nullptr : it->second.get();
+    return it == open.end() ? nullptr : &it->second;
   }
 
   // Runs fn(State&) on the worker and answers the call with its result. An
@@ -390,12 +533,12 @@ void SqlPlugin::register_commands(Router& router) {
       State::run(state, call,
                  [db = std::move(*db), query = std::move(*query), values = std::move(*values),
                   want_rows](State& s) -> Result<std::string> {
-                   sqlite3* conn = s.connection(db);
-                   if (!conn) return fail(not_loaded_text(db));
-                   std::string rows;
-                   auto outcome = run_query(conn, query, values, want_rows ? &rows : nullptr);
+                   Database* database = s.database(db);
+                   if (!database) return fail(not_loaded_text(db));
+                   std::string rows = "[";
+                   auto outcome = run_query(*database, query, values, want_rows ? &rows : nullptr);
                    if (!outcome) return std::move(outcome).take_error();
-                   if (want_rows) return "[" + rows + "]";
+                   if (want_rows) return std::move(rows += ']');
                    return "[" + std::to_string(outcome->rows_affected) + "," + std::to_string(outcome->last_insert_id) +
                           "]";
                  });

@@ -12,7 +12,16 @@
 // every window, and every statement of every call runs on the plug-in's one
 // worker thread in the order the calls arrived; the main thread never waits
 // for SQLite. Each connection enforces foreign keys, journals in WAL mode with
-// synchronous = NORMAL and waits up to kBusyTimeoutMs for another process's lock.
+// synchronous = NORMAL, waits up to kBusyTimeoutMs for another process's lock
+// and reads the file through a memory mapping.
+//
+// A query of one statement is compiled once per connection and kept for the
+// next call with exactly the same text (the 64 most recently used, up to
+// 16 KiB of text each): a cheap repeat for the page, which sends the same
+// statements with other values all the time. A kept statement answers as a
+// fresh one would, also after the schema has changed (by this or another
+// connection): it is compiled again for the new schema, and dropped after it
+// fails.
 //
 // Queries: `query` may hold several statements separated by ";"; they run in
 // order, each in its own autocommit step unless the query itself opens a

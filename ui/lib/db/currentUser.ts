@@ -3,7 +3,14 @@
 // takes effect at the next call.
 import type { DbHandle } from './handle';
 import { getDb } from './index';
-import { sql } from './sql';
+import { sql, type SqlStatement } from './sql';
+
+/**
+ * The signed-in user's id as a scalar subquery, for a statement that scopes
+ * itself in the same round trip: `user_id = (${CURRENT_USER_ID})`. It is
+ * NULL, and so matches no row, when nobody is signed in.
+ */
+export const CURRENT_USER_ID: SqlStatement = sql`SELECT value FROM settings WHERE key = 'USER_ID' AND value <> ''`;
 
 /** The stored subject on this handle, or "" when the row is missing or empty. */
 export async function readCurrentUserId(db: DbHandle): Promise<string> {

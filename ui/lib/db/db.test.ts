@@ -155,6 +155,31 @@ describe('a new database', () => {
 });
 
 describe('migrating older files', () => {
+  it('gives a current file made before the usage index that index at its next open, and the token total reads it alone', async () => {
+    const first = await freshPage(host);
+    await first.db.getDb();
+    const raw = await first.raw();
+    await raw.execute('DROP INDEX idx_messages_user_role_usage');
+    await raw.execute("UPDATE settings SET value = 'u' WHERE key = 'USER_ID'");
+    await raw.execute(
+      `INSERT INTO conversations (id, title, created_at, updated_at, user_id) VALUES ('c', 'c', 'x', 'x', 'u')`,
+    );
+    await raw.execute(
+      `INSERT INTO messages (id, conv_id, role, content, compressed_tokens, ts, user_id) VALUES
+         ('a', 'c', 'assistant', '', 40, 't1', 'u'), ('b', 'c', 'user', '', 500, 't2', 'u'),
+         ('d', 'c', 'assistant', '', 2, 't3', 'u'), ('e', 'c', 'assistant', '', 7000, 't4', 'someone else')`,
+    );
+
+    const page = await freshPage(host);
+    await page.db.getDb();
+    const plan = await raw.select<{ detail: string }>(
+      "EXPLAIN QUERY PLAN SELECT SUM(compressed_tokens) FROM messages WHERE user_id = 'u' AND role = 'assistant'",
+    );
+    expect(plan.map((r) => r.detail).join()).toContain('COVERING INDEX idx_messages_user_role_usage');
+    expect(await page.persistence.loadTotalTokensUsed()).toBe(42);
+    expect((await settingsMap(raw)).DB_VERSION).toBe('1.11.0');
+  });
+
   it('brings a 1.4.0 file to the full schema, gives owner-less rows to the stored user and purges secrets', async () => {
     await writeFixture(fixture140('user-a'));
     const page = await freshPage(host);

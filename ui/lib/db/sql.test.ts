@@ -16,6 +16,10 @@ describe('sql tag', () => {
     const s = sql`SELECT id FROM messages WHERE conv_id = ${'c'} AND ${inner} LIMIT ${5}`;
     expect(s.text).toBe('SELECT id FROM messages WHERE conv_id = $1 AND user_id = $2 AND ts > $3 LIMIT $4');
     expect(s.params).toEqual(['c', 'u1', '2020', 5]);
+    // Spliced before any parameter, and twice in a row: each keeps its own values.
+    const twice = sql`${inner} OR ${inner}`;
+    expect(twice.text).toBe('user_id = $1 AND ts > $2 OR user_id = $3 AND ts > $4');
+    expect(twice.params).toEqual(['u1', '2020', 'u1', '2020']);
   });
 
   it('writes only listed table names into the text', () => {

@@ -127,7 +127,8 @@ export function sql(strings: TemplateStringsArray, ...values: readonly SqlInterp
         .join(', ');
     } else if (isStatement(v)) {
       const offset = params.length;
-      text += v.text.replace(/\$(\d+)/g, (_m, n: string) => `$${Number(n) + offset}`);
+      // Spliced first (no parameter before it), its numbers stand as they are.
+      text += offset === 0 ? v.text : v.text.replace(/\$(\d+)/g, (_m, n: string) => `$${Number(n) + offset}`);
       params.push(...v.params);
     } else {
       params.push(checkValue(v));

@@ -3,6 +3,7 @@
 // column list of the schema, SCHEMA_COLUMNS.messages.
 import type { BillingMode, CustomerType, Message, QrnData, RecallSource } from '../chatTypes';
 import { getDb } from '../db';
+import { CURRENT_USER_ID } from '../db/currentUser';
 import { assignFromExcluded, columns, parameters, sql, type ColumnName, type SqlStatement } from '../db/sql';
 import { SCHEMA_COLUMNS } from '../db/tables';
 import type { SqlValue } from '../host/sql';
@@ -198,12 +199,11 @@ function messageColumns(m: Message): Record<StoredColumn, SqlValue> {
   };
 }
 
-/** The conversation's messages, oldest first. */
+/** The conversation's messages, oldest first; the current user is read by the same statement. */
 export async function loadMessages(convId: string): Promise<Message[]> {
-  const s = await scoped();
-  if (!s) return [];
-  const rows = await s.db.select<MessageRow>(sql`SELECT ${SELECT_LIST} FROM messages
-      WHERE conv_id = ${convId} AND user_id = ${s.userId} ORDER BY ts ASC`);
+  const db = await getDb();
+  const rows = await db.select<MessageRow>(sql`SELECT ${SELECT_LIST} FROM messages
+      WHERE conv_id = ${convId} AND user_id = (${CURRENT_USER_ID}) ORDER BY ts ASC`);
   return rows.map(messageFromRow);
 }
 
@@ -267,7 +267,9 @@ export interface TotalSavings {
  * with and without compression. The sum reads every row of the user anyway,
  * so a plain scan (`+user_id` keeps the planner off the owner index) beats
  * an index walk with a table lookup per row, and is never slower than that
- * walk's worst case.
+ * walk's worst case. The user is bound as a value, read first: a subquery in
+ * its place would be run again for every row of the scan, which costs more
+ * than the round trip.
  */
 export async function loadTotalSavings(): Promise<TotalSavings> {
   const s = await scoped();
@@ -281,13 +283,17 @@ export async function loadTotalSavings(): Promise<TotalSavings> {
   return { totalTokensSaved: Number(r?.tokens ?? 0), totalCostSaved: Number(r?.cost ?? 0) };
 }
 
-/** Prompt tokens after compression, summed over the user's answers. */
+/**
+ * Prompt tokens after compression, summed over the user's answers (0 when
+ * nobody is signed in), in one round trip: the user's id is looked up once,
+ * as the key of the usage index idx_messages_user_role_usage, which holds
+ * every column the sum reads, so no row of the table is touched.
+ */
 export async function loadTotalTokensUsed(): Promise<number> {
-  const s = await scoped();
-  if (!s) return 0;
-  const rows = await s.db.select<{ total: number | null }>(
+  const db = await getDb();
+  const rows = await db.select<{ total: number | null }>(
     sql`SELECT COALESCE(SUM(compressed_tokens), 0) AS total FROM messages
-        WHERE user_id = ${s.userId} AND role = ${'assistant'}`,
+        WHERE user_id = (${CURRENT_USER_ID}) AND role = ${'assistant'}`,
   );
   return Number(rows[0]?.total ?? 0);
 }
