@@ -4,7 +4,8 @@
 // direct-mode notice, and the sparkline from two points on.
 import { act, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import * as apiSettingsSync from '../../lib/apiSettingsSync';
 import { chatDefaults, useChatStore } from '../../store/chatStore';
 import { connectSettingsServices, useSettingsStore } from '../../store/settingsStore';
 import { renderAt, resetSettings } from '../../test/view';
@@ -20,6 +21,7 @@ beforeEach(() => {
   connectSettingsServices();
   useChatStore.setState(chatDefaults());
 });
+afterEach(() => vi.restoreAllMocks());
 
 describe('the low-balance banner', () => {
   it.each([
@@ -60,8 +62,9 @@ describe('the low-balance banner', () => {
     expect(view.location()).toBe(path);
   });
 
-  it('never shows in own-key mode with the proxy off, where the direct-mode notice turns the proxy on', async () => {
+  it('never shows in own-key mode with the proxy off, where the direct-mode notice turns the proxy on, on the account too', async () => {
     resetSettings({ apiMode: 'own-key', useProxy: false, creditBalance: 0 });
+    const change = vi.spyOn(apiSettingsSync, 'changeUseProxy');
     const user = userEvent.setup();
     renderAt('/chat', (
       <>
@@ -71,6 +74,7 @@ describe('the low-balance banner', () => {
     ));
     expect(banner()).toBeNull();
     await user.click(screen.getByRole('button', { name: 'Use the OrvaCo proxy' }));
+    expect(change).toHaveBeenCalledWith(true);
     expect(useSettingsStore.getState().useProxy).toBe(true);
     expect(screen.queryByTestId('direct-mode-notice')).toBeNull();
   });

@@ -1,13 +1,13 @@
 // Own key with the proxy off: requests go straight to the provider, so the
 // proxy's compression, trust scores and savings are not there; one click
-// turns the proxy on.
+// turns the proxy on, on the account too.
 import { useTranslation } from '../../i18n/useTranslation';
+import { changeUseProxy } from '../../lib/apiSettingsSync';
 import { useSettingsStore } from '../../store/settingsStore';
 
 export function DirectModeNotice() {
   const { t } = useTranslation();
   const direct = useSettingsStore((s) => s.apiMode === 'own-key' && !s.useProxy);
-  const setUseProxy = useSettingsStore((s) => s.setUseProxy);
   if (!direct) return null;
   return (
     <div
@@ -18,7 +18,7 @@ export function DirectModeNotice() {
       <span className="min-w-0 flex-1">{t('chat.directModeNotice')}</span>
       <button
         type="button"
-        onClick={() => setUseProxy(true)}
+        onClick={() => changeUseProxy(true)}
         className="shrink-0 rounded-md border border-orva-warning/60 px-2.5 py-1 font-medium hover:bg-orva-warning/15"
       >
         {t('chat.directModeSwitchCta')}

@@ -3,6 +3,7 @@
 // back to the proxy instead.
 import { useTranslation } from '../../../i18n/useTranslation';
 import { formattingLocale } from '../../../i18n/locale';
+import { changeApiMode } from '../../../lib/apiSettingsSync';
 import { formatInteger } from '../../../lib/format';
 import { useCurrency } from '../../../hooks/useCurrency';
 import { useChatStore } from '../../../store/chatStore';
@@ -15,7 +16,6 @@ export function ConversationSavingsBar() {
   const { formatCostPrecise } = useCurrency();
   const apiMode = useSettingsStore((s) => s.apiMode);
   const useProxy = useSettingsStore((s) => s.useProxy);
-  const setApiMode = useSettingsStore((s) => s.setApiMode);
   const messages = useChatStore((s) => s.messages);
   const activeId = useChatStore((s) => s.activeConversationId);
 
@@ -23,7 +23,7 @@ export function ConversationSavingsBar() {
     return (
       <div className="flex items-center gap-2 text-xs text-orva-warning" data-testid="conversation-savings" data-state="direct">
         <span>{t('chat.proxyDisabled')}</span>
-        <button type="button" className="text-orva-accent underline hover:no-underline" onClick={() => setApiMode('orva-credits')} data-testid="enable-proxy">
+        <button type="button" className="text-orva-accent underline hover:no-underline" onClick={() => changeApiMode('orva-credits')} data-testid="enable-proxy">
           {t('chat.enableProxy')}
         </button>
       </div>

@@ -5,6 +5,7 @@
 import { act, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import * as apiSettingsSync from '../../../lib/apiSettingsSync';
 import type { Message, QrnData } from '../../../lib/chatTypes';
 import { MANUAL_REFRESH_EVENT } from '../../../hooks/manualRefresh';
 import { chatDefaults, useChatStore } from '../../../store/chatStore';
@@ -57,13 +58,15 @@ afterEach(() => {
 });
 
 describe('the conversation savings line', () => {
-  it('in own-key mode without the proxy shows only the warning, and its button switches to credits', async () => {
+  it('in own-key mode without the proxy shows only the warning, and its button switches to credits, on the account too', async () => {
     resetSettings({ apiMode: 'own-key', useProxy: false });
+    const change = vi.spyOn(apiSettingsSync, 'changeApiMode');
     useChatStore.setState({ messages: [message({ tokensSaved: 500 })] });
     renderAt('/chat', <ConversationSavingsBar />);
     const line = screen.getByTestId('conversation-savings');
     expect(line).toHaveTextContent(/^Direct mode \(no savings\)Turn on the proxy$/);
     await userEvent.setup().click(screen.getByRole('button', { name: 'Turn on the proxy' }));
+    expect(change).toHaveBeenCalledWith('orva-credits');
     expect(useSettingsStore.getState().apiMode).toBe('orva-credits');
     expect(screen.getByTestId('conversation-savings')).toHaveTextContent('+500 tokens saved in this conversation');
   });
