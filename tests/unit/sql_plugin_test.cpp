@@ -369,6 +369,16 @@ TEST_F(SqlPluginTest, a_repeated_statement_reports_its_errors_each_time) {
   EXPECT_EQ(ok_text(select("SELECT id, n FROM t ORDER BY id")), R"([{"id":"a","n":1},{"id":"b","n":2}])");
 }
 
+TEST_F(SqlPluginTest, what_follows_a_kept_statement_is_run_unless_it_is_blank) {
+  ok_text(execute("CREATE TABLE t (a)"));
+  // Blanks and semicolons after the statement: kept and run as one.
+  for (int row = 1; row <= 2; ++row)
+    EXPECT_EQ(ok_text(execute("INSERT INTO t VALUES (1);\t\r\n\f ;")), "[1," + std::to_string(row) + "]");
+  // A vertical tab is no blank to SQLite: it fails as it would without the cache.
+  const std::string tail = "SELECT count(*) AS n FROM t;\v";
+  for (int round = 0; round < 2; ++round) EXPECT_EQ(select(tail).text, "unrecognized token: \"\v\"");
+}
+
 TEST_F(SqlPluginTest, transactions_span_repeated_statements) {
   ok_text(execute("CREATE TABLE t (v INTEGER)"));
   const std::string insert = "INSERT INTO t (v) VALUES ($1)";

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <exception>
@@ -271,11 +270,13 @@ struct Outcome {
   std::int64_t last_insert_id = 0;
 };
 
-// Whether text holds nothing but blanks and semicolons (what may follow the
-// one statement of a query that the cache keeps).
+// Whether text holds nothing but semicolons and the blanks of SQLite's
+// tokenizer (what may follow the one statement of a query that the cache
+// keeps). Not <cctype>: it follows the locale, and a vertical tab is no
+// blank to SQLite.
 bool only_separators(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
-                     [](char c) { return c == ';' || std::isspace(static_cast<unsigned char>(c)); });
+                     [](char c) { return c == ';' || c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; });
 }
 
 // Leaves a statement ready for its next use, whatever this use did: reset
