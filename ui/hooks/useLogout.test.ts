@@ -24,6 +24,7 @@ describe('performLogout', { timeout: 30_000 }, () => {
     const { useSettingsStore, connectSettingsServices } = await import('../store/settingsStore');
     const { useLabStore } = await import('../store/labStore');
     const { useChatStore } = await import('../store/chatStore');
+    const { useKnowledgeStore } = await import('../store/knowledgeStore');
     const { performLogout } = await import('./useLogout');
     connectSettingsServices();
     await openDatabase();
@@ -55,6 +56,9 @@ describe('performLogout', { timeout: 30_000 }, () => {
       messages: [{ id: 'm1', convId: 'c1', role: 'user', content: 'Hi', ts: '2026-12-16T10:00:00.000Z' }],
       totalTokensSaved: 40,
     });
+    useKnowledgeStore.setState({
+      documents: [{ id: 'd1', filename: 'plan.txt', content: 'Plan', pinned: true, createdAt: '2026-12-16T10:00:00.000Z' }],
+    });
     const navigate = vi.fn();
 
     await performLogout(navigate);
@@ -83,6 +87,7 @@ describe('performLogout', { timeout: 30_000 }, () => {
     });
     expect(useLabStore.getState()).toMatchObject({ isRunning: false, selectedTestId: null, output: '' });
     expect(useChatStore.getState()).toMatchObject({ conversations: [], activeConversationId: null, messages: [], totalTokensSaved: 0 });
+    expect(useKnowledgeStore.getState().documents).toEqual([]);
     expect(navigate).toHaveBeenCalledWith('/onboarding', { replace: true });
   });
 

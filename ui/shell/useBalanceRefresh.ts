@@ -5,6 +5,7 @@ import { useCallback, useRef, useState } from 'react';
 import { applyProfileCredits } from '../hooks/applyProfile';
 import { dispatchManualRefresh } from '../hooks/manualRefresh';
 import { fetchProfile } from '../lib/accountProfile';
+import { fetchExchangeRates } from '../lib/exchangeRates';
 import { useSettingsStore } from '../store/settingsStore';
 
 export interface BalanceRefresh {
@@ -19,6 +20,8 @@ export async function refreshBalance(): Promise<boolean> {
   const profile = await fetchProfile();
   if (!profile) return false;
   applyProfileCredits(profile);
+  // Without the profile's own rate, the published one; not waited for.
+  if (!profile.usdToNokRate) void fetchExchangeRates();
   const s = useSettingsStore.getState();
   if (profile.email) s.setUserEmail(profile.email);
   if (profile.name) s.setUserName(profile.name);

@@ -3,8 +3,8 @@
 import { Download } from 'lucide-react';
 import { useUpdateCheck } from '../../hooks/useUpdateCheck';
 import { useTranslation } from '../../i18n/useTranslation';
-import { invoke } from '../../lib/host/commands';
 import { firstReleaseNoteLine } from '../../lib/updateCheck';
+import { openExternalUrl } from '../../lib/urls';
 import { NoticeStrip, StripButton } from './NoticeStrip';
 
 const NOTE_SEPARATOR = ' — ';
@@ -21,7 +21,7 @@ export function UpdateBanner() {
       icon={<Download size={16} />}
       actions={
         <>
-          <StripButton tone="accent" onClick={() => void openDownload(latest.downloadUrl)}>
+          <StripButton tone="accent" onClick={() => void openExternalUrl(latest.downloadUrl)}>
             {t('updates.downloadButton')}
           </StripButton>
           <button
@@ -44,10 +44,3 @@ export function UpdateBanner() {
   );
 }
 
-async function openDownload(url: string): Promise<void> {
-  try {
-    await invoke('open_external_url', { url });
-  } catch (e) {
-    console.warn('[UpdateBanner] opening the download failed:', e);
-  }
-}

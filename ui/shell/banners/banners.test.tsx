@@ -3,7 +3,7 @@
 import { act, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useSettingsStore } from '../../store/settingsStore';
+import { connectSettingsServices, useSettingsStore } from '../../store/settingsStore';
 import { renderAt, resetSettings } from '../../test/view';
 
 const probe = vi.hoisted(() => ({ reachable: true, calls: 0 }));
@@ -22,6 +22,8 @@ vi.mock('../../lib/updateCheck', async (original) => ({
 vi.mock('../../lib/host/window', () => ({ getVersion: async () => '1.53.109' }));
 const host = vi.hoisted(() => ({ invoke: vi.fn(async (_cmd: string, _args?: unknown) => null) }));
 vi.mock('../../lib/host/commands', () => host);
+const shell = vi.hoisted(() => ({ openWithShell: vi.fn(async (_target: string) => null) }));
+vi.mock('../../lib/host/shell', () => shell);
 
 const standing = vi.hoisted(() => ({ status: null as null | Record<string, unknown>, thresholds: null as null | Record<string, number> }));
 vi.mock('../../hooks/useAccountStatus', () => ({ useAccountStatus: () => standing.status }));
@@ -87,13 +89,15 @@ describe('the connectivity banner', () => {
 
 describe('the update banner', () => {
   it('offers a newer version with its first note, and skips it for good', async () => {
-    update.reply = { version: '1.54.0', publishedUtc: '', downloadUrl: 'https://orvaco.test/dl', releaseNotes: '# 1.54\n\n- Faster start' };
+    update.reply = { version: '1.54.0', publishedUtc: '', downloadUrl: 'https://downloads.example/ovd-1.54.0.exe', releaseNotes: '# 1.54\n\n- Faster start' };
+    connectSettingsServices();
     renderAt('/chat', <UpdateBanner />);
     await flush();
     const banner = screen.getByTestId('update-banner');
     expect(banner).toHaveTextContent('New version 1.54.0 available — Faster start');
     await act(async () => screen.getByRole('button', { name: 'Download' }).click());
-    expect(host.invoke).toHaveBeenCalledWith('open_external_url', { url: 'https://orvaco.test/dl' });
+    await flush();
+    expect(shell.openWithShell).toHaveBeenCalledWith('https://downloads.example/ovd-1.54.0.exe');
     await act(async () => screen.getByRole('button', { name: 'Skip this version' }).click());
     expect(useSettingsStore.getState().skippedUpdateVersion).toBe('1.54.0');
     expect(screen.queryByTestId('update-banner')).toBeNull();

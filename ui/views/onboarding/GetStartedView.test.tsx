@@ -2,12 +2,15 @@
 import { screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { buildConfig } from '../../buildConfig';
 import { connectSettingsServices, useSettingsStore } from '../../store/settingsStore';
 import { renderAt, resetSettings } from '../../test/view';
 
 // The server's answer is not looked at: a refusal proceeds like a success.
 const billing = vi.hoisted(() => ({ updateCustomerType: vi.fn(async (_type: string) => false) }));
 vi.mock('../../lib/billing/customerType', () => billing);
+const shell = vi.hoisted(() => ({ openWithShell: vi.fn(async (_target: string) => null) }));
+vi.mock('../../lib/host/shell', () => shell);
 const { GetStartedView } = await import('./GetStartedView');
 
 beforeEach(() => {
@@ -36,5 +39,16 @@ describe('the get-started view', () => {
     expect([s.apiMode, s.welcomeCompleted]).toEqual([mode, true]);
     expect(billing.updateCustomerType).toHaveBeenLastCalledWith(type);
     expect(view.location()).toBe(page);
+  });
+
+  it('opens the account dashboard on the site as the signed-in user', async () => {
+    resetSettings({ isConnectedToOrvaco: true, userEmail: 'kari@example.no', language: 'en', theme: 'light' });
+    renderAt('/welcome', <GetStartedView />);
+    await userEvent.click(screen.getByRole('button', { name: /^Open your dashboard at/ }));
+    await vi.waitFor(() =>
+      expect(shell.openWithShell).toHaveBeenCalledWith(
+        `${buildConfig.OVD_SITE_ORIGIN}/Account/Logout?ReturnUrl=%2FCustomer%2FDashboard&ovdUser=kari%40example.no&culture=en-US&theme=light`,
+      ),
+    );
   });
 });

@@ -7,6 +7,7 @@ import { useTranslation } from '../../i18n/useTranslation';
 import { changeApiMode } from '../../lib/apiSettingsSync';
 import { updateCustomerType } from '../../lib/billing/customerType';
 import type { CustomerType } from '../../lib/billingSettings';
+import { ORVACO_PATHS, openOrvacoUserLink } from '../../lib/urls';
 import { useSettingsStore } from '../../store/settingsStore';
 import { GetStartedFeature } from './GetStartedFeature';
 import { GetStartedOptionCard } from './GetStartedOptionCard';
@@ -109,6 +110,8 @@ export function GetStartedView() {
             </button>
             <button
               type="button"
+              data-testid="open-dashboard"
+              onClick={() => void openOrvacoUserLink(ORVACO_PATHS.dashboard)}
               className="inline-flex items-center gap-1.5 text-xs text-orva-accent hover:underline"
             >
               {t('getStarted.openDashboard')}

@@ -4,7 +4,8 @@
 import { act, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useSettingsStore } from '../../store/settingsStore';
+import { buildConfig } from '../../buildConfig';
+import { connectSettingsServices, useSettingsStore } from '../../store/settingsStore';
 import { renderAt, resetSettings } from '../../test/view';
 import { SIGNIN_TRACE_KEY } from './signInTrace';
 
@@ -24,6 +25,8 @@ vi.mock('../../lib/host/window', () => ({ getCurrentWindow: () => win }));
 vi.mock('../../lib/accountProfile', () => ({ fetchOrvaKey: async () => null, fetchProfile: async () => null }));
 vi.mock('../../lib/auditService', () => ({ logAuditEvent: async () => undefined }));
 vi.mock('../../lib/secrets', () => ({ hydrateSecretsFromKeychain: async () => undefined, saveOrvaApiKey: () => undefined }));
+const shell = vi.hoisted(() => ({ openWithShell: vi.fn(async (_target: string) => null) }));
+vi.mock('../../lib/host/shell', () => shell);
 
 const { OnboardingView } = await import('./OnboardingView');
 
@@ -114,6 +117,7 @@ describe('the sign-in view', () => {
       'writing USER_ID/USER_EMAIL to SQLite',
       'SQLite USER_ID/USER_EMAIL written + verified',
       'setConnectedToOrvaco(true) called',
+      'useEffect navigate /welcome (isConnectedToOrvaco=true, welcomeCompleted=false)',
       'hydrateSecretsFromKeychain completed',
       'finishOnboarding() returned — navigate(/chat) fired',
       'handleSignIn FINALLY (signingInRef = false)',
@@ -149,6 +153,28 @@ describe('the sign-in view', () => {
     expect(auth.logout).toHaveBeenCalledTimes(1);
     expect(useSettingsStore.getState().isConnectedToOrvaco).toBe(false);
     expect(texts(storedTrace())).toContain(abort);
+  });
+
+  it.each([
+    [false, '/welcome'],
+    [true, '/chat'],
+  ])('opened while signed in (welcome completed: %s) goes on to %s and traces why', async (welcomeCompleted, target) => {
+    resetSettings({ isConnectedToOrvaco: true, welcomeCompleted });
+    const view = renderAt('/onboarding', <OnboardingView />);
+    await vi.waitFor(() => expect(view.location()).toBe(target));
+    expect(texts(storedTrace())).toContain(
+      `useEffect navigate ${target} (isConnectedToOrvaco=true, welcomeCompleted=${String(welcomeCompleted)})`,
+    );
+  });
+
+  it('opens the registration page in the browser for a new account', async () => {
+    resetSettings({ language: 'nb', theme: 'dark' });
+    connectSettingsServices();
+    renderAt('/onboarding', <OnboardingView />);
+    await userEvent.click(screen.getByRole('button', { name: /^Opprett konto hos/ }));
+    await vi.waitFor(() =>
+      expect(shell.openWithShell).toHaveBeenCalledWith(`${buildConfig.OVD_SITE_ORIGIN}/register?culture=nb-NO&theme=dark&app=OVD`),
+    );
   });
 
   it('restores the trace of an earlier start, and shows and clears it', async () => {

@@ -14,6 +14,7 @@ import { getCurrentWindow } from '../../lib/host/window';
 import { hydrateSecretsFromKeychain, saveOrvaApiKey } from '../../lib/secrets';
 import { writeSignInIdentity } from '../../lib/signInIdentity';
 import { withinTimeLimit } from '../../lib/timeLimit';
+import { ORVACO_PATHS, openExternalUrl } from '../../lib/urls';
 import { useKnowledgeStore } from '../../store/knowledgeStore';
 import { useSettingsStore } from '../../store/settingsStore';
 import { OnboardingTitleBar } from './OnboardingTitleBar';
@@ -144,6 +145,15 @@ export function OnboardingView() {
     trace(`OnboardingView mounted (isConnectedToOrvaco=${String(connected)})`);
     return () => trace('OnboardingView unmounting');
   }, []);
+
+  // Signed in (here, or already when the view opens): on to the welcome or the chat.
+  useEffect(() => {
+    if (!connected) return;
+    const welcomed = useSettingsStore.getState().welcomeCompleted;
+    const target = welcomed ? '/chat' : '/welcome';
+    trace(`useEffect navigate ${target} (isConnectedToOrvaco=true, welcomeCompleted=${String(welcomed)})`);
+    navigate(target, { replace: true });
+  }, [connected]);
 
   const fail = (key: TranslationKey) => {
     setErrorKey(key);
@@ -281,6 +291,8 @@ export function OnboardingView() {
             <p className="text-xs text-orva-light-muted dark:text-orva-dark-muted">{t('onboarding.noAccount')}</p>
             <button
               type="button"
+              data-testid="create-account"
+              onClick={() => void openExternalUrl(ORVACO_PATHS.register)}
               className="inline-flex w-full items-center justify-center gap-2 rounded-md border border-orva-light-border px-4 py-2 text-sm hover:bg-orva-light-surface dark:border-orva-dark-border dark:hover:bg-orva-dark-surface"
             >
               {t('onboarding.createAccount')}
