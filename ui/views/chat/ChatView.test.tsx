@@ -121,6 +121,22 @@ describe('the input', () => {
     fireEvent.dragEnter(column, { dataTransfer: { types: ['text/plain'], files: [] } });
     expect(screen.queryByTestId('drop-overlay')).not.toBeInTheDocument();
   });
+
+  it('ends the overlay when the files are dropped on the input row, which attaches them once', async () => {
+    renderAt('/chat', <ChatView />);
+    const row = screen.getByTestId('input-row');
+    const dataTransfer = { types: ['Files'], files: [new File(['a'], 'notes.md')] };
+    fireEvent.dragEnter(row, { dataTransfer });
+    fireEvent.dragOver(row, { dataTransfer });
+    expect(screen.getByTestId('drop-overlay')).toBeInTheDocument();
+    fireEvent.drop(row, { dataTransfer });
+    expect(screen.queryByTestId('drop-overlay')).not.toBeInTheDocument();
+    await waitFor(() => expect(screen.getAllByTestId('attachment-chip').map((c) => c.textContent)).toEqual(['notes.md']));
+    // A later drag over the column counts from nothing again.
+    fireEvent.dragEnter(row.closest('section')!, { dataTransfer });
+    fireEvent.dragLeave(row.closest('section')!, { dataTransfer });
+    expect(screen.queryByTestId('drop-overlay')).not.toBeInTheDocument();
+  });
 });
 
 describe('a reply', () => {

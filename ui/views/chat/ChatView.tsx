@@ -53,9 +53,12 @@ export function ChatView() {
           dragDepth.current = Math.max(0, dragDepth.current - 1);
           if (dragDepth.current === 0) setDragging(false);
         }}
-        onDrop={(e) => {
+        // Ended on the way down: the input row takes its own drops and stops them there.
+        onDropCapture={() => {
           dragDepth.current = 0;
           setDragging(false);
+        }}
+        onDrop={(e) => {
           if (!carriesFiles(e)) return;
           e.preventDefault();
           attachFiles(Array.from(e.dataTransfer.files));
