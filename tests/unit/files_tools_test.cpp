@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -337,6 +339,56 @@ TEST_F(FileTools, a_link_flipped_after_the_guard_cannot_lead_into_a_listed_folde
   stop = true;
   flipper.join();
   EXPECT_GT(harmless, 0);
+}
+
+// Writes, appends and new folders through a link flipped the same way land
+// in the harmless folder or are refused, never in /etc. A name /etc does not
+// hold shows a leak; one found is removed again before the test fails.
+TEST_F(FileTools, a_link_flipped_after_the_guard_cannot_write_into_a_listed_folder) {
+  struct Case {
+    const char* what;
+    std::function<Result<void>(const std::string&)> run;
+  };
+  const Case cases[] = {
+      {"fs_write_file",
+       [](const std::string& p) {
+         return fs_write_file({p, "x"});
+       }},
+      {"fs_append_file",
+       [](const std::string& p) {
+         return fs_append_file({p, "x"});
+       }},
+      {"fs_create_directory", [](const std::string& p) { return fs_create_directory({p}); }},
+  };
+  ::mkdir(at("harmless").c_str(), 0755);
+  ASSERT_EQ(::symlink(at("harmless").c_str(), at("d").c_str()), 0);
+  std::atomic<bool> stop{false};
+  std::thread flipper([&] {
+    for (int i = 0; !stop; ++i) {
+      const std::string tmp = at("d.next");
+      ::unlink(tmp.c_str());
+      if (::symlink(i % 2 ? "/etc" : at("harmless").c_str(), tmp.c_str()) == 0) ::rename(tmp.c_str(), at("d").c_str());
+    }
+  });
+  for (const auto& c : cases) {
+    const std::string name = std::string("ovd-link-race-") + c.what;
+    const std::string leaked = "/etc/" + name;
+    int landed = 0;
+    for (int i = 0; i < 1000; ++i) {
+      if (c.run("d/" + name)) ++landed;
+      struct stat st {};
+      if (::lstat(leaked.c_str(), &st) == 0) {
+        std::filesystem::remove_all(leaked);
+        stop = true;
+        flipper.join();
+        FAIL() << c.what << " wrote into /etc";
+      }
+      std::filesystem::remove_all(at("harmless/" + name));
+    }
+    EXPECT_GT(landed, 0) << c.what;
+  }
+  stop = true;
+  flipper.join();
 }
 
 }  // namespace
