@@ -375,6 +375,11 @@ export function toPeriodSummary(history: BillingHistory | null): PeriodSummary {
   return period;
 }
 
+/** The last 365 days by month: the dashboard's "total"; null when it could not be read. */
+export function getTotalBillingHistory(nowMs = Date.now()): Promise<BillingHistory | null> {
+  return getBillingHistory(utcDateDaysAgo(365, nowMs), historyToDate(), 500, 'month');
+}
+
 /**
  * Today, this month and the last 365 days ("total"), the 30-day series and
  * this month's first 10 entries, from four histories fetched at once.
@@ -385,7 +390,7 @@ export async function fetchDashboardBilling(): Promise<DashboardBilling> {
   const [today, month, total, last30] = await Promise.all([
     getBillingHistory(to, to, 100, 'day'),
     getBillingHistory(monthStartDate(), to, 500, 'day'),
-    getBillingHistory(utcDateDaysAgo(365, now), to, 500, 'month'),
+    getTotalBillingHistory(now),
     getBillingHistory(utcDateDaysAgo(30, now), to, 500, 'day'),
   ]);
   const daily30: DailyUsagePoint[] = (last30?.periods ?? []).map((p) => ({

@@ -214,6 +214,36 @@ describe('the sidebar', () => {
       ],
     });
 
+  it('shows the account’s totals from the usage history, reloads them after new messages and keeps them when a reload fails', async () => {
+    const HISTORY = 'GET account /api/usage/history';
+    const now = Date.now();
+    const used = (minutesAgo: number, sent: number, out: number, savings: number) => ({
+      timestamp: new Date(now - minutesAgo * 60_000).toISOString(),
+      provider: 'openai',
+      model: 'gpt-4o',
+      tokens_input_sent: sent,
+      tokens_output: out,
+      customer_charge_usd: 0.01,
+      customer_savings_usd: savings,
+    });
+    await host.standin.seedUsage({ entries: [used(5, 1000, 500, 0.25), used(60, 200, 34, 0.5)] });
+    const footer = () => screen.getByTestId('sidebar-totals');
+    renderAt('/chat', <ChatView />);
+    await waitFor(() => expect(footer()).toHaveTextContent(/\+1,734.*\$0\.750000/));
+
+    await host.standin.seedUsage({ entries: [used(1, 100, 0, 1), used(5, 1000, 500, 0.25), used(60, 200, 34, 0.5)] });
+    await host.standin.clearRequests();
+    act(() => chat().addMessage(reply('Hi', { id: 'n1' })));
+    await waitFor(() => expect(footer()).toHaveTextContent(/\+1,834.*\$1\.7500$/), { timeout: 5_000 });
+
+    await host.standin.script(HISTORY, { status: 500, forever: true });
+    await host.standin.clearRequests();
+    act(() => chat().addMessage(reply('Again', { id: 'n2' })));
+    await waitFor(async () => expect((await host.standin.requests(HISTORY)).length).toBeGreaterThan(0), { timeout: 5_000 });
+    await act(() => new Promise((r) => setTimeout(r, 300)));
+    expect(footer()).toHaveTextContent(/\+1,834.*\$1\.7500$/);
+  });
+
   it('starts a new conversation in the current language and opens it empty', async () => {
     useSettingsStore.setState({ language: 'nb' });
     const user = userEvent.setup();
