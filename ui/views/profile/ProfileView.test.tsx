@@ -17,6 +17,7 @@ import { Database } from '../../lib/host/sql';
 import { loadSetting } from '../../lib/persistence';
 import { SYNC_DIAGNOSIS_ENDPOINTS } from '../../lib/syncDiagnosis';
 import { useChatStore } from '../../store/chatStore';
+import { useKnowledgeStore } from '../../store/knowledgeStore';
 import { useSettingsStore } from '../../store/settingsStore';
 import { untilInRealTime } from '../../test/accountFixture';
 import { renderAt, useCatalogueViews } from '../../test/catalogueView';
@@ -276,9 +277,10 @@ describe('the diagnostics', () => {
       expect(screen.queryByTestId('local-data-reset-status')).not.toBeInTheDocument();
     });
 
-    it('deletes the user’s rows after a yes, empties the chat list and reports the six counts', async () => {
+    it('deletes the user’s rows after a yes, empties the chat list and the documents, and reports the six counts', async () => {
       const counts = await seedRows();
       useChatStore.setState({ conversations: [{ id: 'c-standin-user-1-0' } as never] });
+      useKnowledgeStore.setState({ documents: [{ id: 'k-standin-user-1-0' } as never] });
       await views.standin.seed({ balance: 7 });
       await unfolded();
       views.presetDialogs({ confirm: [true] });
@@ -289,6 +291,7 @@ describe('the diagnostics', () => {
       const theirs = (n: number) => ({ 'someone-else': n });
       expect(await counts()).toEqual({ conversations: theirs(1), messages: theirs(2), knowledge_docs: theirs(1), audit_log: theirs(1) });
       expect(useChatStore.getState().conversations).toEqual([]);
+      expect(useKnowledgeStore.getState().documents).toEqual([]);
       expect(useSettingsStore.getState().creditBalance).toBe(7);
     });
   });
