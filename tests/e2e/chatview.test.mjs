@@ -84,7 +84,7 @@ describe('the chat view in the program', () => {
 
   it('sends a typed prompt with Enter and shows the answer as it streams, then stores it over its placeholder', async () => {
     await standin.script(CHAT, {
-      stream: { pieces: ['[CTX] recalled budget talk\n', 'The ', 'budget ', 'for ', '2026 ', 'is ', '**approved**', '.'], gap_ms: 250 },
+      stream: { pieces: ['[CTX] recalled budget talk\n', 'The ', 'budget ', 'for ', '2026 ', 'is ', '**approved**', '.'], gap_ms: 400 },
     });
     await type('What did we decide');
     await type(SHIFT + ENTER + SHIFT);
@@ -114,7 +114,11 @@ describe('the chat view in the program', () => {
       },
       { interval: 30, timeout: 10000, what: 'the answer growing on screen' },
     );
+    // Both languages while it streams (the pieces come 400 ms apart).
     await saveScreen(session, 'chat-streaming-en-dark');
+    await useLanguage(session, 'nb');
+    await saveScreen(session, 'chat-streaming-nb-dark');
+    await useLanguage(session, 'en');
     await waitFor(inputFree, { timeout: 20000, what: 'the turn to end' });
     seen.add(await textOf(session, REPLY));
     for (const text of seen) assert.equal(text.includes('[CTX]'), false, `a context tag on screen: ${text}`);
