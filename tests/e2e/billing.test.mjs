@@ -243,4 +243,25 @@ describe('the credit-balance page', () => {
       await until('the closed dialog', async () => !(await exists('[data-testid="refund-dialog"]')));
     }
   });
+
+  it('shows the account’s suspension over every view with a way to pay, and nothing once it is settled', async () => {
+    const restart = async () => {
+      await session.navigate('ovd://localhost/index.html');
+      await session.waitForTestId('app-layout', 30000);
+    };
+    await standin.seed({ profile: { accountStatus: { arrears_usd: 40, suspended: true, account_age_days: 400 } } });
+    await restart();
+    await session.waitForTestId('account-status-banner', 20000);
+    assert.match(await textOf(session, '[data-testid="account-status-banner"]'), /^Account suspended Your account is suspended until the outstanding charges are paid\./);
+    await screens(session, 'banner-account-status');
+    await click(session, '[data-testid="account-status-banner"] button');
+    await until('the credit page', async () => exists('[data-testid="credit-balance-view"]'));
+
+    await standin.seed({ profile: { accountStatus: { arrears_usd: 0, suspended: false, account_age_days: 400 } } });
+    await standin.clearRequests();
+    await restart();
+    await until('the account status asked again', async () => (await standin.requests('GET account /api/me/account-status')).length > 0);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await exists('[data-testid="account-status-banner"]'), false);
+  });
 });
