@@ -136,6 +136,14 @@ describe('o1-token-bounded', () => {
     expect(outcome.verdict).toMatch(verdict);
     await expectWholeHistory();
   });
+
+  it('cancelled after turn 12 judges the shortened run, which cannot confirm O(1)', async () => {
+    const answers = times(30, (i) => turn('ok', { 'Original-Tokens': 100 * (i + 1), 'Compressed-Tokens': 100 }));
+    const outcome = await runBuiltIn('o1-token-bounded', answers, /^ {2}12 \|/);
+    expect(outcome.ok).toBe(false);
+    expect(outcome.verdict).toMatch(/^O\(1\) NOT confirmed/);
+    expect(await fx.standin.requests(PROXY_CHAT)).toHaveLength(12);
+  });
 });
 
 describe('memory-bounds-proof', () => {
@@ -153,21 +161,43 @@ describe('memory-bounds-proof', () => {
     const outcome = await runBuiltIn('memory-bounds-proof', answers);
     expect(outcome).toMatchObject({ ok, verdict, verdictNb });
   });
+
+  it('cancelled after turn 10 has too few samples to judge', async () => {
+    const outcome = await runBuiltIn('memory-bounds-proof', times(50, () => turn('ok', { 'Trelm-Memory-Kb': 100 })), /^ {2}10 \|/);
+    expect(outcome).toMatchObject({
+      ok: false,
+      verdict: 'Insufficient samples — only 10/50 turns completed',
+      verdictNb: 'For få samples — bare 10/50 turer fullført',
+    });
+    expect(await fx.standin.requests(PROXY_CHAT)).toHaveLength(10);
+  });
 });
 
 describe('ab-cost-savings', () => {
   const charged = (charge: number, bypassed = false) => (i: number) =>
     proxyTurn(`r${i}`, { 'X-Orva-Customer-Charge-Usd': String(charge), ...(bypassed ? { 'X-Orva-Bypassed': 'true' } : {}) });
-  it.each([
-    ['a cheaper compressed run passes', [...times(8, charged(0.001)), ...times(8, charged(0.002, true))], undefined, true, 'TRELM saved $0.00800000 (50.0%) on this 8-turn run'],
-    ['the same charge fails', [...times(8, charged(0.001)), ...times(8, charged(0.001, true))], undefined, false, 'TRELM did NOT save money — bypass cost $0.00000000 less. Investigate.'],
-    ['no bypass echo gets the missing-bypass verdict', [...times(8, charged(0.001)), ...times(8, charged(0.002))], undefined, false, 'The proxy does not honour the X-Orva-Bypass header yet — no comparison possible'],
-    ['a cancel in run A is Cancelled', times(16, charged(0.001)), /^ {3}2 \|/, false, 'Cancelled'],
-  ])('%s', async (_case, answers, cancelWhen, ok, verdict) => {
+  const inRunB = (lines: readonly string[]) => lines.includes('--- Run B: TRELM bypassed (X-Orva-Bypass: true) ---');
+  // [case, answers, cancel, ok, verdict, turns sent with TRELM, turns sent bypassed]
+  it.each<[string, Answer[], CancelWhen | undefined, boolean, string, number, number]>([
+    ['a cheaper compressed run passes', [...times(8, charged(0.001)), ...times(8, charged(0.002, true))], undefined, true, 'TRELM saved $0.00800000 (50.0%) on this 8-turn run', 8, 8],
+    ['the same charge fails', [...times(8, charged(0.001)), ...times(8, charged(0.001, true))], undefined, false, 'TRELM did NOT save money — bypass cost $0.00000000 less. Investigate.', 8, 8],
+    ['no bypass echo gets the missing-bypass verdict', [...times(8, charged(0.001)), ...times(8, charged(0.002))], undefined, false, 'The proxy does not honour the X-Orva-Bypass header yet — no comparison possible', 8, 8],
+    ['a cancel in run A is Cancelled', times(16, charged(0.001)), /^ {3}2 \|/, false, 'Cancelled', 2, 0],
+    ['a cancel in the pause between the runs sends no bypassed turn', times(16, charged(0.001)), /^ {3}8 \|/, false, 'Cancelled', 8, 0],
+    [
+      'a cancel in run B is Cancelled',
+      [...times(8, charged(0.001)), ...times(8, charged(0.002, true))],
+      (lines) => inRunB(lines) && /^ {3}2 \|/.test(lines.at(-1) ?? ''),
+      false,
+      'Cancelled',
+      8,
+      2,
+    ],
+  ])('%s', async (_case, answers, cancelWhen, ok, verdict, compressed, bypassed) => {
     const outcome = await runBuiltIn('ab-cost-savings', answers, cancelWhen);
     expect(outcome).toMatchObject({ ok, verdict });
     const requests = await fx.standin.requests(PROXY_CHAT);
-    expect(requests.map((r) => r.headers['x-orva-bypass'] ?? '')).toEqual(cancelWhen ? ['', ''] : [...Array(8).fill(''), ...Array(8).fill('true')]);
+    expect(requests.map((r) => r.headers['x-orva-bypass'] ?? '')).toEqual([...Array(compressed).fill(''), ...Array(bypassed).fill('true')]);
     await expectWholeHistory();
   });
 });
