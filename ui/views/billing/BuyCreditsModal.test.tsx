@@ -24,7 +24,13 @@ async function dialog(reason: 'userInitiated' | 'lowBalance' = 'userInitiated', 
 
 /** The first address the fake browser was given (it writes its log after it starts). */
 async function firstOpened(): Promise<URL> {
-  await waitFor(() => expect(views.opened()).toHaveLength(1), { timeout: 5000 });
+  await waitFor(
+    () => {
+      const opened = views.opened();
+      expect(opened, `the browser was given ${JSON.stringify(opened)}`).toHaveLength(1);
+    },
+    { timeout: 5000 },
+  );
   return new URL(views.opened()[0]!);
 }
 
