@@ -75,17 +75,24 @@ ovd_build() {
   local kind=$1 dir="$OVD_ROOT/build/$1"
   shift
   local flags=(-DOVD_TEST_HOOKS=OFF)
+  # Full debug information, except in CI, where nobody opens a debugger and
+  # line tables (for backtraces) cost a fraction of the compile time. The
+  # sanitizer build keeps only line tables, which is all its reports use.
+  local optimise="-O2 -g -DNDEBUG"
+  [[ ${CI:-} == true ]] && optimise="-O2 -g1 -DNDEBUG"
   case "$kind" in
     release) ;;
     test) flags=("${OVD_TEST_CONFIG[@]}") ;;
     sanitize)
+      optimise="-O1 -gline-tables-only -DNDEBUG"
       flags=("${OVD_TEST_CONFIG[@]}" -DOVD_SANITIZE=ON -DOVD_BUILD_PAGE=OFF
         "-DOVD_UI_DIST=$OVD_ROOT/build/test/ui-dist"
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
     *) echo "ovd_build: unknown build $kind" >&2; return 2 ;;
   esac
   ovd_log "configuring and building the $kind build${*:+ ($*)}"
-  cmake -S "$OVD_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
+  cmake -S "$OVD_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$optimise" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$optimise" >/dev/null
   ninja -C "$dir" -j "$OVD_JOBS" "$@"
 }
 

@@ -1,4 +1,5 @@
 import { existsSync, readFileSync } from 'node:fs';
+import { availableParallelism } from 'node:os';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import tailwindcss from '@tailwindcss/vite';
@@ -83,5 +84,9 @@ export default defineConfig({
     // take several seconds without anything being wrong.
     testTimeout: 20_000,
     hookTimeout: 20_000,
+    // Those tests mostly wait on the harness and the stand-in, so one worker
+    // per core leaves cores idle (the default is one fewer: a single worker
+    // on two cores).
+    maxWorkers: Math.max(3, availableParallelism()),
   },
 });

@@ -17,6 +17,11 @@ root="$(cd "$here/../.." && pwd)"
 export OVD_BINARY="${OVD_BINARY:-$root/build/test/orva-vendrel}"
 [[ -x "$OVD_BINARY" ]] || { echo "run.sh: no test build at $OVD_BINARY" >&2; exit 1; }
 
+# WebKit's accelerated compositing draws every layer through software GL
+# under Xvfb, which took most of the machine: the suite checks what the
+# page does, not how its layers are combined, so it runs without it.
+export WEBKIT_DISABLE_COMPOSITING_MODE="${WEBKIT_DISABLE_COMPOSITING_MODE:-1}"
+
 cd "$root"
 # Files marked slow (*.slow.test.mjs) start first, so the others run beside them.
 if [[ $# -gt 0 ]]; then files=("$@"); else files=("$here"/*.slow.test.mjs "$here"/*.test.mjs); fi
