@@ -163,6 +163,20 @@ describe('fetchAllowedModelsRich', () => {
     expect(await s.page.rich.fetchAllowedModelsRich()).toBeNull();
     expect(warnings().filter((w) => w.startsWith('[providersApi] fetchAllowedModelsRich failed:'))).toHaveLength(1);
   });
+
+  it('keeps out an answer begun before a drop; only the newest fetch writes the cache', async () => {
+    const ids = (r: { models: { id: string }[] } | null) => r?.models.map((m) => m.id);
+    await s.standin.script(ALLOWED, { delay_ms: 400, json: { models: [{ id: 'old-plan', provider_id: 'p' }] } });
+    const slow = s.page.rich.fetchAllowedModelsRich();
+    await s.standin.waitForRequest(ALLOWED);
+    s.page.rich.invalidateAllowedModelsRich();
+    await serve({ models: [{ id: 'new-plan', provider_id: 'p' }] });
+    expect(ids(await s.page.rich.fetchAllowedModelsRich())).toEqual(['new-plan']);
+    expect(ids(await slow)).toEqual(['old-plan']);
+    // The cache holds the newer list: read again without asking.
+    expect(ids(await s.page.rich.fetchAllowedModelsRich())).toEqual(['new-plan']);
+    expect(await fetches()).toBe(2);
+  });
 });
 
 describe('groupByProvider', () => {
