@@ -22,17 +22,25 @@ async function dialog(reason: 'userInitiated' | 'lowBalance' = 'userInitiated', 
   return screen.findByRole('dialog', { name: 'Buy credits' });
 }
 
-/** The first address the fake browser was given (it writes its log after it starts). */
-async function firstOpened(): Promise<URL> {
+/**
+ * The first address the fake browser was given that `wanted` accepts (it
+ * writes its log after it starts). On a loaded machine a launcher started
+ * by an earlier test's checkout can still be writing into this test's log,
+ * so the log is searched rather than counted.
+ */
+async function opened(wanted: (url: URL) => boolean): Promise<URL> {
+  let found: URL | undefined;
   await waitFor(
     () => {
-      const opened = views.opened();
-      expect(opened, `the browser was given ${JSON.stringify(opened)}`).toHaveLength(1);
+      const all = views.opened();
+      found = all.map((a) => new URL(a)).find(wanted);
+      expect(found, `the browser was given ${JSON.stringify(all)}`).toBeDefined();
     },
     { timeout: 5000 },
   );
-  return new URL(views.opened()[0]!);
+  return found!;
 }
+const aCheckout = (url: URL) => url.pathname.startsWith('/Checkout/Session/');
 
 const checkoutButton = () => screen.getByRole('button', { name: /Continue to checkout|Opening checkout…/ });
 const custom = () => screen.getByLabelText('Custom amount');
@@ -50,6 +58,8 @@ describe('the amount', () => {
     expect(custom()).toHaveValue('');
     await user.click(checkoutButton());
     expect((await views.standin.waitForRequest(CHECKOUT)).json).toEqual({ amount_usd: 25 });
+    // Its checkout opens before the next test begins.
+    await opened(aCheckout);
   });
 
   it.each([
@@ -86,10 +96,10 @@ describe('checking out', () => {
     await waitFor(() => expect(useSettingsStore.getState().showBuyCreditsModal).toBe(false));
     const [checkout] = (await views.standin.state()).catalogue.checkouts;
     expect(checkout?.amount_usd).toBe(12.5);
-    const opened = await firstOpened();
-    expect(opened.origin + opened.pathname).toBe(checkout?.url);
-    expect(opened.searchParams.get('culture')).toBe('en-US');
-    expect(opened.searchParams.get('theme')).toBe('dark');
+    const url = await opened(aCheckout);
+    expect(url.origin + url.pathname).toBe(checkout?.url);
+    expect(url.searchParams.get('culture')).toBe('en-US');
+    expect(url.searchParams.get('theme')).toBe('dark');
   });
 
   it('sends a missing endpoint to the billing page through the site’s sign-out', async () => {
@@ -98,9 +108,8 @@ describe('checking out', () => {
     await views.standin.script(CHECKOUT, { status: 404 });
     await dialog();
     await user.click(checkoutButton());
-    const opened = await firstOpened();
-    expect(opened.pathname).toBe('/Account/Logout');
-    expect(opened.searchParams.get('ReturnUrl')).toBe('/Customer/Billing');
+    const url = await opened((u) => u.pathname === '/Account/Logout');
+    expect(url.searchParams.get('ReturnUrl')).toBe('/Customer/Billing');
     expect(useSettingsStore.getState().showBuyCreditsModal).toBe(false);
   });
 
@@ -131,7 +140,7 @@ describe('checking out', () => {
     expect(screen.getByRole('dialog')).toBeInTheDocument();
     await user.click(screen.getByRole('button', { name: 'Close' }));
     expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
-    await firstOpened();
+    await opened(aCheckout);
   });
 });
 
