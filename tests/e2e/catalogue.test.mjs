@@ -237,11 +237,16 @@ describe('the models', () => {
     await click('[data-testid="model-picker-button"]');
     await until('the new model', async () => (await pickerRows()).includes('gpt-5'));
     // The reload: the version asked, then the allowed models, then the catalogue. The picker's own
-    // focus refresh reads the catalogue too, at any point, but never the allowed models.
-    const order = (await standin.requests()).map((r) => r.path);
+    // focus refresh reads the catalogue too, at any point, but never the allowed models; it can show
+    // the new model before the reload reads the catalogue, so that read is awaited.
+    let order = [];
+    const allowedAt = () => order.indexOf('/api/me/allowed-models');
+    await until('the catalogue read after the allowed models', async () => {
+      order = (await standin.requests()).map((r) => r.path);
+      return allowedAt() >= 0 && order.lastIndexOf('/api/catalog/v1/bootstrap') > allowedAt();
+    }).catch((e) => assert.fail(`${e.message}: ${order.join(' ')}`));
     const asked = order.indexOf('/api/catalog/v1/version');
-    assert.ok(asked >= 0 && asked < order.indexOf('/api/me/allowed-models'), order.join(' '));
-    assert.ok(order.lastIndexOf('/api/catalog/v1/bootstrap') > order.indexOf('/api/me/allowed-models'), order.join(' '));
+    assert.ok(asked >= 0 && asked < allowedAt(), order.join(' '));
   });
 
   it('with no credits left show the banner, which opens the buy-credits dialog', async () => {
