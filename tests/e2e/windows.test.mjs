@@ -89,7 +89,8 @@ describe('windows', () => {
       const handles = await waitFor(async () => {
         const h = await session.handles();
         return h.length === 2 ? h : null;
-      }, { what: 'the quick-chat window' });
+      // A new window starts a web process of its own: on a loaded machine that takes a while.
+      }, { what: 'the quick-chat window', timeout: 45000 });
       const quick = handles.find((h) => h !== main);
       await waitFor(async () => (await quickchatVisible(session)) === true, { what: 'the window on screen' });
       assertQuickChatWindow();
