@@ -134,6 +134,22 @@ export class Driver {
     return pids;
   }
 
+  /**
+   * A session the driver no longer knows ("invalid session id") means the
+   * program went away or dropped its automation connection: the error then
+   * says whether the program still runs, with the end of the driver's and
+   * the program's output, which is all there is to tell the two apart.
+   */
+  explainLostSession(error) {
+    if (!String(error?.message).includes('invalid session id')) return error;
+    const running = this.programPids();
+    const tail = this.output.slice(-4000);
+    return new Error(
+      `${error.message}; the program is ${running.length > 0 ? `still running (${running.join(', ')})` : 'gone'}; ` +
+        `the driver's and the program's output ends:\n${tail}`,
+    );
+  }
+
   async stop() {
     // The program may outlive its session (a hidden window keeps it running);
     // it holds the driver's output pipes, so end it first, by its id.
@@ -287,7 +303,11 @@ export class Session {
   }
 
   async waitForTestId(testId, timeout = 30000) {
-    return waitFor(() => this.find(testId), { timeout, what: `[data-testid="${testId}"]` });
+    try {
+      return await waitFor(() => this.find(testId), { timeout, what: `[data-testid="${testId}"]` });
+    } catch (e) {
+      throw this.driver.explainLostSession(e);
+    }
   }
 
   text(element) {
