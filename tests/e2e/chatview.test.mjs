@@ -7,10 +7,11 @@
 // usage record, and the title bar's balance follows the proxy. Later turns
 // send the whole history; the fifth question has the conversation titled;
 // Stop keeps what was shown; after a restart the conversation and every
-// widget of a reply come back from the stored rows; a quick question asked
-// in the Alt+L window is stored and opened in the main window. No console
-// line holds a token or the proxy key. Screenshots of each state in both
-// languages and themes.
+// widget of a reply come back from the stored rows; a long conversation
+// keeps a reader who scrolled up in place while a reply streams and follows
+// it from the bottom; a quick question asked in the Alt+L window is stored
+// and opened in the main window. No console line holds a token or the proxy
+// key. Screenshots of each state in both languages and themes.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
@@ -369,6 +370,49 @@ describe('the chat view in the program', () => {
     await standin.script(CHAT, { stream: { pieces: Array.from({ length: 12 }, (_, i) => `Line ${i} of the answer.\n`), gap_ms: 40 } });
     const reply = await ask('One more question');
     await waitFor(() => inView(reply.id), { what: 'the new answer followed to the end' });
+  });
+
+  it('in the long conversation, keeps a reader who scrolled up where they are while a reply streams in, and follows it again from the bottom', async () => {
+    const list = (expression) =>
+      session.execute(`const l = document.querySelector('[data-testid="message-list"]'); return ${expression};`);
+    const fromBottom = () => list('l.scrollHeight - l.scrollTop - l.clientHeight');
+    /** The lines of the streaming reply the store holds so far. */
+    const replyLines = async () => ((await chatState()).messages.at(-1)?.content.match(/\n/g) ?? []).length;
+    // Far more lines than the test waits for: the stream only bounds it, Stop ends it.
+    await standin.script(CHAT, { stream: { pieces: Array.from({ length: 400 }, (_, i) => `Streamed line ${i}.\n`), gap_ms: 50 } });
+    const before = (await chatState()).messages.length;
+    await type('Tell me a long story' + ENTER);
+    await waitFor(async () => (await chatState()).messages.length === before + 2 && (await replyLines()) >= 3, { what: 'the reply streaming' });
+
+    // The reader scrolls up past the follow distance, to a bubble above the
+    // reply. A follow decided just before the scroll still runs at the next
+    // frame (the rule is taken when the text changes), so the reader scrolls
+    // again until the place holds over two frames, as a reader would.
+    await waitFor(
+      () =>
+        session.executeAsync(`const done = arguments[0];
+          const l = document.querySelector('[data-testid="message-list"]');
+          l.scrollTop = l.scrollHeight - l.clientHeight - 400;
+          requestAnimationFrame(() => requestAnimationFrame(() => done(l.scrollHeight - l.scrollTop - l.clientHeight > 120)));`),
+      { what: 'the list scrolled up' },
+    );
+    /** The top of the bubble at the top of the list's view, with its message id. */
+    const topBubble = () =>
+      session.execute(`const l = document.querySelector('[data-testid="message-list"]').getBoundingClientRect();
+        const b = [...document.querySelectorAll('[data-testid="message-bubble"]')].find((e) => e.getBoundingClientRect().bottom > l.top + 1);
+        return b ? [b.dataset.messageId, Math.round(b.getBoundingClientRect().top)] : null;`);
+    const read = await topBubble();
+    const seen = await replyLines();
+    await waitFor(async () => (await replyLines()) >= seen + 10, { what: 'ten more lines streamed in' });
+    assert.deepEqual(await topBubble(), read, 'the bubble being read stays where it was');
+    assert.ok((await fromBottom()) > 120, 'the list was not pulled to the end');
+
+    // Back at the bottom, the list follows the growing reply again.
+    await list('(l.scrollTop = l.scrollHeight, null)');
+    const atBottom = await replyLines();
+    await waitFor(async () => (await replyLines()) >= atBottom + 10 && (await fromBottom()) < 120, { what: 'the end followed as the reply grew' });
+    await click(session, '[data-testid="stop-button"]');
+    await waitFor(inputFree, { what: 'the input freed' });
   });
 
   it('asks a quick question in the Alt+L window, stores it in a ⚡ conversation and opens it in the main window', async (t) => {
