@@ -10,8 +10,10 @@
 // widget of a reply come back from the stored rows; a long conversation
 // keeps a reader who scrolled up in place while a reply streams and follows
 // it from the bottom; a quick question asked in the Alt+L window is stored
-// and opened in the main window. No console line holds a token or the proxy
-// key. Screenshots of each state in both languages and themes.
+// and opened in the main window, Escape hides that window with its answer
+// kept, and with main closed, open in main brings a new main window. No
+// console line holds a token or the proxy key. Screenshots of each state in
+// both languages and themes.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
@@ -28,6 +30,7 @@ const CHAT = 'POST proxy /v1/chat/completions';
 const SHIFT = '\uE008';
 const END = '\uE010';
 const BACKSPACE = '\uE003';
+const ESCAPE = '\uE00C';
 /** The first prompt, typed on two lines; the conversation is titled from it. */
 const PROMPT = 'What did we decide\nabout the budget?';
 /** The first line of the automatic title request's system message. */
@@ -48,6 +51,16 @@ const chatState = () => chatStateOf(session);
 const inputFree = () => inputFreeOf(session);
 const type = (text) => typeInChat(session, text);
 const ask = (text) => askInChat(session, text);
+
+const quickVisible = async () => (await session.invoke('plugin:window|is_visible', { label: 'quickchat' })).value;
+/** The WebDriver handle of the window with this label; the session is left on it. */
+async function windowOf(label) {
+  for (const handle of await session.handles()) {
+    await session.switchTo(handle);
+    if ((await session.execute('return window.__OVD__?.label ?? null')) === label) return handle;
+  }
+  throw new Error(`no window ${label}`);
+}
 
 const titleRequests = async () => (await standin.requests(CHAT)).filter((r) => r.body.includes(TITLE_PROMPT));
 
@@ -488,5 +501,44 @@ describe('the chat view in the program', () => {
     await waitFor(async () => (await chatState()).activeConversationId === conversation.id, { what: 'the quick conversation open' });
     await waitFor(async () => (await textsOf(REPLY)).join() === 'Oslo is the capital of Norway.', { what: 'the answer without its tags' });
     assert.equal((await session.invoke('plugin:window|is_visible', { label: 'quickchat' })).value, false);
+  });
+
+  it('hides the quick window on Escape, and Alt+L shows it again with its last answer', async (t) => {
+    if (driver.output.includes('Alt+L could not be registered')) return t.skip('the global shortcut is not part of this build');
+    execFileSync('xdotool', ['key', 'alt+l']);
+    await waitFor(async () => (await quickVisible()) === true, { what: 'the quick window shown' });
+    await session.switchTo(await windowOf('quickchat'));
+    await session.sendKeys(await session.find('quickchat-input'), ESCAPE);
+    await waitFor(async () => (await quickVisible()) === false, { what: 'the quick window hidden' });
+    assert.equal(await pathOf(session), '/quickchat');
+    execFileSync('xdotool', ['key', 'alt+l']);
+    await waitFor(async () => (await quickVisible()) === true, { what: 'the quick window shown again' });
+    assert.equal(await textOf(session, '[data-testid="quickchat-answer"]'), '[CTX] geography\nOslo is the capital of Norway.');
+  });
+
+  it('with the main window closed, open in main brings a new main window on the chat, the quick conversation first in its sidebar', async (t) => {
+    if (driver.output.includes('Alt+L could not be registered')) return t.skip('the global shortcut is not part of this build');
+    const quick = await windowOf('quickchat');
+    await session.switchTo(quick);
+    if (!(await quickVisible())) {
+      execFileSync('xdotool', ['key', 'alt+l']);
+      await waitFor(async () => (await quickVisible()) === true, { what: 'the quick window shown' });
+    }
+    // Closing main leaves the program running for the quick window.
+    await session.invoke('plugin:window|close', { label: 'main' });
+    await waitFor(async () => (await session.handles()).length === 1, { what: 'main to be gone' });
+    assert.deepEqual(await session.invoke('plugin:window|get_all_windows'), { ok: true, value: ['quickchat'] });
+
+    await click(session, '[data-testid="quickchat-open-main"]');
+    await waitFor(async () => (await quickVisible()) === false, { what: 'the quick window hidden' });
+    const main = await waitFor(async () => (await session.handles()).find((h) => h !== quick), { what: 'a new main window' });
+    assert.deepEqual((await session.invoke('plugin:window|get_all_windows')).value.sort(), ['main', 'quickchat']);
+    await session.switchTo(main);
+    await session.waitForTestId('chat-view');
+    assert.equal(await pathOf(session), '/chat');
+    assert.equal((await session.invoke('plugin:window|is_visible', { label: 'main' })).value, true);
+    await waitFor(async () => (await textsOf('[data-testid="conversation-entry"]'))[0] === 'Capital of Norway?', { what: 'the quick conversation first in the sidebar' });
+    await click(session, '[data-testid="conversation-entry"]');
+    await waitFor(async () => (await textsOf(REPLY)).join() === 'Oslo is the capital of Norway.', { what: 'the quick conversation opened' });
   });
 });
