@@ -508,7 +508,7 @@ describe('the chat view in the program', () => {
     execFileSync('xdotool', ['key', 'alt+l']);
     await waitFor(async () => (await quickVisible()) === true, { what: 'the quick window shown' });
     await session.switchTo(await windowOf('quickchat'));
-    await session.sendKeys(await session.find('quickchat-input'), ESCAPE);
+    await session.sendKeys(await session.waitForTestId('quickchat-input', 20000), ESCAPE);
     await waitFor(async () => (await quickVisible()) === false, { what: 'the quick window hidden' });
     assert.equal(await pathOf(session), '/quickchat');
     execFileSync('xdotool', ['key', 'alt+l']);
@@ -524,6 +524,7 @@ describe('the chat view in the program', () => {
       execFileSync('xdotool', ['key', 'alt+l']);
       await waitFor(async () => (await quickVisible()) === true, { what: 'the quick window shown' });
     }
+    await session.waitForTestId('quickchat-open-main', 20000);
     // Closing main leaves the program running for the quick window.
     await session.invoke('plugin:window|close', { label: 'main' });
     await waitFor(async () => (await session.handles()).length === 1, { what: 'main to be gone' });
