@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 // The notices above the chat and its memory chart as a user meets them:
 // the low-balance banner's severities, buttons and re-arming, the
-// direct-mode notice, and the sparkline from two points on.
+// direct-mode notice, and the sparkline from two points on, with the line
+// and the mean it draws from the figures.
 import { act, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
