@@ -7,10 +7,13 @@
 // usage record, and the title bar's balance follows the proxy. Later turns
 // send the whole history; the fifth question has the conversation titled;
 // Stop keeps what was shown; after a restart the conversation and every
-// widget of a reply come back from the stored rows; a quick question asked
-// in the Alt+L window is stored and opened in the main window. No console
-// line holds a token or the proxy key. Screenshots of each state in both
-// languages and themes.
+// widget of a reply come back from the stored rows; a long conversation
+// keeps a reader who scrolled up in place while a reply streams and follows
+// it from the bottom; a quick question asked in the Alt+L window is stored
+// and opened in the main window, Escape hides that window with its answer
+// kept, and with main closed, open in main brings a new main window. No
+// console line holds a token or the proxy key. Screenshots of each state in
+// both languages and themes.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
@@ -27,6 +30,7 @@ const CHAT = 'POST proxy /v1/chat/completions';
 const SHIFT = '\uE008';
 const END = '\uE010';
 const BACKSPACE = '\uE003';
+const ESCAPE = '\uE00C';
 /** The first prompt, typed on two lines; the conversation is titled from it. */
 const PROMPT = 'What did we decide\nabout the budget?';
 /** The first line of the automatic title request's system message. */
@@ -47,6 +51,16 @@ const chatState = () => chatStateOf(session);
 const inputFree = () => inputFreeOf(session);
 const type = (text) => typeInChat(session, text);
 const ask = (text) => askInChat(session, text);
+
+const quickVisible = async () => (await session.invoke('plugin:window|is_visible', { label: 'quickchat' })).value;
+/** The WebDriver handle of the window with this label; the session is left on it. */
+async function windowOf(label) {
+  for (const handle of await session.handles()) {
+    await session.switchTo(handle);
+    if ((await session.execute('return window.__OVD__?.label ?? null')) === label) return handle;
+  }
+  throw new Error(`no window ${label}`);
+}
 
 const titleRequests = async () => (await standin.requests(CHAT)).filter((r) => r.body.includes(TITLE_PROMPT));
 
@@ -371,6 +385,49 @@ describe('the chat view in the program', () => {
     await waitFor(() => inView(reply.id), { what: 'the new answer followed to the end' });
   });
 
+  it('in the long conversation, keeps a reader who scrolled up where they are while a reply streams in, and follows it again from the bottom', async () => {
+    const list = (expression) =>
+      session.execute(`const l = document.querySelector('[data-testid="message-list"]'); return ${expression};`);
+    const fromBottom = () => list('l.scrollHeight - l.scrollTop - l.clientHeight');
+    /** The lines of the streaming reply the store holds so far. */
+    const replyLines = async () => ((await chatState()).messages.at(-1)?.content.match(/\n/g) ?? []).length;
+    // Far more lines than the test waits for: the stream only bounds it, Stop ends it.
+    await standin.script(CHAT, { stream: { pieces: Array.from({ length: 400 }, (_, i) => `Streamed line ${i}.\n`), gap_ms: 50 } });
+    const before = (await chatState()).messages.length;
+    await type('Tell me a long story' + ENTER);
+    await waitFor(async () => (await chatState()).messages.length === before + 2 && (await replyLines()) >= 3, { what: 'the reply streaming' });
+
+    // The reader scrolls up past the follow distance, to a bubble above the
+    // reply. A follow decided just before the scroll still runs at the next
+    // frame (the rule is taken when the text changes), so the reader scrolls
+    // again until the place holds over two frames, as a reader would.
+    await waitFor(
+      () =>
+        session.executeAsync(`const done = arguments[0];
+          const l = document.querySelector('[data-testid="message-list"]');
+          l.scrollTop = l.scrollHeight - l.clientHeight - 400;
+          requestAnimationFrame(() => requestAnimationFrame(() => done(l.scrollHeight - l.scrollTop - l.clientHeight > 120)));`),
+      { what: 'the list scrolled up' },
+    );
+    /** The top of the bubble at the top of the list's view, with its message id. */
+    const topBubble = () =>
+      session.execute(`const l = document.querySelector('[data-testid="message-list"]').getBoundingClientRect();
+        const b = [...document.querySelectorAll('[data-testid="message-bubble"]')].find((e) => e.getBoundingClientRect().bottom > l.top + 1);
+        return b ? [b.dataset.messageId, Math.round(b.getBoundingClientRect().top)] : null;`);
+    const read = await topBubble();
+    const seen = await replyLines();
+    await waitFor(async () => (await replyLines()) >= seen + 10, { what: 'ten more lines streamed in' });
+    assert.deepEqual(await topBubble(), read, 'the bubble being read stays where it was');
+    assert.ok((await fromBottom()) > 120, 'the list was not pulled to the end');
+
+    // Back at the bottom, the list follows the growing reply again.
+    await list('(l.scrollTop = l.scrollHeight, null)');
+    const atBottom = await replyLines();
+    await waitFor(async () => (await replyLines()) >= atBottom + 10 && (await fromBottom()) < 120, { what: 'the end followed as the reply grew' });
+    await click(session, '[data-testid="stop-button"]');
+    await waitFor(inputFree, { what: 'the input freed' });
+  });
+
   it('asks a quick question in the Alt+L window, stores it in a ⚡ conversation and opens it in the main window', async (t) => {
     if (driver.output.includes('Alt+L could not be registered')) return t.skip('the global shortcut is not part of this build');
     await goTo(session, '/dashboard');
@@ -444,5 +501,45 @@ describe('the chat view in the program', () => {
     await waitFor(async () => (await chatState()).activeConversationId === conversation.id, { what: 'the quick conversation open' });
     await waitFor(async () => (await textsOf(REPLY)).join() === 'Oslo is the capital of Norway.', { what: 'the answer without its tags' });
     assert.equal((await session.invoke('plugin:window|is_visible', { label: 'quickchat' })).value, false);
+  });
+
+  it('hides the quick window on Escape, and Alt+L shows it again with its last answer', async (t) => {
+    if (driver.output.includes('Alt+L could not be registered')) return t.skip('the global shortcut is not part of this build');
+    execFileSync('xdotool', ['key', 'alt+l']);
+    await waitFor(async () => (await quickVisible()) === true, { what: 'the quick window shown' });
+    await session.switchTo(await windowOf('quickchat'));
+    await session.sendKeys(await session.waitForTestId('quickchat-input', 20000), ESCAPE);
+    await waitFor(async () => (await quickVisible()) === false, { what: 'the quick window hidden' });
+    assert.equal(await pathOf(session), '/quickchat');
+    execFileSync('xdotool', ['key', 'alt+l']);
+    await waitFor(async () => (await quickVisible()) === true, { what: 'the quick window shown again' });
+    assert.equal(await textOf(session, '[data-testid="quickchat-answer"]'), '[CTX] geography\nOslo is the capital of Norway.');
+  });
+
+  it('with the main window closed, open in main brings a new main window on the chat, the quick conversation first in its sidebar', async (t) => {
+    if (driver.output.includes('Alt+L could not be registered')) return t.skip('the global shortcut is not part of this build');
+    const quick = await windowOf('quickchat');
+    await session.switchTo(quick);
+    if (!(await quickVisible())) {
+      execFileSync('xdotool', ['key', 'alt+l']);
+      await waitFor(async () => (await quickVisible()) === true, { what: 'the quick window shown' });
+    }
+    await session.waitForTestId('quickchat-open-main', 20000);
+    // Closing main leaves the program running for the quick window.
+    await session.invoke('plugin:window|close', { label: 'main' });
+    await waitFor(async () => (await session.handles()).length === 1, { what: 'main to be gone' });
+    assert.deepEqual(await session.invoke('plugin:window|get_all_windows'), { ok: true, value: ['quickchat'] });
+
+    await click(session, '[data-testid="quickchat-open-main"]');
+    await waitFor(async () => (await quickVisible()) === false, { what: 'the quick window hidden' });
+    const main = await waitFor(async () => (await session.handles()).find((h) => h !== quick), { what: 'a new main window' });
+    assert.deepEqual((await session.invoke('plugin:window|get_all_windows')).value.sort(), ['main', 'quickchat']);
+    await session.switchTo(main);
+    await session.waitForTestId('chat-view');
+    assert.equal(await pathOf(session), '/chat');
+    assert.equal((await session.invoke('plugin:window|is_visible', { label: 'main' })).value, true);
+    await waitFor(async () => (await textsOf('[data-testid="conversation-entry"]'))[0] === 'Capital of Norway?', { what: 'the quick conversation first in the sidebar' });
+    await click(session, '[data-testid="conversation-entry"]');
+    await waitFor(async () => (await textsOf(REPLY)).join() === 'Oslo is the capital of Norway.', { what: 'the quick conversation opened' });
   });
 });

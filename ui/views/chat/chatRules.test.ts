@@ -44,6 +44,19 @@ describe('fenced blocks', () => {
       { kind: 'code', language: null, body: 'a' },
       { kind: 'text', text: ' and ```b' },
     ]],
+    // The opening line is the info string, so a fence on it closes an empty block there.
+    ['a second fence on the opening line closes the block', '```x```', [{ kind: 'code', language: 'x', body: '' }]],
+    [
+      'a block closed on its opening line, then text and a block of its own',
+      'Use ```sh``` here:\n```sh\nls\n```',
+      [
+        { kind: 'text', text: 'Use ' },
+        { kind: 'code', language: 'sh', body: '' },
+        { kind: 'text', text: ' here:\n' },
+        { kind: 'code', language: 'sh', body: 'ls' },
+      ],
+    ],
+    ['a tool fence closed on its opening line is an empty card', '```tool:search```', [{ kind: 'tool', label: 'tool:search', body: '' }]],
   ])('%s', (_name, text, parts) => {
     expect(splitMessageParts(text)).toEqual(parts);
   });
