@@ -15,12 +15,11 @@
 // console line holds a token or the proxy key. Screenshots of each state in
 // both languages and themes.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { askInChat, chatState as chatStateOf, dbRows, ENTER, inputFree as inputFreeOf, REPLY, typeInChat } from './lib/chat.mjs';
-import { click, goTo, pathOf } from './lib/frame.mjs';
+import { click, goTo, openQuickChatWindow, pathOf, pressAltL } from './lib/frame.mjs';
 import { saveScreen, screens, useLanguage, useTheme } from './lib/screens.mjs';
 import { fakeBrowserEnv, Standin } from './lib/standin.mjs';
 import { textOf } from './lib/usageSession.mjs';
@@ -432,7 +431,7 @@ describe('the chat view in the program', () => {
     if (driver.output.includes('Alt+L could not be registered')) return t.skip('the global shortcut is not part of this build');
     await goTo(session, '/dashboard');
     const main = (await session.handles())[0];
-    execFileSync('xdotool', ['key', 'alt+l']);
+    await openQuickChatWindow(session);
     const quick = await waitFor(async () => (await session.handles()).find((h) => h !== main), { what: 'the quick-chat window' });
     await session.switchTo(quick);
     const input = await session.waitForTestId('quickchat-input', 20000);
@@ -505,13 +504,13 @@ describe('the chat view in the program', () => {
 
   it('hides the quick window on Escape, and Alt+L shows it again with its last answer', async (t) => {
     if (driver.output.includes('Alt+L could not be registered')) return t.skip('the global shortcut is not part of this build');
-    execFileSync('xdotool', ['key', 'alt+l']);
+    pressAltL();
     await waitFor(async () => (await quickVisible()) === true, { what: 'the quick window shown' });
     await session.switchTo(await windowOf('quickchat'));
     await session.sendKeys(await session.waitForTestId('quickchat-input', 20000), ESCAPE);
     await waitFor(async () => (await quickVisible()) === false, { what: 'the quick window hidden' });
     assert.equal(await pathOf(session), '/quickchat');
-    execFileSync('xdotool', ['key', 'alt+l']);
+    pressAltL();
     await waitFor(async () => (await quickVisible()) === true, { what: 'the quick window shown again' });
     assert.equal(await textOf(session, '[data-testid="quickchat-answer"]'), '[CTX] geography\nOslo is the capital of Norway.');
   });
@@ -521,7 +520,7 @@ describe('the chat view in the program', () => {
     const quick = await windowOf('quickchat');
     await session.switchTo(quick);
     if (!(await quickVisible())) {
-      execFileSync('xdotool', ['key', 'alt+l']);
+      pressAltL();
       await waitFor(async () => (await quickVisible()) === true, { what: 'the quick window shown' });
     }
     await session.waitForTestId('quickchat-open-main', 20000);

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { setTimeout as pause } from 'node:timers/promises';
 import { describe, it } from 'node:test';
+import { openQuickChatWindow, pressAltL } from './lib/frame.mjs';
 import { Driver, waitFor } from './lib/webdriver.mjs';
 
 const shortcutOff = 'Alt+L could not be registered';
@@ -21,10 +22,6 @@ async function withProgram(body) {
     await session?.close();
     await driver.stop();
   }
-}
-
-function altL() {
-  execFileSync('xdotool', ['key', 'alt+l']);
 }
 
 // What the X server knows of the window with this exact title.
@@ -85,11 +82,11 @@ describe('windows', () => {
     withProgram(async ({ driver, session }) => {
       if (driver.output.includes(shortcutOff)) return t.skip('the global shortcut is not part of this build');
       const main = (await session.handles())[0];
-      altL();
+      await openQuickChatWindow(session);
+      // A new window starts a web process of its own: on a loaded machine that takes a while.
       const handles = await waitFor(async () => {
         const h = await session.handles();
         return h.length === 2 ? h : null;
-      // A new window starts a web process of its own: on a loaded machine that takes a while.
       }, { what: 'the quick-chat window', timeout: 45000 });
       const quick = handles.find((h) => h !== main);
       await waitFor(async () => (await quickchatVisible(session)) === true, { what: 'the window on screen' });
@@ -100,9 +97,9 @@ describe('windows', () => {
       await session.sendKeys(input, 'kept between toggles');
       await session.switchTo(main);
       assert.equal(await quickchatVisible(session), true);
-      altL();
+      pressAltL();
       await waitFor(async () => (await quickchatVisible(session)) === false, { what: 'hidden' });
-      altL();
+      pressAltL();
       await waitFor(async () => (await quickchatVisible(session)) === true, { what: 'shown' });
       await session.switchTo(quick);
       assert.equal(await session.property(await session.find('quickchat-input'), 'value'), 'kept between toggles');

@@ -1,6 +1,7 @@
 // Driving the application frame of the real program: a signed-in start on
 // the stand-in, clicks by script and as a user, and the page's address.
 // The interface language, the theme and screenshots are in screens.mjs.
+import { execFileSync } from 'node:child_process';
 import { waitFor } from './webdriver.mjs';
 
 /** A click from a script: no user activation (use clickAsUser where the page needs one). */
@@ -56,4 +57,26 @@ export async function logOut(session) {
   await session.waitForTestId('logout-dialog');
   await click(session, '[data-testid="logout-dialog"] [role="dialog"] button.bg-orva-danger');
   await session.waitForTestId('onboarding-view');
+}
+
+/** Alt+L as the user presses it (xdotool; keybinder sees presses only). */
+export function pressAltL() {
+  execFileSync('xdotool', ['key', 'alt+l']);
+}
+
+/**
+ * Alt+L for a program that has no quick-chat window yet, until it has one
+ * (created; its page may still be loading). At times, on a loaded machine,
+ * the first press after the program's start created no window; such a
+ * press is repeated, at most twice, and said in the test's output. A press
+ * is repeated only while no window exists, so the toggle never hides one.
+ */
+export async function openQuickChatWindow(session) {
+  const exists = async () => (await session.invoke('plugin:window|is_visible', { label: 'quickchat' })).ok;
+  for (let press = 1; ; press++) {
+    pressAltL();
+    if (await waitFor(exists, { timeout: 15000, what: 'the quick-chat window' }).catch(() => false)) return;
+    if (press === 3) throw new Error('three presses of Alt+L created no quick-chat window');
+    console.log(`# Alt+L press ${press} created no quick-chat window within 15 s; pressing again`);
+  }
 }
