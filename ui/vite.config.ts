@@ -72,6 +72,9 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     chunkSizeWarningLimit: 4096,
   },
+  // Module workers, as the web view runs them: a worker's chunk may then
+  // hold what an IIFE cannot (pdf.js has import.meta and dynamic imports).
+  worker: { format: 'es' },
   server: { port: 1420, strictPort: true, fs: { allow: [resolve(here, '..')] } },
   test: {
     root: here,

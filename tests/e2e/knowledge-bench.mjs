@@ -55,17 +55,16 @@ async function reportPdf() {
 /** Fails unless the embedded page's entry chunk is free of pdf.js and a chunk of its own holds it. */
 function checkMainChunk() {
   const assets = join(resolve(binary, '..'), 'ui-dist', 'assets');
-  const files = readdirSync(assets);
+  const files = readdirSync(assets).filter((f) => /\.m?js$/.test(f));
   const entry = files.find((f) => /^index-.*\.js$/.test(f));
-  const pdf = files.find((f) => /^pdf-.*\.js$/.test(f));
-  const worker = files.find((f) => /^pdf\.worker.*\.m?js$/.test(f));
-  if (!entry || !pdf || !worker) throw new Error(`expected the entry, pdf.js and worker chunks in ${assets}, found ${files.join(', ')}`);
+  if (!entry) throw new Error(`expected the entry chunk in ${assets}, found ${files.join(', ')}`);
   // Names pdf.js keeps in its build (class names and messages), none of them ours.
   const markers = ['PDFDocumentProxy', 'PDFPageProxy', 'getTextContent'];
-  const inEntry = markers.filter((m) => readFileSync(join(assets, entry), 'utf8').includes(m));
-  const inPdf = markers.filter((m) => readFileSync(join(assets, pdf), 'utf8').includes(m));
-  if (inEntry.length > 0 || inPdf.length === 0) throw new Error(`pdf.js in the entry chunk: ${inEntry.join(', ')}; in its own: ${inPdf.join(', ')}`);
-  console.log(`main chunk ${entry}: no pdf.js (pdf.js in ${pdf}, its worker ${worker})`);
+  const holds = (f) => markers.filter((m) => readFileSync(join(assets, f), 'utf8').includes(m));
+  const inEntry = holds(entry);
+  const pdf = files.filter((f) => f !== entry && holds(f).length === markers.length);
+  if (inEntry.length > 0 || pdf.length === 0) throw new Error(`pdf.js in the entry chunk: ${inEntry.join(', ')}; in others: ${pdf.join(', ')}`);
+  console.log(`main chunk ${entry}: no pdf.js (pdf.js in ${pdf.join(', ')})`);
 }
 
 /**

@@ -1,13 +1,14 @@
-/// <reference types="vite/client" />
-// The text of a PDF file for the knowledge base. pdf.js parses the file in a
-// dedicated web worker whose script the program serves from its own assets
-// (never a blob: or remote script); the library is loaded on first use, so
+// The text of a PDF file for the knowledge base. In the program the whole
+// extraction runs in a dedicated web worker of ours, whose script the
+// program serves from its own assets (never a blob: or remote script):
+// pdf.js parses there in-thread and the page texts are joined there, so the
+// page's thread only hands over the bytes and takes the finished text, and
+// never a message per page. pdf.js lives in that worker's chunk alone, so
 // the page's main chunk does not carry it.
 //
 // A PDF is outside input: the parser runs with eval switched off, and each
-// document gets its own worker, ended when the document is released, so a
-// file that hangs the parser fails alone.
-import pdfWorkerUrl from 'pdfjs-dist/build/pdf.worker.min.mjs?url';
+// document gets its own worker, ended when the extraction ends, so a file
+// that hangs the parser fails alone.
 import { groupDigits } from './knowledge/format';
 import { truncateUtf16 } from './knowledge/textCut';
 import { withinTimeLimit } from './timeLimit';
@@ -39,49 +40,36 @@ export interface PdfPage {
 export type PdfOpener = (data: Uint8Array) => PdfLoadingTask;
 
 /** The part of the pdf.js module that opening needs. */
-export type PdfJsModule = Pick<typeof import('pdfjs-dist'), 'getDocument' | 'PDFWorker' | 'VerbosityLevel'>;
+export type PdfJsModule = Pick<typeof import('pdfjs-dist'), 'getDocument' | 'VerbosityLevel'>;
 
 /**
- * Opens documents with `pdfjs`, each in a worker from `startWorker`. Without
- * one, pdf.js parses in-process, as it always does under Node (the tests).
+ * Opens documents with `pdfjs`, parsing in the calling thread: in the
+ * program that is the extraction's own worker (pdfTextWorker.ts), under Node
+ * the tests' process.
  */
-export function pdfJsOpener(pdfjs: PdfJsModule, startWorker?: () => Worker): PdfOpener {
+export function pdfJsOpener(pdfjs: PdfJsModule): PdfOpener {
   return (data) => {
-    const port = startWorker?.();
-    const worker = port ? pdfjs.PDFWorker.create({ port, verbosity: pdfjs.VerbosityLevel.ERRORS }) : undefined;
     const task = pdfjs.getDocument({
       data,
-      worker,
       isEvalSupported: false,
       // Only text is read: no fonts are handed to the page.
       disableFontFace: true,
       verbosity: pdfjs.VerbosityLevel.ERRORS,
     });
-    return {
-      promise: task.promise,
-      async destroy() {
-        const released = task.destroy();
-        if (!port) return released;
-        // A worker stuck on a hostile file never answers the release; ending
-        // it frees the thread and everything it parsed.
-        released.catch(() => {});
-        worker?.destroy();
-        port.terminate();
-      },
-    };
+    return { promise: task.promise, destroy: () => task.destroy() };
   };
 }
 
-async function bundledPdfOpener(): Promise<PdfOpener> {
-  const pdfjs = await import('pdfjs-dist');
-  return pdfJsOpener(pdfjs, () => new Worker(pdfWorkerUrl, { type: 'module', name: 'pdf.js' }));
-}
-
 export interface PdfExtractionOptions {
-  /** How documents are opened (default: the bundled pdf.js in its own worker). */
+  /**
+   * How documents are opened, the extraction running in the caller's thread
+   * (default: the whole extraction in a worker of its own, with the bundled pdf.js).
+   */
   open?: PdfOpener;
   /** Digit grouping of the notes (default: the runtime's locale). */
   locale?: string;
+  /** Called once, when the document has opened (before its pages are read). */
+  onOpened?: () => void;
 }
 
 /**
@@ -94,10 +82,11 @@ export interface PdfExtractionOptions {
  * readable PDF; the document is released in every case.
  */
 export async function extractTextFromPdf(bytes: Uint8Array, options: PdfExtractionOptions = {}): Promise<string> {
-  const open = options.open ?? (await bundledPdfOpener());
-  const task = open(bytes);
+  if (!options.open) return extractInWorker(bytes, options.locale ?? new Intl.NumberFormat().resolvedOptions().locale);
+  const task = options.open(bytes);
   try {
     const doc = await withinOpenLimit(task.promise);
+    options.onOpened?.();
     const pages: string[] = [];
     let total = 0;
     let cut = false;
@@ -162,6 +151,50 @@ async function readPageText(doc: PdfDocument, pageNumber: number): Promise<strin
     return strings.join(' ').replace(/\s+/g, ' ').trim();
   } finally {
     page.cleanup();
+  }
+}
+
+/** What the page asks of the extraction worker: one document, whose buffer is handed over. */
+export interface PdfTextRequest {
+  bytes: Uint8Array;
+  locale: string;
+}
+/** What the extraction worker answers: `opened` once, then the text or the failure's message. */
+export type PdfTextReply =
+  | { kind: 'opened' }
+  | { kind: 'text'; text: string }
+  | { kind: 'failed'; message: string };
+
+/**
+ * `extractTextFromPdf` run in a worker of its own (pdfTextWorker.ts), with
+ * the open limit kept here: a parser stuck in a loop keeps the worker from
+ * keeping any time, and ending the worker is the only way to stop it.
+ */
+async function extractInWorker(bytes: Uint8Array, locale: string): Promise<string> {
+  const worker = new Worker(new URL('./pdfTextWorker.ts', import.meta.url), { type: 'module', name: 'pdf.js' });
+  try {
+    let opened: () => void = () => {};
+    const hasOpened = new Promise<void>((resolve) => (opened = resolve));
+    const text = new Promise<string>((resolve, reject) => {
+      worker.onmessage = ({ data }: MessageEvent<PdfTextReply | { kind?: undefined }>) => {
+        // pdf.js' worker module, loaded in a worker, also greets the worker's
+        // own port in its own format; only our replies have a kind.
+        if (data.kind === 'opened') opened();
+        else if (data.kind === 'text') resolve(data.text);
+        else if (data.kind === 'failed') reject(new Error(data.message));
+      };
+      worker.onerror = (event) => {
+        event.preventDefault();
+        reject(new Error(`The PDF text worker failed: ${event.message}`));
+      };
+    });
+    text.catch(() => undefined);
+    const request: PdfTextRequest = { bytes, locale };
+    worker.postMessage(request, [bytes.buffer]);
+    await withinOpenLimit(Promise.race([hasOpened, text]));
+    return await text;
+  } finally {
+    worker.terminate();
   }
 }
 

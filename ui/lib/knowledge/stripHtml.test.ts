@@ -34,6 +34,24 @@ describe('stripHtml', () => {
   ])('$name', ({ html, text }) => {
     expect(stripHtml(html)).toBe(text);
   });
+
+  // What is left of a page once its scripts are removed is one text: a tag,
+  // a reference, a style tag or element, and white space run across the
+  // place where a script was.
+  it.each([
+    { name: 'a tag open across a script', html: 'a<b <script>x>y</script> c>d', text: 'a d' },
+    { name: 'a "<" with no ">" left once the script is gone', html: 'a < b<script>x>y</script>c', text: 'a < bc' },
+    { name: '"<>" across a script', html: 'a<<script>x</script>>b', text: 'a<>b' },
+    { name: 'a reference across a script', html: '&l<script>x</script>t; &nb<SCRIPT></SCRIPT>sp;b', text: '< b' },
+    { name: 'no reference across a script when what follows differs', html: '&l<script>x</script>x;', text: '&lx;' },
+    { name: 'a style tag across a script', html: 'a<sty<script>x</script>le>b</st<script></script>yle>c', text: 'ac' },
+    { name: 'a style element around a script', html: 'a<style>b<script>c</script>d</style>e', text: 'ae' },
+    { name: 'a style closed only inside a script stays', html: 'a<style>b<script></style></script>c', text: 'a bc' },
+    { name: 'white space on both sides of a script', html: 'a \n<script>x</script>\t b<script></script> c', text: 'a b c' },
+    { name: 'a space before a script and a "<" after, no tag left', html: 'a <script></script><b', text: 'a <b' },
+  ])('$name', ({ html, text }) => {
+    expect(stripHtml(html)).toBe(text);
+  });
 });
 
 describe('stripHtml against the four steps written as plain replacements', () => {
@@ -53,7 +71,9 @@ describe('stripHtml against the four steps written as plain replacements', () =>
 
   it('agrees on 5,000 pages pieced together from markup fragments', () => {
     const pieces = ['<script', '<SCRIPT>', '</script>', '</Script>', '<style', '</style>', '<', '>', '<>', '&', '&amp;',
-      '&lt;', '&gt;', '&nbsp;', 'amp;', 'lt;', 'nbsp;', ' ', '  ', '\n', '\t', '\u00a0', 'a', 'b', 'p', '/'];
+      '&lt;', '&gt;', '&nbsp;', 'amp;', 'lt;', 'nbsp;', ' ', '  ', '\n', '\t', '\u00a0', 'a', 'b', 'p', '/',
+      // Halves of tags and references, which removing a script may join.
+      '<sty', 'le>', '</sty', '&l', 't;', '&nb', 'sp;'];
     let seed = 17;
     const next = () => (seed = (seed * 1_103_515_245 + 12_345) % 2 ** 31) / 2 ** 31;
     for (let n = 0; n < 5000; n++) {
