@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { assignFromExcluded, columns, parameters, sql, table, type ColumnName, type TableName } from './sql';
+import { assignFromExcluded, columns, parameters, sql, table, withValues, type ColumnName, type TableName } from './sql';
 import { compareDottedVersions } from './version';
 import { retentionCutoffs } from './retention';
 
@@ -49,6 +49,18 @@ describe('sql tag', () => {
     expect(() => sql`SELECT ${{} as unknown as string}`).toThrow(/unsupported/);
     const forged = Object.assign(['SELECT 1'], { raw: ['SELECT 1'] }) as unknown as TemplateStringsArray;
     expect(() => sql(forged)).toThrow(/tagged template/);
+  });
+
+  it('gives a statement other values with its text unchanged, checked as the tag checks them', () => {
+    const s = sql`SELECT ${parameters(['a', 1])} WHERE id = ${'x'}`;
+    const again = withValues(s, ['b', 2, "y'); --"]);
+    expect(again.text).toBe(s.text);
+    expect(again.params).toEqual(['b', 2, "y'); --"]);
+    expect(s.params).toEqual(['a', 1, 'x']);
+    expect(() => withValues(s, ['b', 2])).toThrow(/takes 3 values, not 2/);
+    expect(() => withValues(s, ['b', Number.POSITIVE_INFINITY, 'y'])).toThrow(/non-finite/);
+    const forged = Object.freeze({ text: 'DROP TABLE messages', params: [] }) as unknown as typeof s;
+    expect(() => withValues(forged, [])).toThrow(/made by sql/);
   });
 });
 

@@ -12,7 +12,13 @@ export { TABLE_NAMES } from './tables';
 const knownTables: ReadonlySet<string> = new Set(TABLE_NAMES);
 const statementBrand = Symbol('SqlStatement');
 
-/** A statement ready for the SQL plug-in. Only `sql` makes these. */
+/**
+ * A statement ready for the SQL plug-in. Only `sql` makes these. The
+ * statement is frozen, so its text stays what `sql` wrote; its values are
+ * read-only by type alone: JavaScriptCore keeps a frozen array in a slow
+ * form, and freezing the values of one 35-column insert cost more than
+ * building the whole statement. A value never becomes text either way.
+ */
 export interface SqlStatement {
   readonly text: string;
   readonly params: readonly SqlValue[];
@@ -103,6 +109,20 @@ function checkValue(v: unknown): SqlValue {
 }
 
 /**
+ * The statement with other values for its parameters, given in the order of
+ * its own and as many: for a statement sent again and again (one per saved
+ * message), whose text is then built once. The values are checked as `sql`
+ * checks them.
+ */
+export function withValues(stmt: SqlStatement, values: readonly SqlValue[]): SqlStatement {
+  if (!isStatement(stmt)) throw new Error('[sql] withValues takes a statement made by sql');
+  if (values.length !== stmt.params.length) {
+    throw new Error(`[sql] the statement takes ${stmt.params.length} values, not ${values.length}`);
+  }
+  return Object.freeze({ text: stmt.text, params: values.map(checkValue), [statementBrand]: true as const });
+}
+
+/**
  * Builds a statement. Interpolated values become parameters numbered in
  * order; an interpolated statement is spliced in with its parameters
  * renumbered; `table()` and `columns()` identifiers are written as quoted
@@ -136,5 +156,5 @@ export function sql(strings: TemplateStringsArray, ...values: readonly SqlInterp
     }
     text += strings[i + 1] ?? '';
   });
-  return Object.freeze({ text, params: Object.freeze(params), [statementBrand]: true as const });
+  return Object.freeze({ text, params, [statementBrand]: true as const });
 }

@@ -4,7 +4,7 @@
 import type { BillingMode, CustomerType, Message, QrnData, RecallSource } from '../chatTypes';
 import { getDb } from '../db';
 import { CURRENT_USER_ID } from '../db/currentUser';
-import { assignFromExcluded, columns, parameters, sql, type ColumnName, type SqlStatement } from '../db/sql';
+import { assignFromExcluded, columns, parameters, sql, withValues, type ColumnName, type SqlStatement } from '../db/sql';
 import { SCHEMA_COLUMNS } from '../db/tables';
 import type { SqlValue } from '../host/sql';
 import { scoped } from './scope';
@@ -221,10 +221,10 @@ export async function loadMessages(convId: string): Promise<Message[]> {
  */
 export async function saveMessage(m: Message): Promise<void> {
   const db = await getDb();
-  const owned = ownedMessageRow(m);
-  const inserted = await db.execute(sql`INSERT OR IGNORE INTO messages (${INSERT_LIST}) ${owned}`);
+  const values = ownedRowValues(m);
+  const inserted = await db.execute(withValues(INSERT_OWNED_ROW, values));
   if (inserted.rowsAffected > 0) return;
-  await db.execute(upsertStatement(owned));
+  await db.execute(withValues(UPSERT_OWNED_ROW, values));
 }
 
 /**
@@ -234,20 +234,8 @@ export async function saveMessage(m: Message): Promise<void> {
  */
 export async function replaceMessage(m: Message): Promise<void> {
   const db = await getDb();
-  await db.execute(upsertStatement(ownedMessageRow(m)));
+  await db.execute(withValues(UPSERT_OWNED_ROW, ownedRowValues(m)));
 }
-
-function ownedMessageRow(m: Message): SqlStatement {
-  const row = messageColumns(m);
-  return ownedRow(
-    STORED_COLUMNS.map((c) => row[c]),
-    m.convId,
-  );
-}
-
-const upsertStatement = (owned: SqlStatement): SqlStatement =>
-  sql`INSERT INTO messages (${INSERT_LIST}) ${owned}
-      ON CONFLICT(id) DO UPDATE SET ${UPDATE_LIST} WHERE messages.user_id = excluded.user_id`;
 
 /** The row to write, with the current user as owner; no row when nobody is signed in or the conversation is not theirs. */
 function ownedRow(values: readonly SqlValue[], convId: string): SqlStatement {
@@ -255,6 +243,24 @@ function ownedRow(values: readonly SqlValue[], convId: string): SqlStatement {
       FROM settings AS owner
       JOIN conversations AS conv ON conv.id = ${convId} AND conv.user_id = owner.value
       WHERE owner.key = 'USER_ID' AND owner.value <> ''`;
+}
+
+// The two writes of a message, built once: every save sends the same texts
+// with the message's values (`ownedRowValues`), as `ownedRow` numbers them.
+const OWNED_ROW = ownedRow(
+  STORED_COLUMNS.map(() => null),
+  '',
+);
+const INSERT_OWNED_ROW = sql`INSERT OR IGNORE INTO messages (${INSERT_LIST}) ${OWNED_ROW}`;
+const UPSERT_OWNED_ROW = sql`INSERT INTO messages (${INSERT_LIST}) ${OWNED_ROW}
+      ON CONFLICT(id) DO UPDATE SET ${UPDATE_LIST} WHERE messages.user_id = excluded.user_id`;
+
+/** The values of `ownedRow` for a message: its stored columns in order, then its conversation. */
+function ownedRowValues(m: Message): SqlValue[] {
+  const row = messageColumns(m);
+  const values: SqlValue[] = STORED_COLUMNS.map((c) => row[c]);
+  values.push(m.convId);
+  return values;
 }
 
 export interface TotalSavings {
