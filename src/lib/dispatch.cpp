@@ -78,7 +78,7 @@ auto guarded(const CommandSpec& spec, F f) -> decltype(f()) {
 }
 
 Result<BoundCommand> read_command(const CommandSpec& spec, const nlohmann::json& args) {
-  return guarded(spec, [&] { return spec.read(ArgReader(spec.name, args)); });
+  return guarded(spec, [&] { return spec.command.read(ArgReader(spec.name, args)); });
 }
 
 void answer(webhost::Responder& responder, Result<std::string> result) {
@@ -104,6 +104,12 @@ webhost::SerialQueue& window_queue(const std::string& label) {
 }  // namespace
 
 std::span<const CommandSpec> command_table() { return kCommands; }
+
+bool reads_byte_list(std::string_view cmd, std::string_view key) {
+  for (const auto& c : kCommands)
+    if (c.name == cmd) return c.command.byte_list(key);
+  return false;
+}
 
 bool dispatch_command(webhost::Call& call, AppHandle& app) {
   const CommandSpec* spec = nullptr;
