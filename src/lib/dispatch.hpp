@@ -6,7 +6,7 @@
 // runs; and the command, which reads the argument record and binds the
 // body to it, and tells which of the record's keys are byte lists (so that
 // the message reader can read those as bytes). Every command is made by
-// the one adapter `command<body>` from a typed body (commands/*.hpp); the
+// the one adapter `command<body>()` from a typed body (commands/*.hpp); the
 // dispatcher only looks names up.
 //
 // Where bodies run: the few that touch only the program's own state (the
@@ -119,8 +119,9 @@ bool byte_list_key(std::string_view key) {
 // The one adapter between the table and a typed body: Result<R>
 // body(const XxxArgs&) or body(const XxxArgs&, AppHandle&).
 template <auto Body>
-inline constexpr Command command{&detail::read_command<Body>,
-                                 &detail::byte_list_key<typename detail::BodyOf<decltype(Body)>::Record>};
+constexpr Command command() {
+  return {&detail::read_command<Body>, &detail::byte_list_key<typename detail::BodyOf<decltype(Body)>::Record>};
+}
 
 std::span<const CommandSpec> command_table();
 
