@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "fuzz_input.hpp"
 #include "lib/args.hpp"
@@ -13,6 +15,7 @@
 #include "lib/commands/http.hpp"
 #include "lib/commands/signin.hpp"
 #include "webhost/core/json_text.hpp"
+#include "webhost/core/message_json.hpp"
 
 namespace {
 
@@ -23,16 +26,31 @@ void read(const nlohmann::json& args) {
   if (!r && r.error().text.rfind("invalid args `", 0) != 0) ovd::fuzz::broken("argument errors are arg_error's");
 }
 
+// The byte-list reader gives the same record or the same error whether its
+// list came as the library's numbers or as the message reader's bytes.
+void read_bytes_alike(const nlohmann::json& args, std::string_view text) {
+  const std::string message = R"({"cmd":"write_binary_file","args":)" + std::string(text) + "}";
+  const auto lifted = ovd::webhost::parse_message(message, [](std::string_view, std::string_view) { return true; });
+  if (!lifted.is_object() || !lifted.contains("args")) return;
+  const auto a = ovd::read_args<ovd::commands::PathBytesArgs>(ovd::ArgReader("cmd", args));
+  const auto b = ovd::read_args<ovd::commands::PathBytesArgs>(ovd::ArgReader("cmd", lifted["args"]));
+  if (a.ok() != b.ok()) ovd::fuzz::broken("byte lists read alike as numbers and as bytes");
+  if (a.ok() ? (a->path != b->path || a->contents != b->contents) : a.error().text != b.error().text)
+    ovd::fuzz::broken("byte lists read alike as numbers and as bytes");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ovd::fuzz::Input in(data, size);
-  const auto args = nlohmann::json::parse(in.rest(), nullptr, false);
+  const std::string_view in_text = in.rest();
+  const auto args = nlohmann::json::parse(in_text, nullptr, false);
   if (args.is_discarded() || ovd::webhost::nested_deeper_than(args, ovd::webhost::kMaxJsonDepth)) return 0;
   using namespace ovd::commands;
   read<PathArgs>(args);
   read<PathTextArgs>(args);
   read<PathBytesArgs>(args);
+  read_bytes_alike(args, in_text);
   read<EditBlockArgs>(args);
   read<MoveArgs>(args);
   read<ListDirectoryArgs>(args);

@@ -56,6 +56,7 @@ void wire_router(webhost::Router& router, const AppContext& ctx, const HostParts
   webhost::register_shell_plugin(router, platform::browser_launcher_program());
   parts.register_dialogs(router);
   router.set_app_handler([&app = parts.app](webhost::Call& call) { return dispatch_command(call, app); });
+  router.set_byte_list_fields(reads_byte_list);
 }
 
 std::span<const std::string_view> unserved_commands() { return kUnserved; }

@@ -51,6 +51,7 @@
 #include "webhost/core/events.hpp"
 #include "webhost/core/json_text.hpp"
 #include "webhost/core/main_thread.hpp"
+#include "webhost/core/message_json.hpp"
 #include "webhost/core/router.hpp"
 #include "webhost/core/sql_plugin.hpp"
 
@@ -110,7 +111,8 @@ class Harness {
   // Main thread.
   void handle_line(const std::string& text) {
     if (text.find_first_not_of(" \t\r") == std::string::npos) return;
-    json request = json::parse(text, nullptr, false);
+    // Read as the web view reads a page's message (message_json.hpp).
+    json request = webhost::parse_message(text, router_.byte_list_fields());
     if (!request.is_object()) return out_.answer(nullptr, false, "request is not a JSON object");
     json id = nullptr;
     if (auto i = request.find("id"); i != request.end()) {

@@ -80,6 +80,11 @@ Result<void> ArgReader::read(std::string_view key, std::string& out) const {
 Result<void> ArgReader::read(std::string_view key, std::vector<std::uint8_t>& out) const {
   const auto* v = member(key);
   if (!v) return missing(key);
+  if (v->is_binary()) {  // a plain list of bytes, as the message reader reads one (message_json.hpp)
+    const auto& bytes = v->get_binary();
+    out.assign(bytes.begin(), bytes.end());
+    return {};
+  }
   if (!v->is_array()) return invalid(key, type_error(*v, "a sequence"));
   out.clear();
   out.reserve(v->size());

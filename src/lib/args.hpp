@@ -7,8 +7,10 @@
 // absent fail with the missing-key reason; null or another JSON type fails
 // with a type error; optional values that are absent or null stay empty
 // (the command's default). Numbers must be non-negative integers that fit
-// their width. Members nobody reads are ignored. The error is arg_error's
-// text: it names the key, the command and the reason. Pure; any thread.
+// their width. A byte list is a list of integers 0 to 255, or the binary
+// value that the message reader makes of a plain one (message_json.hpp).
+// Members nobody reads are ignored. The error is arg_error's text: it names
+// the key, the command and the reason. Pure; any thread.
 #pragma once
 
 #include <nlohmann/json.hpp>

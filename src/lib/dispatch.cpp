@@ -31,38 +31,38 @@ constexpr auto kQueue = RunsOn::kWindowQueue;
 constexpr auto kWorker = RunsOn::kWorker;
 
 constexpr std::array<CommandSpec, 32> kCommands{{
-    {"read_file_content", kSync, kQueue, command<read_file_content>},
-    {"read_file_bytes", kSync, kQueue, command<read_file_bytes>},
-    {"read_text_file_for_chat", kSync, kQueue, command<read_text_file_for_chat>},
-    {"write_text_file", kSync, kQueue, command<write_text_file>},
-    {"write_text_file_with_dirs", kSync, kQueue, command<write_text_file_with_dirs>},
-    {"write_binary_file", kSync, kQueue, command<write_binary_file>},
-    {"fs_read_file", kSync, kQueue, command<fs_read_file>},
-    {"fs_write_file", kSync, kQueue, command<fs_write_file>},
-    {"fs_append_file", kSync, kQueue, command<fs_append_file>},
-    {"fs_edit_block", kSync, kQueue, command<fs_edit_block>},
-    {"fs_delete_path", kSync, kQueue, command<fs_delete_path>},
-    {"fs_create_directory", kSync, kQueue, command<fs_create_directory>},
-    {"fs_move", kSync, kQueue, command<fs_move>},
-    {"fs_copy", kSync, kQueue, command<fs_copy>},
-    {"fs_get_info", kSync, kQueue, command<fs_get_info>},
-    {"fs_list_directory", kSync, kQueue, command<fs_list_directory>},
-    {"fs_search_files", kSync, kQueue, command<fs_search_files>},
-    {"fs_search_content", kSync, kQueue, command<fs_search_content>},
-    {"take_screenshot", kSync, kQueue, command<take_screenshot>},
-    {"update_tray_tooltip", kSync, kMain, command<update_tray_tooltip>},
-    {"store_credential", kSync, kQueue, command<store_credential>},
-    {"get_credential", kSync, kQueue, command<get_credential>},
-    {"delete_credential", kSync, kQueue, command<delete_credential>},
-    {"oidc_open_browser", kSync, kQueue, command<oidc_open_browser>},
-    {"open_external_url", kSync, kQueue, command<open_external_url>},
-    {"oidc_await_callback", kAsync, kWorker, command<oidc_await_callback>},
-    {"oidc_cancel_callback", kSync, kMain, command<oidc_cancel_callback>},
-    {"http_request", kAsync, kWorker, command<http_request>},
-    {"stream_chat_request", kAsync, kWorker, command<stream_chat_request>},
-    {"abort_chat_stream", kSync, kMain, command<abort_chat_stream>},
-    {"fetch_public_url", kAsync, kWorker, command<fetch_public_url>},
-    {"read_browser_bookmarks", kSync, kQueue, command<read_browser_bookmarks>},
+    {"read_file_content", kSync, kQueue, command<read_file_content>()},
+    {"read_file_bytes", kSync, kQueue, command<read_file_bytes>()},
+    {"read_text_file_for_chat", kSync, kQueue, command<read_text_file_for_chat>()},
+    {"write_text_file", kSync, kQueue, command<write_text_file>()},
+    {"write_text_file_with_dirs", kSync, kQueue, command<write_text_file_with_dirs>()},
+    {"write_binary_file", kSync, kQueue, command<write_binary_file>()},
+    {"fs_read_file", kSync, kQueue, command<fs_read_file>()},
+    {"fs_write_file", kSync, kQueue, command<fs_write_file>()},
+    {"fs_append_file", kSync, kQueue, command<fs_append_file>()},
+    {"fs_edit_block", kSync, kQueue, command<fs_edit_block>()},
+    {"fs_delete_path", kSync, kQueue, command<fs_delete_path>()},
+    {"fs_create_directory", kSync, kQueue, command<fs_create_directory>()},
+    {"fs_move", kSync, kQueue, command<fs_move>()},
+    {"fs_copy", kSync, kQueue, command<fs_copy>()},
+    {"fs_get_info", kSync, kQueue, command<fs_get_info>()},
+    {"fs_list_directory", kSync, kQueue, command<fs_list_directory>()},
+    {"fs_search_files", kSync, kQueue, command<fs_search_files>()},
+    {"fs_search_content", kSync, kQueue, command<fs_search_content>()},
+    {"take_screenshot", kSync, kQueue, command<take_screenshot>()},
+    {"update_tray_tooltip", kSync, kMain, command<update_tray_tooltip>()},
+    {"store_credential", kSync, kQueue, command<store_credential>()},
+    {"get_credential", kSync, kQueue, command<get_credential>()},
+    {"delete_credential", kSync, kQueue, command<delete_credential>()},
+    {"oidc_open_browser", kSync, kQueue, command<oidc_open_browser>()},
+    {"open_external_url", kSync, kQueue, command<open_external_url>()},
+    {"oidc_await_callback", kAsync, kWorker, command<oidc_await_callback>()},
+    {"oidc_cancel_callback", kSync, kMain, command<oidc_cancel_callback>()},
+    {"http_request", kAsync, kWorker, command<http_request>()},
+    {"stream_chat_request", kAsync, kWorker, command<stream_chat_request>()},
+    {"abort_chat_stream", kSync, kMain, command<abort_chat_stream>()},
+    {"fetch_public_url", kAsync, kWorker, command<fetch_public_url>()},
+    {"read_browser_bookmarks", kSync, kQueue, command<read_browser_bookmarks>()},
 }};
 
 // An escaped exception becomes the call's error text.
@@ -78,7 +78,7 @@ auto guarded(const CommandSpec& spec, F f) -> decltype(f()) {
 }
 
 Result<BoundCommand> read_command(const CommandSpec& spec, const nlohmann::json& args) {
-  return guarded(spec, [&] { return spec.read(ArgReader(spec.name, args)); });
+  return guarded(spec, [&] { return spec.command.read(ArgReader(spec.name, args)); });
 }
 
 void answer(webhost::Responder& responder, Result<std::string> result) {
@@ -104,6 +104,12 @@ webhost::SerialQueue& window_queue(const std::string& label) {
 }  // namespace
 
 std::span<const CommandSpec> command_table() { return kCommands; }
+
+bool reads_byte_list(std::string_view cmd, std::string_view key) {
+  for (const auto& c : kCommands)
+    if (c.name == cmd) return c.command.byte_list(key);
+  return false;
+}
 
 bool dispatch_command(webhost::Call& call, AppHandle& app) {
   const CommandSpec* spec = nullptr;

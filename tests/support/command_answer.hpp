@@ -48,7 +48,7 @@ inline DispatchAnswer dispatch_and_wait(const std::string& cmd, nlohmann::json a
 inline DispatchAnswer run_inline(const std::string& cmd, const nlohmann::json& args, AppHandle& app) {
   for (const auto& spec : command_table()) {
     if (spec.name != cmd) continue;
-    auto bound = spec.read(ArgReader(spec.name, args));
+    auto bound = spec.command.read(ArgReader(spec.name, args));
     auto result = bound ? (*bound)(app) : Result<std::string>(std::move(bound).take_error());
     return {true, true, result.ok(), result ? *result : result.error().text};
   }

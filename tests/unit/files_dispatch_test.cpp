@@ -6,7 +6,9 @@
 #include "command_answer.hpp"
 #include "files_fixture.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/files/size_limits.hpp"
 #include "no_app.hpp"
+#include "webhost/core/message_json.hpp"
 
 namespace ovd {
 namespace {
@@ -127,6 +129,95 @@ TEST_F(FileDispatch, answers_are_json_values) {
   const auto bytes = call("read_file_bytes", {{"path", "missing.pdf"}});
   EXPECT_FALSE(bytes.ok);
   EXPECT_EQ(bytes.text, "Cannot resolve path missing.pdf: No such file or directory");
+}
+
+// A call as its message text arrives: read by the message reader with the
+// table's byte-list fields, as the web view and the harness read it.
+class MessageDispatch : public FileDispatch {
+ protected:
+  testing::DispatchAnswer send(const std::string& text) {
+    auto message = webhost::parse_message(text, reads_byte_list);
+    if (!message.is_object() || !message.contains("args")) return {};
+    return call(message["cmd"].get<std::string>(), std::move(message["args"]));
+  }
+  std::string binary(const std::string& path, const std::string& list) {
+    return R"({"cmd":"write_binary_file","args":{"path":)" + nlohmann::json(at(path)).dump() + R"(,"contents":)" +
+           list + "}}";
+  }
+};
+
+TEST_F(MessageDispatch, only_byte_list_arguments_of_the_table_are_byte_lists) {
+  EXPECT_TRUE(reads_byte_list("write_binary_file", "contents"));
+  for (const auto& spec : command_table())
+    for (const char* key : {"path", "contents", "text", "values", "src", "dst"})
+      EXPECT_EQ(reads_byte_list(spec.name, key),
+                spec.name == "write_binary_file" && std::string_view(key) == "contents")
+          << spec.name << " " << key;
+  EXPECT_FALSE(reads_byte_list("nope", "contents"));
+}
+
+TEST_F(MessageDispatch, byte_lists_in_the_message_write_their_bytes_or_keep_their_refusals) {
+  struct Case {
+    const char* list;
+    const char* error;  // nullptr: written
+    std::string bytes;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"[37,80,68,70]", nullptr, "%PDF"},
+      {"[]", nullptr, ""},
+      {"[ 0 , 1 ,\n255 ]", nullptr, "\x00\x01\xFF"s},
+      {"[1,256]", "invalid args `contents` for command `write_binary_file`: invalid value: integer `256`, expected u8",
+       ""},
+      {"[300]", "invalid args `contents` for command `write_binary_file`: invalid value: integer `300`, expected u8",
+       ""},
+      {"[-1]", "invalid args `contents` for command `write_binary_file`: invalid value: integer `-1`, expected u8", ""},
+      {"[1.5]",
+       "invalid args `contents` for command `write_binary_file`: invalid type: floating point `1.5`, expected u8", ""},
+      {"[1e2]",
+       "invalid args `contents` for command `write_binary_file`: invalid type: floating point `100.0`, expected u8",
+       ""},
+      {R"(["1"])", "invalid args `contents` for command `write_binary_file`: invalid type: string \"1\", expected u8",
+       ""},
+      {"[null]", "invalid args `contents` for command `write_binary_file`: invalid type: null, expected u8", ""},
+      {"[[1]]", "invalid args `contents` for command `write_binary_file`: invalid type: sequence, expected u8", ""},
+      {R"("%PDF")",
+       "invalid args `contents` for command `write_binary_file`: invalid type: string \"%PDF\", expected a sequence",
+       ""},
+      {"null", "invalid args `contents` for command `write_binary_file`: invalid type: null, expected a sequence", ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string name = "out" + std::to_string(n++) + ".pdf";
+    const auto a = send(binary(name, c.list));
+    ASSERT_TRUE(a.handled) << c.list;
+    if (!c.error) {
+      EXPECT_TRUE(a.ok) << c.list << ": " << a.text;
+      EXPECT_EQ(a.text, "null");
+      EXPECT_EQ(get(at(name)), c.bytes) << c.list;
+    } else {
+      EXPECT_FALSE(a.ok) << c.list;
+      EXPECT_EQ(a.text, c.error) << c.list;
+      EXPECT_FALSE(exists(at(name))) << c.list;
+    }
+  }
+  const auto missing = send(R"({"cmd":"write_binary_file","args":{"path":"x.pdf"}})");
+  EXPECT_EQ(missing.text,
+            "invalid args `contents` for command `write_binary_file`: command write_binary_file missing required key "
+            "contents");
+}
+
+TEST_F(MessageDispatch, the_write_limit_holds_for_byte_lists_read_as_bytes) {
+  const auto list = [](std::size_t count) {
+    std::string text = "[";
+    text.reserve(2 * count + 1);
+    for (std::size_t i = 0; i < count; ++i) text += i ? ",7" : "7";
+    return text + "]";
+  };
+  const auto over = send(binary("over.pdf", list(files::kWriteLimit + 1)));
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(over.text, "File too large (52428801 bytes, limit 52428800)");
+  EXPECT_FALSE(exists(at("over.pdf")));
 }
 
 }  // namespace

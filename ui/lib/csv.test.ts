@@ -33,6 +33,15 @@ describe('lines', () => {
     expect(buildCsv(['a', 'b'], [])).toBe('a,b');
   });
 
+  it('writes every line, in order, however many rows and repeated or distinct quoted texts there are', () => {
+    // Past the blocks the lines are joined in (1,024) and the quoted texts kept (1,024).
+    for (const count of [1023, 1024, 1025, 2048, 3001]) {
+      const rows = Array.from({ length: count }, (_, i) => [i, quoted(i % 3 === 0 ? `m "${i % 7}"` : `t${i}`), `b${i % 5}`]);
+      const expected = ['n,q,b', ...rows.map(([n, q, b]) => `${n as number},"${(q as { quoted: string }).quoted.replace(/"/g, '""')}",${b as string}`)];
+      expect(buildCsv(['n', 'q', 'b'], rows)).toBe(expected.join('\n'));
+    }
+  });
+
   it('reads back field for field in a strict reader, whatever the texts hold', () => {
     const nasty = ['comma, here', 'quote " here', 'line\nfeed', 'cr\r\nlf', '', '=1+1', 'ø æ å €'];
     const text = buildCsv(['text', 'bare', 'n'], nasty.map((s, i) => [quoted(s), s, i / 3]));

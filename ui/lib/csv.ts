@@ -62,18 +62,19 @@ export function positionalDecimal(text: string): string {
   return sign + out;
 }
 
-function field(cell: CsvCell): string {
-  if (typeof cell === 'string') return needsQuotes.test(cell) ? quote(cell) : cell;
-  if (typeof cell === 'number') return plainDecimal(cell);
-  return quote(cell.quoted);
-}
+/** Texts quoted in one export, kept so that a repeated one (a model's name) is quoted once. */
+const QUOTED_KEPT = 1024;
+
+/** Lines joined into one block before the blocks are joined: a few blocks of lines instead of one text per line live at once. */
+const LINES_PER_BLOCK = 1024;
 
 /**
  * The header (names written bare) and one line per row: the row's cells, or
  * the cells `cellsOf` gives for it. A large export passes its records with
  * `cellsOf`, so that each row's cells are made, written and dropped in turn:
  * all the rows' cells held at once cost more in garbage collection than the
- * writing itself.
+ * writing itself. For the same reason the lines are joined a block at a
+ * time, so that no more than a block of line texts outlives its writing.
  */
 export function buildCsv(header: readonly string[], rows: readonly (readonly CsvCell[])[]): string;
 export function buildCsv<Row>(header: readonly string[], rows: readonly Row[], cellsOf: (row: Row) => readonly CsvCell[]): string;
@@ -82,15 +83,33 @@ export function buildCsv<Row>(
   rows: readonly Row[],
   cellsOf: (row: Row) => readonly CsvCell[] = (row) => row as readonly CsvCell[],
 ): string {
-  // One array of fields reused for every line.
+  const quotedTexts = new Map<string, string>();
+  const field = (cell: CsvCell): string => {
+    if (typeof cell === 'string') return needsQuotes.test(cell) ? quote(cell) : cell;
+    if (typeof cell === 'number') return plainDecimal(cell);
+    let text = quotedTexts.get(cell.quoted);
+    if (text === undefined) {
+      text = quote(cell.quoted);
+      if (quotedTexts.size < QUOTED_KEPT) quotedTexts.set(cell.quoted, text);
+    }
+    return text;
+  };
+  // One array of fields reused for every line, one of lines for every block.
   const fields: string[] = [];
   const line = (cells: readonly CsvCell[]): string => {
     fields.length = cells.length;
     for (let j = 0; j < cells.length; j++) fields[j] = field(cells[j]!);
     return fields.join(',');
   };
-  const lines = new Array<string>(rows.length + 1);
-  lines[0] = line(header);
-  for (let i = 0; i < rows.length; i++) lines[i + 1] = line(cellsOf(rows[i]!));
-  return lines.join('\n');
+  const blocks = [line(header)];
+  const block: string[] = [];
+  for (let i = 0; i < rows.length; i++) {
+    block.push(line(cellsOf(rows[i]!)));
+    if (block.length === LINES_PER_BLOCK) {
+      blocks.push(block.join('\n'));
+      block.length = 0;
+    }
+  }
+  if (block.length > 0) blocks.push(block.join('\n'));
+  return blocks.join('\n');
 }

@@ -12,6 +12,7 @@
 
 #include "webhost/core/call.hpp"
 #include "webhost/core/capability.hpp"
+#include "webhost/core/message_json.hpp"
 
 namespace ovd::webhost {
 
@@ -32,6 +33,12 @@ class Router {
   void add(std::string name, Handler handler) { handlers_[std::move(name)] = std::move(handler); }
   void set_app_handler(AppHandler handler) { app_handler_ = std::move(handler); }
 
+  // Which arguments the application's commands read as byte lists: what
+  // the windows and the harness give parse_message for the messages they
+  // route here. None until set.
+  void set_byte_list_fields(ByteListFields fields) { byte_list_fields_ = std::move(fields); }
+  const ByteListFields& byte_list_fields() const { return byte_list_fields_; }
+
   // Answers every call exactly once (here or through the handler it
   // reaches). Arguments nested deeper than kMaxJsonDepth (json_text.hpp)
   // are refused first, with too_deep_text.
@@ -45,6 +52,7 @@ class Router {
   Capability capability_;
   std::map<std::string, Handler, std::less<>> handlers_;
   AppHandler app_handler_;
+  ByteListFields byte_list_fields_;
 };
 
 // The text for a name that no handler serves.

@@ -14,6 +14,7 @@
 #include "webhost/core/events.hpp"
 #include "webhost/core/json_text.hpp"
 #include "webhost/core/main_thread.hpp"
+#include "webhost/core/message_json.hpp"
 #include "webhost/gtk/application.hpp"
 #include "webhost/gtk/gtk_ptr.hpp"
 
@@ -286,9 +287,10 @@ gboolean WebWindow::on_ipc(WebKitUserContentManager*, JSCValue* value, WebKitScr
   // The page sends its message as JSON text: WebKit copies a text between
   // its processes in one piece, a value element by element (a megabyte as a
   // list of byte numbers takes seconds). A message sent as a value is read
-  // through its JSON text.
+  // through its JSON text. The byte lists of the commands that take one are
+  // read as bytes, not as a JSON value per byte (message_json.hpp).
   if (GCharPtr json{jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0)}) {
-    message = nlohmann::json::parse(json.get(), nullptr, false);
+    message = parse_message(json.get(), w->app_.router().byte_list_fields());
   }
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
     webkit_script_message_reply_return_error_message(reply, kBadMessageText);

@@ -57,16 +57,57 @@ function webViewTransport(): Transport | null {
   };
 }
 
+/** Each byte value's decimal digits: DIGITS[4 b] is their count, the next three their character codes. */
+const DIGITS = (() => {
+  const table = new Uint8Array(256 * 4);
+  for (let b = 0; b < 256; b++) {
+    const text = String(b);
+    table[b * 4] = text.length;
+    for (let k = 0; k < text.length; k++) table[b * 4 + 1 + k] = text.charCodeAt(k);
+  }
+  return table;
+})();
+const COMMA = 44;
+let asciiDecoder: TextDecoder | null = null;
+
+/**
+ * The text `bytes.join(',')`, the byte values in decimal with commas
+ * between, written as ASCII codes from a table and decoded in one piece:
+ * for a megabyte a fraction of the array's own join, which makes a text
+ * of each number first.
+ */
+export function byteListText(bytes: Uint8Array): string {
+  const n = bytes.length;
+  if (n === 0) return '';
+  let length = n - 1;
+  for (let i = 0; i < n; i++) length += DIGITS[bytes[i]! * 4]!;
+  const out = new Uint8Array(length);
+  let o = 0;
+  for (let i = 0; i < n; i++) {
+    const d = bytes[i]! * 4;
+    const count = DIGITS[d]!;
+    out[o] = DIGITS[d + 1]!;
+    if (count > 1) {
+      out[o + 1] = DIGITS[d + 2]!;
+      if (count > 2) out[o + 2] = DIGITS[d + 3]!;
+    }
+    o += count;
+    if (o < length) out[o++] = COMMA;
+  }
+  asciiDecoder ??= new TextDecoder();
+  return asciiDecoder.decode(out);
+}
+
 /**
  * The JSON text of a command's arguments. A Uint8Array member is written as
- * the list of its byte values, by the array's own join: for a megabyte far
- * cheaper than a list of numbers made and written one by one.
+ * the list of its byte values (`byteListText`): for a megabyte far cheaper
+ * than a list of numbers made and written one by one.
  */
 export function argsJson(args: Record<string, unknown>): string {
   const plain: Record<string, unknown> = {};
   const byteLists: string[] = [];
   for (const [key, value] of Object.entries(args)) {
-    if (value instanceof Uint8Array) byteLists.push(`${JSON.stringify(key)}:[${value.join(',')}]`);
+    if (value instanceof Uint8Array) byteLists.push(`${JSON.stringify(key)}:[${byteListText(value)}]`);
     else plain[key] = value;
   }
   const text = JSON.stringify(plain);

@@ -8,15 +8,11 @@ import { useTranslation } from '../../i18n/useTranslation';
 import { EXPORT_KINDS } from '../../lib/exportFile';
 import { buildKlimaReportPdf, formatScaledValue, KLIMA_PERIOD_KEYS, klimaBreakdown, klimaSummary } from '../../lib/reports/klimaReport';
 import type { ReportPeriod } from '../../lib/reports/period';
-import { ErrorBox } from '../shared/ErrorBox';
 import { ViewPage } from '../shared/ViewPage';
 import { ViewSpinner } from '../shared/ViewSpinner';
-import { REPORT_PERIODS } from './reportPeriods';
-import { ReportButton } from './ReportButton';
-import { ReportPeriodSelect } from './ReportPeriodSelect';
+import { PeriodReportToolbar } from './PeriodReportToolbar';
 import { ReportSection } from './ReportSection';
 import { DataTable } from '../shared/DataTable';
-import { SavedBox } from './SavedBox';
 import { TotalStatCard } from './TotalStatCard';
 
 /** The breakdown's two columns: the label, then the value and unit. */
@@ -39,23 +35,16 @@ export function KlimaReportView() {
 
   return (
     <ViewPage testId="klima-report" title={t('reports.klima.viewTitle')} intro={t('reports.klima.description')}>
-      <div className="flex flex-wrap items-center justify-between gap-3">
-        <ReportPeriodSelect
-          label={t('reports.klima.period')}
-          options={REPORT_PERIODS.map((p) => ({ value: p, label: t(KLIMA_PERIOD_KEYS[p]) }))}
-          value={period}
-          onChange={setPeriod}
-        />
-        <ReportButton
-          label={t('reports.klima.generatePdf')}
-          busyLabel={t('reports.klima.generating')}
-          busy={save.busy}
-          disabled={save.busy || !snapshot}
-          onClick={generate}
-        />
-      </div>
-      <ErrorBox text={save.error || error} />
-      <SavedBox label={t('reports.klima.savedTo')} path={save.savedPath} />
+      <PeriodReportToolbar
+        periodLabel={t('reports.klima.period')}
+        periodKeys={KLIMA_PERIOD_KEYS}
+        period={period}
+        onPeriodChange={setPeriod}
+        save={save}
+        ready={!!snapshot}
+        onGenerate={generate}
+        loadError={error}
+      />
       {snapshot && summary && (
         <>
           <ReportSection title={t('reports.klima.summary')} testId="klima-summary">

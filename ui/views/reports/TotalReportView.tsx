@@ -11,15 +11,11 @@ import { EXPORT_KINDS } from '../../lib/exportFile';
 import { formatInteger } from '../../lib/format';
 import type { ReportPeriod } from '../../lib/reports/period';
 import { buildTotalReportPdf, formatSavingsPct, TOTAL_PERIOD_KEYS, usageDays, usageSummary } from '../../lib/reports/totalReport';
-import { ErrorBox } from '../shared/ErrorBox';
 import { ViewPage } from '../shared/ViewPage';
 import { ViewSpinner } from '../shared/ViewSpinner';
-import { REPORT_PERIODS } from './reportPeriods';
-import { ReportButton } from './ReportButton';
-import { ReportPeriodSelect } from './ReportPeriodSelect';
+import { PeriodReportToolbar } from './PeriodReportToolbar';
 import { ReportSection } from './ReportSection';
 import { DataTable } from '../shared/DataTable';
-import { SavedBox } from './SavedBox';
 import { TotalStatCard } from './TotalStatCard';
 
 export function TotalReportView() {
@@ -42,23 +38,16 @@ export function TotalReportView() {
 
   return (
     <ViewPage testId="total-report" title={t('reports.total.viewTitle')} intro={t('reports.total.description')}>
-      <div className="flex flex-wrap items-center justify-between gap-3">
-        <ReportPeriodSelect
-          label={t('reports.total.period')}
-          options={REPORT_PERIODS.map((p) => ({ value: p, label: t(TOTAL_PERIOD_KEYS[p]) }))}
-          value={period}
-          onChange={setPeriod}
-        />
-        <ReportButton
-          label={t('reports.klima.generatePdf')}
-          busyLabel={t('reports.klima.generating')}
-          busy={save.busy}
-          disabled={save.busy || !snapshot}
-          onClick={generate}
-        />
-      </div>
-      <ErrorBox text={save.error || error} />
-      <SavedBox label={t('reports.klima.savedTo')} path={save.savedPath} />
+      <PeriodReportToolbar
+        periodLabel={t('reports.total.period')}
+        periodKeys={TOTAL_PERIOD_KEYS}
+        period={period}
+        onPeriodChange={setPeriod}
+        save={save}
+        ready={!!snapshot}
+        onGenerate={generate}
+        loadError={error}
+      />
       {s && (
         <>
           <ReportSection title={t('reports.total.summary')} testId="total-summary">

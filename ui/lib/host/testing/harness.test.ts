@@ -3,7 +3,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { argsJson, setTransport } from '../channel';
+import { argsJson, byteListText, setTransport } from '../channel';
 import { HOST_COMMAND_NAMES, invoke } from '../commands';
 import { emit, emitTo, listen } from '../events';
 import { Database } from '../sql';
@@ -107,6 +107,21 @@ describe('host harness', () => {
   ])('writes the arguments %o as %s', (args, text) => {
     expect(argsJson(args)).toBe(text);
     expect(JSON.parse(argsJson(args))).toEqual(JSON.parse(JSON.stringify(args, (_k, v: unknown) => (v instanceof Uint8Array ? [...v] : v))));
+  });
+
+  const everyByte = Uint8Array.from({ length: 256 }, (_, i) => i);
+  it.each([
+    ['no byte', new Uint8Array(0)],
+    ['one digit', new Uint8Array([0])],
+    ['two digits', new Uint8Array([10])],
+    ['three digits', new Uint8Array([255])],
+    ['each width in turn', new Uint8Array([9, 10, 99, 100, 0, 255, 1])],
+    ['every byte value', everyByte],
+    ['every byte value backwards', everyByte.slice().reverse()],
+    ['a view inside a larger buffer', new Uint8Array(everyByte.buffer, 100, 20)],
+    ['a megabyte', Uint8Array.from({ length: 1 << 20 }, (_, i) => (i * 131) & 255)],
+  ])('writes the byte list of %s as the array join does', (_name, bytes) => {
+    expect(byteListText(bytes)).toBe(bytes.join(','));
   });
 
   it('writes the bytes of a Uint8Array through write_binary_file', async () => {
