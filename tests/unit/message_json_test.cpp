@@ -132,8 +132,8 @@ TEST(MessageJson, every_other_message_is_the_library_parse) {
       "{\"cmd\":\"write_binary_file\",\"args\":{\"path\":\"\x01\",\"contents\":[1,2]}}",
       "{\"cmd\":\"write_binary_file\",\"args\":{\"path\":\"\xC3\",\"contents\":[1,2]}}",
       "{\"cmd\":\"write_binary_file\",\"args\":{\"path\":\"a\",\"contents\":\xEF\xBB\xBF[1,2]}}",
-      "{\"cmd\":\"write_binary_file\",\"args\":{\"path\":\"a\",\"x\":\xEF\xBB\xBF"
-      "1,\"contents\":[1,2]}}",
+      // The digit 1 as \x31: a plain 1 would extend the escape before it.
+      "{\"cmd\":\"write_binary_file\",\"args\":{\"path\":\"a\",\"x\":\xEF\xBB\xBF\x31,\"contents\":[1,2]}}",
       "\xEF\xBB\xBF{\"cmd\":\"write_binary_file\",\"args\":{\"path\":\"a\",\"contents\":[1,2]}}",
       R"({"cmd":"write_binary_file","args":{"path":"a.pdf","contents":[1,2])",
       R"({"cmd":"write_binary_file","args":{"path":"a.pdf","contents":[1,2)",
