@@ -1,5 +1,12 @@
 #include "app/run.hpp"
 
+#ifdef OVD_TEST_HOOKS
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +65,39 @@ webhost::ApplicationConfig application_config(const AppContext& ctx) {
 }
 
 #ifdef OVD_TEST_HOOKS
+// The test build says how it ended, on standard error, which the end-to-end
+// suite prints when it loses a program's session: a fault with the stack
+// that took it (addresses of this binary's own functions resolve with
+// addr2line), or the main loop's end once no window is left.
+void write_text(const char* text) {
+  std::size_t n = std::strlen(text);
+  while (n > 0) {
+    const ssize_t w = ::write(STDERR_FILENO, text, n);
+    if (w <= 0) return;
+    text += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+void report_fault(int signal_number) {
+  char digits[12] = {};
+  int i = sizeof digits - 1;
+  for (int v = signal_number; v > 0 && i > 0; v /= 10) digits[--i] = static_cast<char>('0' + v % 10);
+  write_text("orva-vendrel: ended by signal ");
+  write_text(digits + i);
+  write_text("; its stack:\n");
+  void* frames[64];
+  backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void report_faults() {
+  void* warm[1];
+  (void)backtrace(warm, 1);  // loads the unwinder now, not inside the handler
+  for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) std::signal(s, report_fault);
+}
+
 webhost::TestHooks test_hooks(int argc, char** argv) {
   webhost::TestHooks hooks;
   for (int i = 1; i < argc; ++i)
@@ -98,6 +138,9 @@ Result<void> setup_app(webhost::Application& app) {
 }
 
 int run(int argc, char** argv) {
+#ifdef OVD_TEST_HOOKS
+  report_faults();
+#endif
   webhost::mark_main_thread();
   if (auto r = webhost::init_toolkit(&argc, &argv); !r) fatal("running the application failed: " + r.error().text);
 
@@ -116,6 +159,9 @@ int run(int argc, char** argv) {
   (*app)->set_test_hooks(test_hooks(argc, argv));
 #endif
   if (auto r = (*app)->run(); !r) fatal("Failed to setup app: " + r.error().text);
+#ifdef OVD_TEST_HOOKS
+  write_text("orva-vendrel: no window left; the program ends\n");
+#endif
   return 0;
 }
 
