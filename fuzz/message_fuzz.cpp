@@ -9,45 +9,18 @@
 #include <cstdint>
 
 #include "fuzz_input.hpp"
+#include "json_same.hpp"
 #include "webhost/core/json_text.hpp"
 #include "webhost/core/message_json.hpp"
 
 namespace {
 
 using nlohmann::json;
-
-// The same kinds and values all the way down; a binary value of `a` stands
-// for the library's list of its bytes in `b` when lifted is true.
-bool same(const json& a, const json& b, bool lifted) {
-  if (lifted && a.is_binary()) {
-    if (!b.is_array() || a.get_binary().size() != b.size()) return false;
-    for (std::size_t i = 0; i < b.size(); ++i)
-      if (!b[i].is_number_unsigned() || b[i].get<std::uint64_t>() != a.get_binary()[i]) return false;
-    return true;
-  }
-  if (a.type() != b.type()) return false;
-  if (a.is_discarded()) return true;
-  if (a.is_object()) {
-    if (a.size() != b.size()) return false;
-    for (auto it = a.begin(); it != a.end(); ++it) {
-      auto other = b.find(it.key());
-      if (other == b.end() || !same(*it, *other, false)) return false;
-    }
-    return true;
-  }
-  if (a.is_array()) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (!same(a[i], b[i], false)) return false;
-    return true;
-  }
-  if (a.is_number_float()) return a.dump() == b.dump();  // NaN never parses; -0.0 and 0.0 differ
-  return a == b;
-}
+using ovd::testing::same_json;
 
 // Binary values only where allowed: members of the top-level "args".
 bool same_message(const json& got, const json& library) {
-  if (!got.is_object() || !library.is_object()) return same(got, library, false);
+  if (!got.is_object() || !library.is_object()) return same_json(got, library, false);
   if (got.size() != library.size()) return false;
   for (auto it = got.begin(); it != got.end(); ++it) {
     auto other = library.find(it.key());
@@ -56,9 +29,9 @@ bool same_message(const json& got, const json& library) {
       if (it->size() != other->size()) return false;
       for (auto m = it->begin(); m != it->end(); ++m) {
         auto o = other->find(m.key());
-        if (o == other->end() || !same(*m, *o, true)) return false;
+        if (o == other->end() || !same_json(*m, *o, true)) return false;
       }
-    } else if (!same(*it, *other, false)) {
+    } else if (!same_json(*it, *other, false)) {
       return false;
     }
   }
@@ -75,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!library.is_discarded() && ovd::webhost::nested_deeper_than(library, ovd::webhost::kMaxJsonDepth)) return 0;
   const auto never = [](std::string_view, std::string_view) { return false; };
   const auto always = [](std::string_view, std::string_view) { return true; };
-  if (!same(ovd::webhost::parse_message(text, never), library, false))
+  if (!same_json(ovd::webhost::parse_message(text, never), library, false))
     ovd::fuzz::broken("without byte lists the message is the library's parse");
   const json lifted = ovd::webhost::parse_message(text, always);
   if (lifted.is_discarded() != library.is_discarded())

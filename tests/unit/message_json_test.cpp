@@ -9,38 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "json_same.hpp"
+
 namespace ovd::webhost {
 namespace {
 
 using nlohmann::json;
+using ovd::testing::same_json;
 
 const ByteListFields kBytes = [](std::string_view cmd, std::string_view key) {
   return cmd == "write_binary_file" && key == "contents";
 };
 
 json library(std::string_view text) { return json::parse(text, nullptr, false); }
-
-// The same kinds and values all the way down (the library's == takes 1 and
-// 1u, or 1 and 1.0, as equal; the argument reader does not).
-bool same(const json& a, const json& b) {
-  if (a.type() != b.type()) return false;
-  if (a.is_discarded()) return true;
-  if (a.is_object()) {
-    if (a.size() != b.size()) return false;
-    for (auto it = a.begin(); it != a.end(); ++it) {
-      auto other = b.find(it.key());
-      if (other == b.end() || !same(*it, *other)) return false;
-    }
-    return true;
-  }
-  if (a.is_array()) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (!same(a[i], b[i])) return false;
-    return true;
-  }
-  return a == b;
-}
 
 std::vector<std::uint8_t> bytes_at_contents(const json& message) {
   const auto& v = message.at("args").at("contents");
@@ -80,7 +61,7 @@ TEST(MessageJson, plain_byte_lists_of_byte_list_arguments_are_bytes) {
     json expected = library(c.text);
     json got = message;
     got["args"]["contents"] = expected["args"]["contents"];
-    EXPECT_TRUE(same(got, expected)) << c.text;
+    EXPECT_TRUE(same_json(got, expected)) << c.text;
   }
 }
 
@@ -146,14 +127,15 @@ TEST(MessageJson, every_other_message_is_the_library_parse) {
   };
   for (const char* text : cases) {
     const json got = parse_message(text, kBytes);
-    EXPECT_TRUE(same(got, library(text))) << text << "\n  read " << (got.is_discarded() ? "discarded" : got.dump());
+    EXPECT_TRUE(same_json(got, library(text)))
+        << text << "\n  read " << (got.is_discarded() ? "discarded" : got.dump());
   }
 }
 
 TEST(MessageJson, without_byte_list_fields_it_is_the_library_parse) {
   const char* text = R"({"cmd":"write_binary_file","args":{"path":"a.pdf","contents":[1,2]}})";
-  EXPECT_TRUE(same(parse_message(text, nullptr), library(text)));
-  EXPECT_TRUE(same(parse_message(text, [](std::string_view, std::string_view) { return false; }), library(text)));
+  EXPECT_TRUE(same_json(parse_message(text, nullptr), library(text)));
+  EXPECT_TRUE(same_json(parse_message(text, [](std::string_view, std::string_view) { return false; }), library(text)));
 }
 
 TEST(MessageJson, a_megabyte_of_bytes_reads_back_byte_for_byte) {
