@@ -165,6 +165,21 @@ describe('with a month of usage', () => {
   });
 });
 
+describe('the first load', () => {
+  it('keeps the spinner until the transactions have come too, even when the snapshot comes first', async () => {
+    // The transactions' own request (the first ten of the month) answers late and fails.
+    await host.standin.script(HISTORY, { when: { query: { limit: '10' } }, delay_ms: 1500, status: 500 });
+    renderAt('/dashboard', <DashboardView />);
+    await waitFor(async () => expect((await host.standin.requests(HISTORY)).length).toBeGreaterThanOrEqual(2), { timeout: 10_000 });
+    // The snapshot's parts answer at once; its view must not claim there are no transactions meanwhile.
+    await act(() => new Promise((r) => setTimeout(r, 700)));
+    expect(screen.getByTestId('dashboard-loading')).toBeInTheDocument();
+    expect(screen.queryByText(/No transactions yet/)).toBeNull();
+    await screen.findByTestId('dashboard-view', {}, { timeout: 10_000 });
+    expect(screen.getByTestId('transactions-section')).toHaveTextContent('Could not fetch the transactions');
+  });
+});
+
 describe('a dead account server', () => {
   it('still draws a complete dashboard of zeros and defaults', async () => {
     const paths = ['/api/usage/history', '/api/me/plan', '/api/me/employees', '/api/me/api-keys-summary', '/api/me/provider-keys'];

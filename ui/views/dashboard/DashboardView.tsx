@@ -104,7 +104,10 @@ export function DashboardView() {
   useSyncFrequencyRefresh(syncFrequency, refresh);
   useManualRefreshListener(refresh);
 
-  if (loading && !snapshot) {
+  // The view opens with no snapshot, so the spinner stays until both first
+  // loads have ended: a snapshot that arrives first must not show the
+  // transactions' empty state while they are still on their way.
+  if (loading) {
     return (
       <div data-testid="dashboard-loading" className="flex h-full items-center justify-center">
         <Loader2 size={28} aria-label={t('common.loading')} className="animate-spin text-orva-accent" />
