@@ -14,6 +14,7 @@
 #include "lib/commands/file_args.hpp"
 #include "lib/commands/http.hpp"
 #include "lib/commands/signin.hpp"
+#include "lib/dispatch.hpp"
 #include "webhost/core/json_text.hpp"
 #include "webhost/core/message_json.hpp"
 
@@ -27,10 +28,12 @@ void read(const nlohmann::json& args) {
 }
 
 // The byte-list reader gives the same record or the same error whether its
-// list came as the library's numbers or as the message reader's bytes.
+// list came as the library's numbers or as the message reader's bytes. The
+// reader lifts what the command table says the command reads as bytes, and
+// nothing else: another key lifted would only read as another type.
 void read_bytes_alike(const nlohmann::json& args, std::string_view text) {
   const std::string message = R"({"cmd":"write_binary_file","args":)" + std::string(text) + "}";
-  const auto lifted = ovd::webhost::parse_message(message, [](std::string_view, std::string_view) { return true; });
+  const auto lifted = ovd::webhost::parse_message(message, ovd::reads_byte_list);
   if (!lifted.is_object() || !lifted.contains("args")) return;
   const auto a = ovd::read_args<ovd::commands::PathBytesArgs>(ovd::ArgReader("cmd", args));
   const auto b = ovd::read_args<ovd::commands::PathBytesArgs>(ovd::ArgReader("cmd", lifted["args"]));
