@@ -8,9 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.hpp"
+
 namespace ovd::webhost {
 namespace {
 
+using ascii::is_digit;
 using nlohmann::json;
 
 // How it stays the library's parse: the text is cut into the top-level
@@ -35,7 +38,6 @@ json library_parse(std::string_view text) { return json::parse(text, nullptr, fa
 json discarded() { return json(json::value_t::discarded); }
 
 constexpr bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // The characters a JSON value can start with.
 constexpr bool starts_value(char c) {
   return c == '"' || c == '{' || c == '[' || c == '-' || is_digit(c) || c == 't' || c == 'f' || c == 'n';
