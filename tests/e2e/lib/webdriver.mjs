@@ -36,6 +36,8 @@ export async function waitFor(fn, { timeout = 20000, interval = 100, what = 'con
       last = await fn();
       if (last) return last;
     } catch (e) {
+      // A lost session never comes back: waiting on would only hide it.
+      if (e instanceof WebDriverError && e.error === 'invalid session id') throw e;
       last = e;
     }
     if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last})`);
@@ -110,12 +112,28 @@ export class Driver {
   }
 
   async newSession() {
+    return new Session(this, await this.createSessionId());
+  }
+
+  async createSessionId() {
     const v = await this.request('POST', '/session', {
       capabilities: {
         alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } },
       },
     });
-    return new Session(this, v.sessionId);
+    return v.sessionId;
+  }
+
+  /** Ends the programs this driver started, by their ids, and waits for them. */
+  async endPrograms() {
+    for (const pid of this.programPids()) {
+      try {
+        process.kill(pid, 'SIGTERM');
+      } catch {
+        // already gone
+      }
+    }
+    await waitFor(() => this.programPids().length === 0, { what: 'the program to end' }).catch(() => undefined);
   }
 
   /** Process ids of the program started by this driver (its direct children). */
@@ -153,14 +171,7 @@ export class Driver {
   async stop() {
     // The program may outlive its session (a hidden window keeps it running);
     // it holds the driver's output pipes, so end it first, by its id.
-    for (const pid of this.programPids()) {
-      try {
-        process.kill(pid, 'SIGTERM');
-      } catch {
-        // already gone
-      }
-    }
-    await waitFor(() => this.programPids().length === 0, { what: 'the program to end' }).catch(() => undefined);
+    await this.endPrograms();
     this.proc.kill('SIGTERM');
     await new Promise((res) => (this.proc.exitCode !== null ? res() : this.proc.once('exit', res)));
     if (!this.keepHome) rmSync(this.home, { recursive: true, force: true });
@@ -171,9 +182,14 @@ export class Session {
   constructor(driver, id) {
     this.driver = driver;
     this.id = id;
+    // Until the test has done more than look for elements, a lost session
+    // can be replaced by a fresh start without changing what the test sees.
+    this.untouched = true;
+    this.renewed = false;
   }
 
   cmd(method, path, body) {
+    if (path !== '/element') this.untouched = false;
     return this.driver.request(method, `/session/${this.id}${path}`, body);
   }
 
@@ -302,11 +318,28 @@ export class Session {
     return Object.values(v)[0];
   }
 
+  /**
+   * Waits for an element by its test id. Under load WebKitWebDriver now and
+   * then drops a session at start-up while the program runs on with its first
+   * view drawn; a session lost before the test did anything but wait is
+   * started again, once, and said on standard error.
+   */
   async waitForTestId(testId, timeout = 30000) {
+    const what = `[data-testid="${testId}"]`;
     try {
-      return await waitFor(() => this.find(testId), { timeout, what: `[data-testid="${testId}"]` });
+      return await waitFor(() => this.find(testId), { timeout, what });
     } catch (e) {
-      throw this.driver.explainLostSession(e);
+      const lost = String(e?.message).includes('invalid session id');
+      if (!lost || !this.untouched || this.renewed) throw this.driver.explainLostSession(e);
+      process.stderr.write(`${this.driver.explainLostSession(e).message}\nthe session was lost before the first view: starting the program again\n`);
+      this.renewed = true;
+      await this.driver.endPrograms();
+      this.id = await this.driver.createSessionId();
+      try {
+        return await waitFor(() => this.find(testId), { timeout, what });
+      } catch (again) {
+        throw this.driver.explainLostSession(again);
+      }
     }
   }
 
