@@ -8,11 +8,13 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "temp_dir.hpp"
@@ -30,6 +32,7 @@ struct Answer {
   bool ok = false;
   std::string text;
   bool sink_on_main = true;
+  int position = -1;  // among the answers given, from 0
 };
 
 // A private folder below the system's temporary folder.
@@ -54,8 +57,9 @@ class SqlPluginTest : public ::testing::Test {
   std::shared_ptr<Answer> send(const std::string& cmd, json args) {
     auto answer = std::make_shared<Answer>();
     Call call{cmd, std::move(args), Caller{1, "main", "ovd://localhost/"},
-              Responder([answer](bool ok, std::string text) {
+              Responder([this, answer](bool ok, std::string text) {
                 answer->sink_on_main = on_main_thread();
+                answer->position = answered_++;
                 post_to_main([answer, ok, text = std::move(text)] {
                   answer->ok = ok;
                   answer->text = text;
@@ -89,6 +93,7 @@ class SqlPluginTest : public ::testing::Test {
   const fs::path& dir_ = tmp_.path();
   std::unique_ptr<SqlPlugin> plugin_;
   Router router_{AppOrigin("ovd")};
+  std::atomic<int> answered_{0};
 };
 
 TEST_F(SqlPluginTest, parameters_bind_by_their_dollar_number) {
@@ -185,10 +190,11 @@ TEST_F(SqlPluginTest, sqlite_error_messages_pass_through_unchanged) {
   }
 }
 
-TEST_F(SqlPluginTest, calls_issued_back_to_back_run_in_order_off_the_main_thread) {
+TEST_F(SqlPluginTest, calls_issued_back_to_back_run_and_are_answered_in_order_on_the_main_thread) {
   ok_text(execute("CREATE TABLE seq (n INTEGER)"));
   constexpr int kCount = 300;
   std::vector<std::shared_ptr<Answer>> inserts, counts;
+  const int first = answered_;
   for (int i = 0; i < kCount; ++i) {
     inserts.push_back(send("plugin:sql|execute",
                            {{"db", "sqlite:test.db"}, {"query", "INSERT INTO seq (n) VALUES ($1)"}, {"values", {i}}}));
@@ -201,11 +207,56 @@ TEST_F(SqlPluginTest, calls_issued_back_to_back_run_in_order_off_the_main_thread
     ASSERT_TRUE(inserts[i]->done && inserts[i]->ok) << inserts[i]->text;
     EXPECT_EQ(inserts[i]->text, "[1," + std::to_string(i + 1) + "]");
     EXPECT_EQ(counts[i]->text, "[{\"c\":" + std::to_string(i + 1) + "}]");
-    EXPECT_FALSE(counts[i]->sink_on_main);
+    EXPECT_EQ(inserts[i]->position, first + 2 * i);
+    EXPECT_EQ(counts[i]->position, first + 2 * i + 1);
+    EXPECT_TRUE(inserts[i]->sink_on_main && counts[i]->sink_on_main);
   }
   auto rows = json::parse(ok_text(select("SELECT n FROM seq ORDER BY rowid")));
   ASSERT_EQ(rows.size(), static_cast<std::size_t>(kCount));
   for (int i = 0; i < kCount; ++i) EXPECT_EQ(rows[i]["n"], i);
+}
+
+TEST_F(SqlPluginTest, a_long_statement_leaves_the_main_loop_free_and_is_answered_before_the_calls_after_it) {
+  // Counting to three million takes SQLite a good part of a second.
+  auto slow = send("plugin:sql|select",
+                   {{"db", "sqlite:test.db"},
+                    {"query", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) "
+                              "SELECT count(*) AS n FROM c"},
+                    {"values", json::array()}});
+  bool loop_ran = false;
+  bool loop_ran_before_answer = false;
+  post_to_main([&] {
+    loop_ran = true;
+    loop_ran_before_answer = slow->position < 0;
+  });
+  auto quick =
+      send("plugin:sql|select", {{"db", "sqlite:test.db"}, {"query", "SELECT 1 AS one"}, {"values", json::array()}});
+  wait(*quick);
+  ASSERT_TRUE(slow->done);
+  EXPECT_EQ(ok_text(*slow), R"([{"n":3000000}])");
+  EXPECT_EQ(ok_text(*quick), R"([{"one":1}])");
+  EXPECT_TRUE(loop_ran && loop_ran_before_answer) << "the main loop waited for the statement";
+  EXPECT_LT(slow->position, quick->position);
+  EXPECT_TRUE(slow->sink_on_main && quick->sink_on_main);
+}
+
+TEST_F(SqlPluginTest, an_answer_waiting_for_the_main_loop_is_not_passed_by_a_quick_call_after_it) {
+  // The first statement outlasts the main thread's short wait, and its answer
+  // is left to the main loop, which does not run while the thread sleeps; the
+  // next statement is done at once, but must come second all the same.
+  auto first = send("plugin:sql|select",
+                    {{"db", "sqlite:test.db"},
+                     {"query", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000) "
+                               "SELECT count(*) AS n FROM c"},
+                     {"values", json::array()}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto second =
+      send("plugin:sql|select", {{"db", "sqlite:test.db"}, {"query", "SELECT 2 AS two"}, {"values", json::array()}});
+  wait(*second);
+  ASSERT_TRUE(first->done);
+  EXPECT_EQ(ok_text(*first), R"([{"n":200000}])");
+  EXPECT_EQ(ok_text(*second), R"([{"two":2}])");
+  EXPECT_LT(first->position, second->position);
 }
 
 TEST_F(SqlPluginTest, every_connection_has_wal_foreign_keys_and_busy_timeout) {

@@ -5,7 +5,8 @@
 
 namespace ovd::webhost {
 
-ThreadPool::ThreadPool(std::size_t threads, std::size_t max_threads) : max_threads_(max_threads) {
+ThreadPool::ThreadPool(std::size_t threads, std::size_t max_threads, std::chrono::microseconds linger)
+    : max_threads_(max_threads), linger_(linger) {
   std::lock_guard lock(mutex_);
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
@@ -23,6 +24,7 @@ void ThreadPool::submit(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
+    queued_.store(tasks_.size(), std::memory_order_release);
     if (idle_ < tasks_.size() && threads_.size() < max_threads_) threads_.emplace_back([this] { work(); });
   }
   wake_.notify_one();
@@ -34,11 +36,19 @@ void ThreadPool::work() {
     {
       std::unique_lock lock(mutex_);
       ++idle_;
+      if (linger_.count() > 0 && tasks_.empty() && !stopping_) {
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + linger_;
+        while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
+          std::this_thread::yield();
+        lock.lock();
+      }
       wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
       --idle_;
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
+      queued_.store(tasks_.size(), std::memory_order_release);
     }
     task();
   }

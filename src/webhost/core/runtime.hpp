@@ -5,6 +5,8 @@
 // the page goes back through post_to_main (main_thread.hpp).
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -19,9 +21,15 @@ namespace ovd::webhost {
 // Starts with `threads` workers and grows by one whenever a task arrives
 // while every worker is busy, up to `max_threads`, so that long tasks (a
 // stream, a slow server) do not hold up the ones queued behind them.
+//
+// A worker that runs out of tasks keeps looking for the next one for
+// `linger` (giving its processor to any other thread that wants it) before
+// it sleeps. Where waking a sleeping thread costs a tenth of a millisecond,
+// as on a virtual machine, calls that follow one another closely find their
+// worker awake.
 class ThreadPool {
  public:
-  ThreadPool(std::size_t threads, std::size_t max_threads);
+  ThreadPool(std::size_t threads, std::size_t max_threads, std::chrono::microseconds linger = {});
   ~ThreadPool();  // finishes queued tasks, then joins
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -38,6 +46,9 @@ class ThreadPool {
   bool stopping_ = false;
   std::size_t idle_ = 0;
   std::size_t max_threads_;
+  std::chrono::microseconds linger_;
+  // tasks_.size(), readable without the lock while a worker lingers.
+  std::atomic<std::size_t> queued_{0};
   std::vector<std::thread> threads_;
 };
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <exception>
@@ -16,10 +17,12 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "webhost/core/arg_error.hpp"
 #include "webhost/core/json_text.hpp"
+#include "webhost/core/main_thread.hpp"
 #include "webhost/core/runtime.hpp"
 
 namespace ovd::webhost {
@@ -425,14 +428,35 @@ Result<Connection> open_connection(const std::filesystem::path& file) {
 
 }  // namespace
 
-// Everything but the worker is touched only by tasks on the worker.
+// A call's result on its way back to the main thread.
+struct Handoff {
+  enum Phase { kRunning, kDone, kLeft };
+  // kRunning until the worker has the result (kDone) or the waiting main
+  // thread has stopped waiting for it (kLeft), whichever comes first.
+  std::atomic<int> phase{kRunning};
+  std::optional<Result<std::string>> result;
+  Responder responder;
+
+  void answer() {
+    if (*result) responder.resolve_json(std::move(**result));
+    else responder.reject(std::move(*result).take_error().text);
+  }
+};
+
+// Everything but the worker and `undelivered` is touched only by tasks on
+// the worker.
 struct SqlPlugin::State {
   std::filesystem::path folder;
   std::set<std::string, std::less<>> preloaded;
   std::map<std::string, Database, std::less<>> open;
+  // Main thread only: calls made there whose answer has not reached their
+  // responder yet. Only a call made while there are none may be answered at
+  // once, ahead of the main loop, without passing an earlier answer. Shared
+  // with the answers posted to the main loop, which may outlive the plug-in.
+  std::shared_ptr<std::size_t> undelivered = std::make_shared<std::size_t>(0);
   // Last member, so it is destroyed first: queued statements finish while
   // the connections still exist. One thread keeps every call in order.
-  ThreadPool worker{1, 1};
+  ThreadPool worker{1, 1, kWorkerLinger};
 
   Result<std::filesystem::path> file_of(std::string_view connection_string) const {
     if (connection_string.substr(0, kScheme.size()) != kScheme || connection_string.size() == kScheme.size())
@@ -456,12 +480,23 @@ struct SqlPlugin::State {
   }
 
   // Runs fn(State&) on the worker and answers the call with its result. An
-  // escaped exception becomes the call's error text.
+  // escaped exception becomes the call's error text. A call made on the main
+  // thread is answered there, in the order of the calls: at once when it was
+  // made with no answer on its way and the worker is done within
+  // kAnswerWait, else through the main loop.
   template <typename Fn>
   static void run(const std::shared_ptr<State>& state, Call& call, Fn fn) {
-    auto responder = std::make_shared<Responder>(std::move(call.responder));
+    auto handoff = std::make_shared<Handoff>();
+    handoff->responder = std::move(call.responder);
     State* self = state.get();
-    self->worker.submit([self, responder, cmd = call.cmd, fn = std::move(fn)]() mutable {
+    std::shared_ptr<std::size_t> undelivered;
+    bool may_wait = false;
+    if (on_main_thread()) {
+      undelivered = self->undelivered;
+      may_wait = (*undelivered)++ == 0;
+    }
+    if (!may_wait) handoff->phase.store(Handoff::kLeft, std::memory_order_relaxed);
+    self->worker.submit([self, handoff, undelivered, cmd = call.cmd, fn = std::move(fn)]() mutable {
       Result<std::string> result = fail(cmd + " failed");
       try {
         result = fn(*self);
@@ -469,9 +504,26 @@ struct SqlPlugin::State {
         result = fail(cmd + " failed: " + e.what());
       } catch (...) {
       }
-      if (result) responder->resolve_json(std::move(*result));
-      else responder->reject(std::move(result).take_error().text);
+      handoff->result = std::move(result);
+      if (!undelivered) return handoff->answer();
+      int running = Handoff::kRunning;
+      if (handoff->phase.compare_exchange_strong(running, Handoff::kDone, std::memory_order_acq_rel)) return;
+      post_to_main([undelivered = std::move(undelivered), handoff] { deliver(*undelivered, *handoff); });
     });
+    if (!may_wait) return;
+    const auto until = std::chrono::steady_clock::now() + kAnswerWait;
+    while (handoff->phase.load(std::memory_order_acquire) == Handoff::kRunning &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    int running = Handoff::kRunning;
+    if (handoff->phase.compare_exchange_strong(running, Handoff::kLeft, std::memory_order_acq_rel)) return;
+    deliver(*undelivered, *handoff);
+  }
+
+  // Main thread: gives a call made there its answer.
+  static void deliver(std::size_t& undelivered, Handoff& handoff) {
+    --undelivered;
+    handoff.answer();
   }
 };
 

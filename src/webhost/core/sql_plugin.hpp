@@ -10,8 +10,14 @@
 // Only the databases opened by preload() can be loaded; after a close, load
 // opens the same file again. There is one connection per database, shared by
 // every window, and every statement of every call runs on the plug-in's one
-// worker thread in the order the calls arrived; the main thread never waits
-// for SQLite. Each connection enforces foreign keys, journals in WAL mode with
+// worker thread in the order the calls arrived. Answers come back in the
+// same order. A call made on the main thread while no earlier answer is on
+// its way waits there for at most kAnswerWait, and a statement done by then
+// is answered at once; else the answer follows through the main loop, so the
+// main thread never waits longer for SQLite. (On a machine where waking a
+// sleeping thread costs a tenth of a millisecond, that wake would otherwise
+// be much of a quick statement's time; the worker likewise stays awake for a
+// moment after each call.) Each connection enforces foreign keys, journals in WAL mode with
 // synchronous = NORMAL, waits up to kBusyTimeoutMs for another process's lock
 // and reads the file through a memory mapping.
 //
@@ -53,6 +59,7 @@
 // bad argument, an unloaded database or an attach.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -66,6 +73,10 @@ namespace ovd::webhost {
 class SqlPlugin {
  public:
   static constexpr int kBusyTimeoutMs = 10'000;
+  // How long a call made on the main thread waits there for a quick answer,
+  // and how long the worker stays awake for the next call.
+  static constexpr std::chrono::microseconds kAnswerWait{400};
+  static constexpr std::chrono::microseconds kWorkerLinger{600};
 
   // Main thread. folder: where the files of the connection strings live.
   explicit SqlPlugin(std::filesystem::path folder);
