@@ -80,6 +80,14 @@ class SqlPluginTest : public ::testing::Test {
   Answer execute(const std::string& query, json values = json::array()) {
     return call("plugin:sql|execute", {{"db", "sqlite:test.db"}, {"query", query}, {"values", std::move(values)}});
   }
+  std::shared_ptr<Answer> send_select(const std::string& query) {
+    return send("plugin:sql|select", {{"db", "sqlite:test.db"}, {"query", query}, {"values", json::array()}});
+  }
+  // A query that keeps SQLite busy counting to n, answering [{"n":n}].
+  static std::string counting_to(int n) {
+    return "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + std::to_string(n) +
+           ") SELECT count(*) AS n FROM c";
+  }
   Answer select(const std::string& query, json values = json::array()) {
     return call("plugin:sql|select", {{"db", "sqlite:test.db"}, {"query", query}, {"values", std::move(values)}});
   }
@@ -198,9 +206,7 @@ TEST_F(SqlPluginTest, calls_issued_back_to_back_run_and_are_answered_in_order_on
   for (int i = 0; i < kCount; ++i) {
     inserts.push_back(send("plugin:sql|execute",
                            {{"db", "sqlite:test.db"}, {"query", "INSERT INTO seq (n) VALUES ($1)"}, {"values", {i}}}));
-    counts.push_back(
-        send("plugin:sql|select",
-             {{"db", "sqlite:test.db"}, {"query", "SELECT count(*) AS c FROM seq"}, {"values", json::array()}}));
+    counts.push_back(send_select("SELECT count(*) AS c FROM seq"));
   }
   for (int i = 0; i < kCount; ++i) {
     wait(*counts[i]);
@@ -218,19 +224,14 @@ TEST_F(SqlPluginTest, calls_issued_back_to_back_run_and_are_answered_in_order_on
 
 TEST_F(SqlPluginTest, a_long_statement_leaves_the_main_loop_free_and_is_answered_before_the_calls_after_it) {
   // Counting to three million takes SQLite a good part of a second.
-  auto slow = send("plugin:sql|select",
-                   {{"db", "sqlite:test.db"},
-                    {"query", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000000) "
-                              "SELECT count(*) AS n FROM c"},
-                    {"values", json::array()}});
+  auto slow = send_select(counting_to(3'000'000));
   bool loop_ran = false;
   bool loop_ran_before_answer = false;
   post_to_main([&] {
     loop_ran = true;
     loop_ran_before_answer = slow->position < 0;
   });
-  auto quick =
-      send("plugin:sql|select", {{"db", "sqlite:test.db"}, {"query", "SELECT 1 AS one"}, {"values", json::array()}});
+  auto quick = send_select("SELECT 1 AS one");
   wait(*quick);
   ASSERT_TRUE(slow->done);
   EXPECT_EQ(ok_text(*slow), R"([{"n":3000000}])");
@@ -244,14 +245,9 @@ TEST_F(SqlPluginTest, an_answer_waiting_for_the_main_loop_is_not_passed_by_a_qui
   // The first statement outlasts the main thread's short wait, and its answer
   // is left to the main loop, which does not run while the thread sleeps; the
   // next statement is done at once, but must come second all the same.
-  auto first = send("plugin:sql|select",
-                    {{"db", "sqlite:test.db"},
-                     {"query", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000) "
-                               "SELECT count(*) AS n FROM c"},
-                     {"values", json::array()}});
+  auto first = send_select(counting_to(200'000));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  auto second =
-      send("plugin:sql|select", {{"db", "sqlite:test.db"}, {"query", "SELECT 2 AS two"}, {"values", json::array()}});
+  auto second = send_select("SELECT 2 AS two");
   wait(*second);
   ASSERT_TRUE(first->done);
   EXPECT_EQ(ok_text(*first), R"([{"n":200000}])");
