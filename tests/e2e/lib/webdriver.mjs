@@ -2,7 +2,7 @@
 // lifecycle: WebKitWebDriver on a free port, one session per test, the
 // program started by the driver with "--automation".
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -58,6 +58,44 @@ export function makeHome() {
 export async function forgetStoredSignIn(session) {
   for (const key of ['AUTH_TOKEN', 'REFRESH_TOKEN', 'ID_TOKEN', 'ORVA_API_KEY']) {
     await session.invoke('delete_credential', { key });
+  }
+}
+
+/** Process ids whose parent is one of `parents`, but for zombies. */
+function childrenOf(parents) {
+  const pids = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const fields = statFields(name);
+    if (fields && parents.includes(Number(fields[1])) && fields[0] !== 'Z') pids.push(Number(name));
+  }
+  return pids;
+}
+
+/** Whether any process has a file open or its working folder below `folder`. */
+function inUse(folder) {
+  const below = (target) => target === folder || target.startsWith(`${folder}/`);
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      if (below(readlinkSync(`/proc/${name}/cwd`))) return true;
+      for (const fd of readdirSync(`/proc/${name}/fd`)) {
+        if (below(readlinkSync(`/proc/${name}/fd/${fd}`))) return true;
+      }
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return false;
+}
+
+/** The fields of /proc/<pid>/stat after the command name (state first), or null when it is gone. */
+function statFields(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  } catch {
+    return null;
   }
 }
 
@@ -138,18 +176,7 @@ export class Driver {
 
   /** Process ids of the program started by this driver (its direct children). */
   programPids() {
-    const pids = [];
-    for (const name of readdirSync('/proc')) {
-      if (!/^\d+$/.test(name)) continue;
-      try {
-        const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-        if (Number(fields[1]) === this.proc.pid && fields[0] !== 'Z') pids.push(Number(name));
-      } catch {
-        // gone meanwhile
-      }
-    }
-    return pids;
+    return childrenOf([this.proc.pid]);
   }
 
   /**
@@ -174,6 +201,10 @@ export class Driver {
     await this.endPrograms();
     this.proc.kill('SIGTERM');
     await new Promise((res) => (this.proc.exitCode !== null ? res() : this.proc.once('exit', res)));
+    // The program's web and network processes outlive it for a moment, still
+    // writing the page's storage below the home: a test that removes or
+    // reuses the home must find it left alone.
+    await waitFor(() => !inUse(this.home), { timeout: 10000, what: 'the home to be left alone' }).catch(() => undefined);
     if (!this.keepHome) rmSync(this.home, { recursive: true, force: true });
   }
 }
