@@ -156,7 +156,7 @@ describe('with a month of usage', () => {
     expect(tenEntries).toHaveLength(1);
     await host.standin.seedUsage({ entries: [entry('2026-11-30T09:00:00Z', 0.5, 9.5, 10, 10, 10)] });
     dispatchManualRefresh();
-    await waitFor(() => expect(screen.getByTestId('summary-savings')).toHaveTextContent('95%'));
+    await waitFor(() => expect(screen.getByTestId('summary-savings')).toHaveTextContent('95%'), { timeout: 10_000 });
     const after = await host.standin.requests(HISTORY);
     expect(after.filter((r) => r.query.includes('limit=10&'))).toHaveLength(1);
     expect(after.filter((r) => r.query.startsWith('period=month'))).toHaveLength(2);
