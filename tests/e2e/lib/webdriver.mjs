@@ -274,17 +274,6 @@ export class Session {
     );
   }
 
-  /** Stores a credential through the host, as the page does; throws with the host's text. */
-  async storeCredential(key, value) {
-    const r = await this.invoke('store_credential', { key, value });
-    if (!r.ok) throw new Error(`store_credential ${key}: ${r.error}`);
-  }
-
-  /** Sets an item of the page's web storage. */
-  setItem(key, value) {
-    return this.execute('localStorage.setItem(arguments[0], arguments[1])', [key, value]);
-  }
-
   /**
    * Starts a host command from the page without waiting for its answer;
    * settled(id) later gives {ok, value} or {ok: false, error}.
