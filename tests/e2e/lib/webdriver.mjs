@@ -37,7 +37,7 @@ export async function waitFor(fn, { timeout = 20000, interval = 100, what = 'con
       if (last) return last;
     } catch (e) {
       // A lost session never comes back: waiting on would only hide it.
-      if (e instanceof WebDriverError && e.error === 'invalid session id') throw e;
+      if (isLostSession(e)) throw e;
       last = e;
     }
     if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last})`);
@@ -105,6 +105,9 @@ export class WebDriverError extends Error {
     this.error = value?.error;
   }
 }
+
+/** Whether the driver answered that it no longer knows the session. */
+const isLostSession = (e) => e instanceof WebDriverError && e.error === 'invalid session id';
 
 export class Driver {
   /** Starts WebKitWebDriver with a fresh configuration and data folder for the program. */
@@ -186,7 +189,7 @@ export class Driver {
    * the program's output, which is all there is to tell the two apart.
    */
   explainLostSession(error) {
-    if (!String(error?.message).includes('invalid session id')) return error;
+    if (!isLostSession(error)) return error;
     const running = this.programPids();
     const tail = this.output.slice(-4000);
     return new Error(
@@ -345,20 +348,15 @@ export class Session {
    * started again, once, and said on standard error.
    */
   async waitForTestId(testId, timeout = 30000) {
-    const what = `[data-testid="${testId}"]`;
-    try {
-      return await waitFor(() => this.find(testId), { timeout, what });
-    } catch (e) {
-      const lost = String(e?.message).includes('invalid session id');
-      if (!lost || !this.untouched || this.renewed) throw this.driver.explainLostSession(e);
-      process.stderr.write(`${this.driver.explainLostSession(e).message}\nthe session was lost before the first view: starting the program again\n`);
-      this.renewed = true;
-      await this.driver.endPrograms();
-      this.id = await this.driver.createSessionId();
+    for (;;) {
       try {
-        return await waitFor(() => this.find(testId), { timeout, what });
-      } catch (again) {
-        throw this.driver.explainLostSession(again);
+        return await waitFor(() => this.find(testId), { timeout, what: `[data-testid="${testId}"]` });
+      } catch (e) {
+        if (!isLostSession(e) || !this.untouched || this.renewed) throw this.driver.explainLostSession(e);
+        process.stderr.write(`${this.driver.explainLostSession(e).message}\nthe session was lost before the first view: starting the program again\n`);
+        this.renewed = true;
+        await this.driver.endPrograms();
+        this.id = await this.driver.createSessionId();
       }
     }
   }
