@@ -45,7 +45,7 @@ async function stopProgram({ kill = false } = {}) {
   if (kill) {
     for (const pid of driver.programPids()) process.kill(pid, 'SIGKILL');
   }
-  if (!kill) await session.close();
+  if (!kill) await session?.close();
   consoleText += driver.output;
   await driver.stop();
 }

@@ -112,7 +112,6 @@ const isLostSession = (e) => e instanceof WebDriverError && e.error === 'invalid
 export class Driver {
   /** Starts WebKitWebDriver with a fresh configuration and data folder for the program. */
   static async start({ env = {}, home = makeHome(), keepHome = false } = {}) {
-    const port = await freePort();
     const childEnv = {
       ...process.env,
       XDG_CONFIG_HOME: join(home, 'config'),
@@ -124,20 +123,38 @@ export class Driver {
       GIO_USE_NETWORK_MONITOR: 'base',
       ...env,
     };
-    const proc = spawn(driverPath, [`--port=${port}`], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
-    const d = new Driver(proc, port, home, keepHome);
-    proc.stdout.on('data', (b) => (d.output += b));
-    proc.stderr.on('data', (b) => (d.output += b));
-    await waitFor(() => fetch(`${d.base}/status`).then((r) => r.ok), { what: 'WebKitWebDriver' });
+    const d = new Driver(childEnv, home, keepHome);
+    await d.spawn();
     return d;
   }
 
-  constructor(proc, port, home, keepHome) {
+  constructor(childEnv, home, keepHome) {
+    this.childEnv = childEnv;
     this.keepHome = keepHome;
-    this.proc = proc;
-    this.base = `http://127.0.0.1:${port}`;
     this.home = home;
     this.output = '';
+  }
+
+  /** Starts the driver's process on a free port and waits until it answers. */
+  async spawn() {
+    const port = await freePort();
+    this.proc = spawn(driverPath, [`--port=${port}`], { env: this.childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+    this.proc.stdout.on('data', (b) => (this.output += b));
+    this.proc.stderr.on('data', (b) => (this.output += b));
+    this.base = `http://127.0.0.1:${port}`;
+    await waitFor(() => fetch(`${this.base}/status`).then((r) => r.ok), { what: 'WebKitWebDriver' });
+  }
+
+  /** Ends the driver's process, by force when it does not go within `grace` ms. */
+  async endDriver(grace = 5000) {
+    const proc = this.proc;
+    if (proc.exitCode !== null || proc.signalCode !== null) return;
+    const exited = new Promise((res) => proc.once('exit', res));
+    proc.kill('SIGTERM');
+    const gone = await Promise.race([exited.then(() => true), sleep(grace).then(() => false)]);
+    if (gone) return;
+    proc.kill('SIGKILL');
+    await exited;
   }
 
   async request(method, path, body, timeout = 30000) {
@@ -152,8 +169,24 @@ export class Driver {
     return json.value;
   }
 
+  /**
+   * A session on a newly started program. Under load WebKitWebDriver now and
+   * then never answers the session's creation; the driver and the program
+   * are then started again, once, and that is said on standard error.
+   */
   async newSession() {
-    return new Session(this, await this.createSessionId());
+    try {
+      return new Session(this, await this.createSessionId());
+    } catch (e) {
+      process.stderr.write(
+        `creating a session failed (${e.message}); the driver's and the program's output ends:\n${this.output.slice(-4000)}\n` +
+          'starting the driver and the program again\n',
+      );
+      await this.endPrograms();
+      await this.endDriver();
+      await this.spawn();
+      return new Session(this, await this.createSessionId());
+    }
   }
 
   async createSessionId() {
@@ -174,7 +207,20 @@ export class Driver {
         // already gone
       }
     }
-    await waitFor(() => this.programPids().length === 0, { what: 'the program to end' }).catch(() => undefined);
+    const ended = await waitFor(() => this.programPids().length === 0, { what: 'the program to end' }).catch(() => false);
+    if (ended) return;
+    // A program that does not end holds the driver's output pipes, and with
+    // them the test process.
+    for (const pid of this.programPids()) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // gone meanwhile
+      }
+    }
+    await waitFor(() => this.programPids().length === 0, { timeout: 5000, what: 'the program to be killed' }).catch(
+      () => undefined,
+    );
   }
 
   /** Process ids of the program started by this driver (its direct children). */
@@ -202,8 +248,7 @@ export class Driver {
     // The program may outlive its session (a hidden window keeps it running);
     // it holds the driver's output pipes, so end it first, by its id.
     await this.endPrograms();
-    this.proc.kill('SIGTERM');
-    await new Promise((res) => (this.proc.exitCode !== null ? res() : this.proc.once('exit', res)));
+    await this.endDriver();
     // The program's web and network processes outlive it for a moment, still
     // writing the page's storage below the home: a test that removes or
     // reuses the home must find it left alone.
