@@ -1,6 +1,6 @@
 // The help centre's rows in the database: seeding of the built-in content.
 import type { DbHandle } from './db/handle';
-import { sql } from './db/sql';
+import { parameterRows, sql } from './db/sql';
 import { HELP_ARTICLES, HELP_FAQS, type HelpCategory, type HelpLanguage } from './helpContent';
 
 /** A row of `help_articles`, with its column names. */
@@ -72,14 +72,14 @@ export async function seedHelpContent(db: DbHandle): Promise<void> {
   const seeded = new Set(counts.filter((c) => Number(c.n) > 0).map((c) => c.lang));
   if (HELP_LANGUAGES.every((lang) => seeded.has(lang))) return;
 
-  for (const a of builtInHelpArticles()) {
-    await db.execute(sql`INSERT OR IGNORE INTO help_articles (id, category, lang, sort_order, title, body, icon)
-        VALUES (${a.id}, ${a.category}, ${a.lang}, ${a.sort_order}, ${a.title}, ${a.body}, ${a.icon})`);
-  }
-  for (const q of builtInHelpFaqs()) {
-    await db.execute(sql`INSERT OR IGNORE INTO help_faq (id, lang, sort_order, question, answer)
-        VALUES (${q.id}, ${q.lang}, ${q.sort_order}, ${q.question}, ${q.answer})`);
-  }
+  // One statement per table: each inserts its rows in order, as many single
+  // inserts would, in one commit instead of one per row.
+  const articles = builtInHelpArticles().map((a) => [a.id, a.category, a.lang, a.sort_order, a.title, a.body, a.icon]);
+  await db.execute(sql`INSERT OR IGNORE INTO help_articles (id, category, lang, sort_order, title, body, icon)
+      VALUES ${parameterRows(articles)}`);
+  const faqs = builtInHelpFaqs().map((q) => [q.id, q.lang, q.sort_order, q.question, q.answer]);
+  await db.execute(sql`INSERT OR IGNORE INTO help_faq (id, lang, sort_order, question, answer)
+      VALUES ${parameterRows(faqs)}`);
 }
 
 // The help centre's reads, kept in their own module so views import one.

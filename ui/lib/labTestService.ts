@@ -4,7 +4,7 @@
 import { getDb } from './db';
 import { getCurrentUserId } from './db/currentUser';
 import type { DbHandle } from './db/handle';
-import { sql } from './db/sql';
+import { parameterRows, sql } from './db/sql';
 import { LAB_TEST_DEFINITIONS } from './labContent';
 import type { LabRunSummary, LabTestDefinition } from './labTypes';
 
@@ -16,17 +16,17 @@ export { LAB_TEST_DEFINITIONS } from './labContent';
  */
 export async function seedLabTestDefinitions(db: DbHandle): Promise<void> {
   await db.execute(sql`UPDATE lab_test_definitions SET enabled = 0 WHERE runner = 'node-script'`);
-  for (const d of LAB_TEST_DEFINITIONS) {
-    await db.execute(sql`INSERT OR REPLACE INTO lab_test_definitions (
-        id, sort_order, category, runner, host_command, script_path_key, duration_estimate, icon,
-        name_en, name_nb, summary_en, summary_nb, details_en, details_nb,
-        what_it_measures_en, what_it_measures_nb, prerequisites_en, prerequisites_nb, enabled
-      ) VALUES (
-        ${d.id}, ${d.sortOrder}, ${d.category}, ${d.runner}, ${null}, ${null}, ${d.durationEstimate}, ${d.icon},
-        ${d.en.name}, ${d.nb.name}, ${d.en.summary}, ${d.nb.summary}, ${d.en.details}, ${d.nb.details},
-        ${d.en.whatItMeasures}, ${d.nb.whatItMeasures}, ${d.en.prerequisites}, ${d.nb.prerequisites}, ${1}
-      )`);
-  }
+  // One statement for the nine rows, written in table order in one commit.
+  const rows = LAB_TEST_DEFINITIONS.map((d) => [
+    d.id, d.sortOrder, d.category, d.runner, null, null, d.durationEstimate, d.icon,
+    d.en.name, d.nb.name, d.en.summary, d.nb.summary, d.en.details, d.nb.details,
+    d.en.whatItMeasures, d.nb.whatItMeasures, d.en.prerequisites, d.nb.prerequisites, 1,
+  ]);
+  await db.execute(sql`INSERT OR REPLACE INTO lab_test_definitions (
+      id, sort_order, category, runner, host_command, script_path_key, duration_estimate, icon,
+      name_en, name_nb, summary_en, summary_nb, details_en, details_nb,
+      what_it_measures_en, what_it_measures_nb, prerequisites_en, prerequisites_nb, enabled
+    ) VALUES ${parameterRows(rows)}`);
 }
 
 interface DefinitionRow {

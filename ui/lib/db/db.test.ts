@@ -24,6 +24,10 @@ async function columns(raw: Raw, t: string): Promise<string[]> {
   return rows.map((r) => r.name);
 }
 
+/** The statements of one query as the host receives it (the open sends some in one transaction). */
+const statementsOf = (query: unknown): string[] => String(query ?? '').split(/;\n/).map((q) => q.trim());
+const sends = (query: unknown, prefix: string): boolean => statementsOf(query).some((q) => q.startsWith(prefix));
+
 async function settingsMap(raw: Raw): Promise<Record<string, string>> {
   const rows = await raw.select<{ key: string; value: string }>('SELECT key, value FROM settings');
   return Object.fromEntries(rows.map((r) => [r.key, r.value]));
@@ -144,12 +148,39 @@ describe('a new database', () => {
     expect(await count('help_faq')).toBe(20);
   });
 
+  it('warns about a guarded index that fails and still creates the others', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const failing = interceptTransport(host, (_c, a) => {
+      if (sends(a.query, 'CREATE INDEX IF NOT EXISTS idx_outbox_due')) throw 'disk I/O error';
+    });
+    const page = await freshPage(failing);
+    await page.db.getDb();
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(warn).toHaveBeenCalledWith(
+      '[db] index creation failed:',
+      'CREATE INDEX IF NOT EXISTS idx_outbox_due ON outbox (next_retry_at, attempts)',
+      'disk I/O error',
+    );
+    const indexes = await (await page.raw()).select<{ name: string }>(
+      "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'",
+    );
+    expect(indexes.map((i) => i.name).sort()).toEqual([
+      'idx_analytics_user_ts',
+      'idx_audit_log_user_ts',
+      'idx_conversations_user_updated',
+      'idx_messages_conv_ts',
+      'idx_messages_user_recall_keywords',
+      'idx_messages_user_role_ts',
+      'idx_messages_user_role_usage',
+    ]);
+  });
+
   it('a second page start against the same file changes nothing and runs no migration', async () => {
     await (await freshPage(host)).db.getDb();
     const seen: string[] = [];
     const page = await freshPage(interceptTransport(host, (cmd, a) => void seen.push(String(a.query ?? cmd))));
     await page.db.getDb();
-    expect(seen.filter((q) => q.startsWith('ALTER') || q.startsWith('DELETE FROM settings'))).toEqual([]);
+    expect(seen.filter((q) => sends(q, 'ALTER') || sends(q, 'DELETE FROM settings'))).toEqual([]);
     expect((await settingsMap(await page.raw())).DB_VERSION).toBe('1.11.0');
   });
 });
@@ -221,8 +252,7 @@ describe('migrating older files', () => {
     const alters: string[] = [];
     const page = await freshPage(
       interceptTransport(host, (_cmd, a) => {
-        const q = String(a.query ?? '');
-        if (q.startsWith('ALTER')) alters.push(q);
+        alters.push(...statementsOf(a.query).filter((q) => q.startsWith('ALTER')));
       }),
     );
     await page.db.getDb();
@@ -264,7 +294,7 @@ describe('migrating older files', () => {
     );
     const alters: string[] = [];
     const page = await freshPage(
-      interceptTransport(host, (_c, a) => void (String(a.query).startsWith('ALTER') && alters.push(String(a.query)))),
+      interceptTransport(host, (_c, a) => void alters.push(...statementsOf(a.query).filter((q) => q.startsWith('ALTER')))),
     );
     await page.db.getDb();
     expect(alters).toEqual([]);
@@ -293,6 +323,20 @@ describe('migrating older files', () => {
     const nextRaw = await next.raw();
     expect((await settingsMap(nextRaw)).DB_VERSION).toBe('1.11.0');
     expect(await columns(nextRaw, 'messages')).toContain('tier');
+  });
+
+  it('tries the columns one by one when their one transaction fails, and still completes the file', async () => {
+    await writeFixture(fixture171());
+    let refused = 0;
+    const once = interceptTransport(host, (_c, a) => {
+      if (sends(a.query, 'BEGIN IMMEDIATE') && sends(a.query, 'ALTER TABLE') && refused++ === 0) throw 'database is locked';
+    });
+    const page = await freshPage(once);
+    await page.db.getDb();
+    const raw = await page.raw();
+    expect(refused).toBe(1);
+    expect((await settingsMap(raw)).DB_VERSION).toBe('1.11.0');
+    expect(await columns(raw, 'messages')).toEqual(expect.arrayContaining(['mode', 'tier', 'request_id', 'recall_sources']));
   });
 
   it('does not trust a "duplicate column" answer: a still-missing column keeps the version unwritten', async () => {
@@ -355,7 +399,7 @@ describe('getDb and the start-up open', () => {
       const q = String(a.query ?? '');
       if (cmd === 'plugin:sql|load') events.push('load');
       else if (q.startsWith('PRAGMA foreign_keys')) events.push('pragma');
-      else if (q.startsWith('CREATE TABLE IF NOT EXISTS conversations')) events.push('schema');
+      else if (sends(q, 'CREATE TABLE IF NOT EXISTS conversations')) events.push('schema');
       else if (q.startsWith('DELETE FROM outbox')) events.push('prune');
       else if (q.startsWith('INSERT OR REPLACE INTO lab_test_definitions')) events.push('lab');
       else if (q.startsWith('INSERT OR IGNORE INTO help_')) events.push('help');
@@ -403,7 +447,7 @@ describe('getDb and the start-up open', () => {
   it('fails the open callers on a schema failure but hands the handle to later calls without a second run', async () => {
     let creates = 0;
     const failing = interceptTransport(host, (_c, a) => {
-      if (String(a.query).startsWith('CREATE TABLE IF NOT EXISTS outbox') && ++creates === 1) throw 'disk I/O error';
+      if (sends(a.query, 'CREATE TABLE IF NOT EXISTS outbox') && ++creates === 1) throw 'disk I/O error';
     });
     const page = await freshPage(failing);
     const results = await Promise.allSettled([page.db.getDb(), page.db.getDb()]);
@@ -421,10 +465,10 @@ describe('getDb and the start-up open', () => {
     );
     const opens = [0, 1, 2].map((i) => page.startup.openDatabase().then(() => void events.push(`resolved:${i}`)));
     await Promise.all(opens);
-    expect(events.filter((e) => e === 'lab')).toHaveLength(9);
+    expect(events.filter((e) => e === 'lab')).toHaveLength(1);
     expect(events.slice(-3).sort()).toEqual(['resolved:0', 'resolved:1', 'resolved:2']);
     await page.startup.openDatabase();
-    expect(events.filter((e) => e === 'lab')).toHaveLength(9);
+    expect(events.filter((e) => e === 'lab')).toHaveLength(1);
   });
 
   it("reports a seeder's failure only to the start-up open, which tries again at its next call", async () => {

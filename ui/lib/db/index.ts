@@ -21,7 +21,7 @@ import {
   TARGET_DB_VERSION,
   USER_SCOPED_TABLES,
 } from './schema';
-import { sql, table, TABLE_NAMES, type SqlStatement } from './sql';
+import { inOneTransaction, parameterRows, sql, table, TABLE_NAMES, type SqlStatement } from './sql';
 import { compareDottedVersions } from './version';
 
 export { DbHandle } from './handle';
@@ -78,26 +78,45 @@ async function applyPragmas(db: DbHandle): Promise<void> {
   }
 }
 
-/** Schema steps 1 to 7: tables, audit index, settings seed, migration, indexes, pruning. */
+/**
+ * Schema steps 1 to 7: tables, audit index, settings seed, migration,
+ * indexes, pruning. Statements that succeed or fail together go to the
+ * host as one transaction, so a start costs a handful of calls and commits
+ * rather than one per statement; each guarded statement keeps its own
+ * guard.
+ */
 async function initSchema(db: DbHandle): Promise<void> {
-  for (const stmt of CREATE_TABLES) await db.execute(stmt);
-  await db.execute(CREATE_AUDIT_INDEX);
-  await db.execute(CREATE_LAB_DEFINITIONS);
-  for (const [key, value] of settingsSeeds()) {
-    await db.execute(sql`INSERT OR IGNORE INTO settings (key, value) VALUES (${key}, ${value})`);
-  }
+  await db.execute(
+    inOneTransaction([
+      ...CREATE_TABLES,
+      CREATE_AUDIT_INDEX,
+      CREATE_LAB_DEFINITIONS,
+      sql`INSERT OR IGNORE INTO settings (key, value) VALUES ${parameterRows(settingsSeeds())}`,
+    ]),
+  );
   await migrate(db);
+  await createGuardedIndexes(db);
+  try {
+    await pruneExpiredRows(db);
+  } catch (e) {
+    console.warn('[db] retention pruning failed (non-critical):', e);
+  }
+}
+
+/** All in one call when none fails (the usual start); else each on its own, a failure warned about and passed over. */
+async function createGuardedIndexes(db: DbHandle): Promise<void> {
+  try {
+    await db.execute(inOneTransaction(GUARDED_INDEXES));
+    return;
+  } catch {
+    // Which one failed, and why, is told below.
+  }
   for (const stmt of GUARDED_INDEXES) {
     try {
       await db.execute(stmt);
     } catch (e) {
       console.warn('[db] index creation failed:', stmt.text, e);
     }
-  }
-  try {
-    await pruneExpiredRows(db);
-  } catch (e) {
-    console.warn('[db] retention pruning failed (non-critical):', e);
   }
 }
 
@@ -112,6 +131,51 @@ function isDuplicateColumn(e: unknown): boolean {
   return text.includes('duplicate column name');
 }
 
+/** The columns each table of the file has now, by table name. */
+async function presentColumns(db: DbHandle): Promise<Map<string, Set<string>>> {
+  const rows = await db.select<{ tbl: string; col: string }>(sql`SELECT m.name AS tbl, p.name AS col
+      FROM sqlite_master AS m, pragma_table_info(m.name) AS p WHERE m.type = 'table'`);
+  const present = new Map<string, Set<string>>();
+  for (const { tbl, col } of rows) {
+    let set = present.get(tbl);
+    if (!set) present.set(tbl, (set = new Set()));
+    set.add(col);
+  }
+  return present;
+}
+
+const ADD_COLUMN = /^ALTER TABLE (\w+) ADD COLUMN (\w+) /;
+
+/**
+ * Adds the columns of `alters` that the file lacks. An ALTER of a column
+ * already there would only fail as a duplicate, so it is not sent. The rest
+ * go in one transaction; if that fails (another process added one meanwhile,
+ * or a real fault), each is tried again on its own, where only "duplicate
+ * column name" counts as done already and any other failure ends the run.
+ */
+async function addMissingColumns(db: DbHandle, alters: readonly SqlStatement[]): Promise<void> {
+  if (alters.length === 0) return;
+  const present = await presentColumns(db);
+  const missing = alters.filter((alter) => {
+    const [, tbl, col] = ADD_COLUMN.exec(alter.text) ?? [];
+    return !(tbl && col && present.get(tbl)?.has(col));
+  });
+  if (missing.length === 0) return;
+  try {
+    await db.execute(inOneTransaction(missing));
+    return;
+  } catch {
+    // Told apart one by one below.
+  }
+  for (const alter of missing) {
+    try {
+      await db.execute(alter);
+    } catch (e) {
+      if (!isDuplicateColumn(e)) throw e;
+    }
+  }
+}
+
 /**
  * Brings an older file to the target version. Any failure other than a
  * column that already exists stops the run before `DB_VERSION` is written,
@@ -122,38 +186,41 @@ async function migrate(db: DbHandle): Promise<void> {
   const stored = (await readSetting(db, 'DB_VERSION')) || '0';
   if (compareDottedVersions(stored, TARGET_DB_VERSION) >= 0) return;
 
-  for (const key of MIGRATION_PURGED_SECRET_KEYS) {
-    await db.execute(sql`DELETE FROM settings WHERE key = ${key}`);
-  }
+  await db.execute(
+    inOneTransaction(MIGRATION_PURGED_SECRET_KEYS.map((key) => sql`DELETE FROM settings WHERE key = ${key}`)),
+  );
+  // The steps' columns in step order; the 1.5.0 back-fill runs once the
+  // columns of the steps up to it are there.
+  let pending: SqlStatement[] = [];
   for (const step of MIGRATION_STEPS) {
     if (compareDottedVersions(stored, step.version) >= 0) continue;
-    for (const alter of step.alters) {
-      try {
-        await db.execute(alter);
-      } catch (e) {
-        if (!isDuplicateColumn(e)) throw e;
-      }
-    }
+    pending.push(...step.alters);
     if (step.backfillUserId) {
+      await addMissingColumns(db, pending);
+      pending = [];
       const userId = await readSetting(db, 'USER_ID');
       if (userId) {
-        for (const t of USER_SCOPED_TABLES) {
-          await db.execute(sql`UPDATE ${table(t)} SET user_id = ${userId} WHERE user_id IS NULL`);
-        }
+        await db.execute(
+          inOneTransaction(
+            USER_SCOPED_TABLES.map((t) => sql`UPDATE ${table(t)} SET user_id = ${userId} WHERE user_id IS NULL`),
+          ),
+        );
       }
     }
   }
-  await db.execute(sql`INSERT OR REPLACE INTO settings (key, value) VALUES ('ORVA_ENDPOINT', ${defaultProxyAddress()})`);
-  await db.execute(sql`INSERT OR REPLACE INTO settings (key, value) VALUES ('VM1_AUTH_URL', ${defaultSignInAddress()})`);
+  await addMissingColumns(db, pending);
+  await db.execute(sql`INSERT OR REPLACE INTO settings (key, value) VALUES ${parameterRows([
+    ['ORVA_ENDPOINT', defaultProxyAddress()],
+    ['VM1_AUTH_URL', defaultSignInAddress()],
+  ])}`);
   await assertSchemaComplete(db);
   await db.execute(sql`INSERT OR REPLACE INTO settings (key, value) VALUES ('DB_VERSION', ${TARGET_DB_VERSION})`);
 }
 
 async function assertSchemaComplete(db: DbHandle): Promise<void> {
+  const present = await presentColumns(db);
   for (const t of TABLE_NAMES) {
-    const rows = await db.select<{ name: string }>(sql`SELECT name FROM pragma_table_info(${t})`);
-    const present = new Set(rows.map((r) => r.name));
-    const missing = SCHEMA_COLUMNS[t].filter((c) => !present.has(c));
+    const missing = SCHEMA_COLUMNS[t].filter((c) => !present.get(t)?.has(c));
     if (missing.length > 0) {
       throw new Error(`[db] migration incomplete: ${t} lacks ${missing.join(', ')}`);
     }

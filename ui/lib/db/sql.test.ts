@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { assignFromExcluded, columns, parameters, sql, table, withValues, type ColumnName, type TableName } from './sql';
+import { assignFromExcluded, columns, parameterRows, parameters, sql, table, withValues, type ColumnName, type TableName } from './sql';
 import { compareDottedVersions } from './version';
 import { retentionCutoffs } from './retention';
 
@@ -41,6 +41,19 @@ describe('sql tag', () => {
     expect(() => columns('settings', [])).toThrow(/empty column list/);
     expect(() => sql`SELECT ${parameters([])}`).toThrow(/empty parameter list/);
     expect(() => sql`SELECT ${parameters([Number.POSITIVE_INFINITY])}`).toThrow(/non-finite/);
+  });
+
+  it('binds rows of values as one bracketed list each, numbered on from what comes before', () => {
+    const s = sql`INSERT INTO settings (key, value) VALUES ${parameterRows([
+      ['a', "x'); --"],
+      ['b', null],
+    ])} ON CONFLICT DO NOTHING RETURNING ${1}`;
+    expect(s.text).toBe('INSERT INTO settings (key, value) VALUES ($1, $2), ($3, $4) ON CONFLICT DO NOTHING RETURNING $5');
+    expect(s.params).toEqual(['a', "x'); --", 'b', null, 1]);
+    expect(() => parameterRows([])).toThrow(/no rows/);
+    expect(() => parameterRows([[]])).toThrow(/empty row/);
+    expect(() => parameterRows([['a', 'b'], ['c']])).toThrow(/every row takes 2 values/);
+    expect(() => sql`VALUES ${parameterRows([[Number.NaN]])}`).toThrow(/non-finite/);
   });
 
   it('refuses values it cannot bind faithfully and calls that are not tagged templates', () => {

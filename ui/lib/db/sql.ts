@@ -86,7 +86,35 @@ export function parameters(values: readonly SqlValue[]): ParameterList {
   return ParameterList.of(values);
 }
 
-export type SqlInterpolation = SqlValue | TableIdentifier | ColumnIdentifiers | ParameterList | SqlStatement;
+/** Rows of values bound as `($1, $2), ($3, $4), …`: the VALUES of a many-row insert. */
+export class ParameterRows {
+  private constructor(readonly rows: readonly (readonly SqlValue[])[]) {}
+
+  /** @internal used by `parameterRows` only */
+  static of(rows: readonly (readonly SqlValue[])[]): ParameterRows {
+    return new ParameterRows(rows);
+  }
+}
+
+/**
+ * `($n, …), ($m, …), …` bound row by row: one statement, and so one commit,
+ * for rows that would otherwise be inserted one call at a time. Every row
+ * has as many values as the first.
+ */
+export function parameterRows(rows: readonly (readonly SqlValue[])[]): ParameterRows {
+  const width = rows[0]?.length ?? 0;
+  if (width === 0) throw new Error('[sql] no rows, or an empty row');
+  if (rows.some((r) => r.length !== width)) throw new Error(`[sql] every row takes ${width} values`);
+  return ParameterRows.of(rows);
+}
+
+export type SqlInterpolation =
+  | SqlValue
+  | TableIdentifier
+  | ColumnIdentifiers
+  | ParameterList
+  | ParameterRows
+  | SqlStatement;
 
 function isStatement(v: unknown): v is SqlStatement {
   return typeof v === 'object' && v !== null && (v as Partial<SqlStatement>)[statementBrand] === true;
@@ -122,11 +150,22 @@ export function withValues(stmt: SqlStatement, values: readonly SqlValue[]): Sql
   return Object.freeze({ text: stmt.text, params: values.map(checkValue), [statementBrand]: true as const });
 }
 
+/** `$n, $n+1, …` for `values`, appended to `params` after checking. */
+function bindList(values: readonly SqlValue[], params: SqlValue[]): string {
+  return values
+    .map((p) => {
+      params.push(checkValue(p));
+      return `$${params.length}`;
+    })
+    .join(', ');
+}
+
 /**
  * Builds a statement. Interpolated values become parameters numbered in
  * order; an interpolated statement is spliced in with its parameters
  * renumbered; `table()` and `columns()` identifiers are written as quoted
- * names, and a `parameters()` list as one parameter per value.
+ * names, a `parameters()` list as one parameter per value, and
+ * `parameterRows()` as one bracketed list per row.
  */
 export function sql(strings: TemplateStringsArray, ...values: readonly SqlInterpolation[]): SqlStatement {
   if (!isTemplateStrings(strings)) throw new Error('[sql] sql must be used as a tagged template');
@@ -139,12 +178,9 @@ export function sql(strings: TemplateStringsArray, ...values: readonly SqlInterp
       text += v.text;
     } else if (v instanceof ParameterList) {
       if (v.values.length === 0) throw new Error('[sql] empty parameter list');
-      text += v.values
-        .map((p) => {
-          params.push(checkValue(p));
-          return `$${params.length}`;
-        })
-        .join(', ');
+      text += bindList(v.values, params);
+    } else if (v instanceof ParameterRows) {
+      text += v.rows.map((row) => `(${bindList(row, params)})`).join(', ');
     } else if (isStatement(v)) {
       const offset = params.length;
       // Spliced first (no parameter before it), its numbers stand as they are.
@@ -157,4 +193,18 @@ export function sql(strings: TemplateStringsArray, ...values: readonly SqlInterp
     text += strings[i + 1] ?? '';
   });
   return Object.freeze({ text, params, [statementBrand]: true as const });
+}
+
+/**
+ * The statements as one query inside one transaction, run in order by one
+ * call and committed once: either all are done or, when one fails, none is
+ * (the plug-in rolls back a transaction that the failing call opened).
+ * IMMEDIATE takes the write lock at once, so another process's writer makes
+ * it wait its busy timeout instead of failing part-way.
+ */
+export function inOneTransaction(stmts: readonly SqlStatement[]): SqlStatement {
+  const [first, ...rest] = stmts;
+  if (!first) throw new Error('[sql] no statements for the transaction');
+  const body = rest.reduce((query, stmt) => sql`${query};\n${stmt}`, first);
+  return sql`BEGIN IMMEDIATE;\n${body};\nCOMMIT`;
 }
