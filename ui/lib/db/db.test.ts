@@ -102,6 +102,18 @@ function fixture171(): string[] {
   ];
 }
 
+/** Every index of a current file, by name. */
+const ALL_INDEXES = [
+  'idx_analytics_user_ts',
+  'idx_audit_log_user_ts',
+  'idx_conversations_user_updated',
+  'idx_messages_conv_ts',
+  'idx_messages_user_recall_keywords',
+  'idx_messages_user_role_ts',
+  'idx_messages_user_role_usage',
+  'idx_outbox_due',
+];
+
 describe('a new database', () => {
   it('gets the whole schema, the indexes, the seeds and WAL', async () => {
     const page = await freshPage(host);
@@ -119,16 +131,7 @@ describe('a new database', () => {
     const indexes = await raw.select<{ name: string }>(
       "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name",
     );
-    expect(indexes.map((i) => i.name)).toEqual([
-      'idx_analytics_user_ts',
-      'idx_audit_log_user_ts',
-      'idx_conversations_user_updated',
-      'idx_messages_conv_ts',
-      'idx_messages_user_recall_keywords',
-      'idx_messages_user_role_ts',
-      'idx_messages_user_role_usage',
-      'idx_outbox_due',
-    ]);
+    expect(indexes.map((i) => i.name)).toEqual(ALL_INDEXES);
 
     expect(await settingsMap(raw)).toEqual({
       USER_ID: '',
@@ -164,15 +167,7 @@ describe('a new database', () => {
     const indexes = await (await page.raw()).select<{ name: string }>(
       "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%'",
     );
-    expect(indexes.map((i) => i.name).sort()).toEqual([
-      'idx_analytics_user_ts',
-      'idx_audit_log_user_ts',
-      'idx_conversations_user_updated',
-      'idx_messages_conv_ts',
-      'idx_messages_user_recall_keywords',
-      'idx_messages_user_role_ts',
-      'idx_messages_user_role_usage',
-    ]);
+    expect(indexes.map((i) => i.name).sort()).toEqual(ALL_INDEXES.filter((name) => name !== 'idx_outbox_due'));
   });
 
   it('a second page start against the same file changes nothing and runs no migration', async () => {

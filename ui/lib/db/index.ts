@@ -103,19 +103,35 @@ async function initSchema(db: DbHandle): Promise<void> {
   }
 }
 
-/** All in one call when none fails (the usual start); else each on its own, a failure warned about and passed over. */
+/** The guarded indexes: a failure is warned about and the next is tried. */
 async function createGuardedIndexes(db: DbHandle): Promise<void> {
+  await executeTogetherElseEach(db, GUARDED_INDEXES, (stmt, e) =>
+    console.warn('[db] index creation failed:', stmt.text, e),
+  );
+}
+
+/**
+ * The statements in one transaction, one call and one commit in the usual
+ * case; when that fails, each again on its own (the failing call undid the
+ * others), and `failed` decides what the failure of one does: throw to end
+ * the run, or return to go on with the next.
+ */
+async function executeTogetherElseEach(
+  db: DbHandle,
+  stmts: readonly SqlStatement[],
+  failed: (stmt: SqlStatement, e: unknown) => void,
+): Promise<void> {
   try {
-    await db.execute(inOneTransaction(GUARDED_INDEXES));
+    await db.execute(inOneTransaction(stmts));
     return;
   } catch {
-    // Which one failed, and why, is told below.
+    // Told apart one by one below.
   }
-  for (const stmt of GUARDED_INDEXES) {
+  for (const stmt of stmts) {
     try {
       await db.execute(stmt);
     } catch (e) {
-      console.warn('[db] index creation failed:', stmt.text, e);
+      failed(stmt, e);
     }
   }
 }
@@ -150,8 +166,8 @@ const ADD_COLUMN = /^ALTER TABLE (\w+) ADD COLUMN (\w+) /;
  * Adds the columns of `alters` that the file lacks. An ALTER of a column
  * already there would only fail as a duplicate, so it is not sent. The rest
  * go in one transaction; if that fails (another process added one meanwhile,
- * or a real fault), each is tried again on its own, where only "duplicate
- * column name" counts as done already and any other failure ends the run.
+ * or a real fault), each is tried on its own, where only "duplicate column
+ * name" counts as done already and any other failure ends the run.
  */
 async function addMissingColumns(db: DbHandle, alters: readonly SqlStatement[]): Promise<void> {
   if (alters.length === 0) return;
@@ -161,19 +177,9 @@ async function addMissingColumns(db: DbHandle, alters: readonly SqlStatement[]):
     return !(tbl && col && present.get(tbl)?.has(col));
   });
   if (missing.length === 0) return;
-  try {
-    await db.execute(inOneTransaction(missing));
-    return;
-  } catch {
-    // Told apart one by one below.
-  }
-  for (const alter of missing) {
-    try {
-      await db.execute(alter);
-    } catch (e) {
-      if (!isDuplicateColumn(e)) throw e;
-    }
-  }
+  await executeTogetherElseEach(db, missing, (_stmt, e) => {
+    if (!isDuplicateColumn(e)) throw e;
+  });
 }
 
 /**
