@@ -1,9 +1,22 @@
 // @vitest-environment happy-dom
 // Where each sign-in state lands, from every kind of address.
 import { screen } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { createElement } from 'react';
+import { describe, expect, it, vi } from 'vitest';
 import { renderAt, resetSettings } from '../test/view';
 import { AppRoutes } from './AppRoutes';
+
+const sidebarRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock('./Sidebar', async (importOriginal) => {
+  const real = await importOriginal<typeof import('./Sidebar')>();
+  return {
+    ...real,
+    Sidebar: () => {
+      sidebarRenders.count++;
+      return createElement(real.Sidebar);
+    },
+  };
+});
 
 describe('the route guards', () => {
   it.each([
@@ -44,6 +57,16 @@ describe('the route guards', () => {
     renderAt('/dashboard', <AppRoutes />);
     expect(screen.getByTestId('sidebar')).toBeInTheDocument();
     expect(screen.getByTestId('title-back')).toBeInTheDocument();
+  });
+
+  it('leads the first address to the chat without drawing the frame of another view on the way', () => {
+    resetSettings({ isConnectedToOrvaco: true, welcomeCompleted: true });
+    sidebarRenders.count = 0;
+    const view = renderAt('/index.html', <AppRoutes />);
+    expect(view.location()).toBe('/chat');
+    expect(screen.getByTestId('chat-view')).toBeInTheDocument();
+    // The chat has no frame sidebar: one drawn meant a frame for "/index.html" first.
+    expect(sidebarRenders.count).toBe(0);
   });
 
   it('keeps the quick-chat window frameless, with its input', () => {

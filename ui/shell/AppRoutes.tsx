@@ -85,6 +85,16 @@ function WelcomeRoute() {
   return <GetStartedView />;
 }
 
+/**
+ * Any other address (the main window's first, "index.html", among them):
+ * straight to where the frame's guard and its "/chat" redirect would lead,
+ * without drawing the frame for an address it then leaves at once.
+ */
+function OtherAddressRoute() {
+  const { connected, welcomed } = useSignInState();
+  return <Navigate to={!connected ? '/onboarding' : !welcomed ? '/welcome' : '/chat'} replace />;
+}
+
 function FrameGuard() {
   const { connected, welcomed } = useSignInState();
   if (!connected) return <Navigate to="/onboarding" replace />;
@@ -102,8 +112,8 @@ export function AppRoutes() {
         {FRAME_ROUTES.map((r) => (
           <Route key={r.path} path={r.path} element={r.element} />
         ))}
-        <Route path="*" element={<Navigate to="/chat" replace />} />
       </Route>
+      <Route path="*" element={<OtherAddressRoute />} />
     </Routes>
   );
 }
