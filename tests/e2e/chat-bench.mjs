@@ -31,6 +31,10 @@ import { Standin } from './lib/standin.mjs';
 import { Driver, waitFor } from './lib/webdriver.mjs';
 
 const CHAT = 'POST proxy /v1/chat/completions';
+// As ui/lib/chat/autoTitle.ts has them: the user message that starts a
+// conversation's title request, and that request's system prompt.
+const AUTO_TITLE_TRIGGER_TURN = 5;
+const isTitleRequest = (e) => e.endpoint === CHAT && /short, descriptive title/.test(e.json?.messages?.[0]?.content ?? '');
 const turns = Math.max(10, Number(process.env.OVD_BENCH_CHAT_TURNS ?? 30));
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -83,6 +87,10 @@ try {
   for (let i = 0; i < turns; i++) {
     await standin.script(CHAT, { stream: { pieces: tokens.map((text) => ({ text, stamp: true, gap_ms: 5 })) } });
     const r = await turn(`Tokens ${i}`, tokens.join('').trim());
+    // The fifth user message starts the conversation's title request in the
+    // background; it must reach the stand-in before the next turn's answer
+    // is queued, or it takes that answer.
+    if (i === AUTO_TITLE_TRIGGER_TURN - 1) await standin.waitForRequest(isTitleRequest);
     first.push(r.toScreen[0]);
     firstToPage.push(r.toPage[0]);
     later.push(...r.toScreen.slice(1));
