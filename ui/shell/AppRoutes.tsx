@@ -91,15 +91,20 @@ function WelcomeRoute() {
  * without drawing the frame for an address it then leaves at once.
  */
 function OtherAddressRoute() {
+  return <Navigate to={useFrameRedirect() ?? '/chat'} replace />;
+}
+
+/** Where the frame's guard sends a user who may not be inside it, or null. */
+function useFrameRedirect(): string | null {
   const { connected, welcomed } = useSignInState();
-  return <Navigate to={!connected ? '/onboarding' : !welcomed ? '/welcome' : '/chat'} replace />;
+  if (!connected) return '/onboarding';
+  if (!welcomed) return '/welcome';
+  return null;
 }
 
 function FrameGuard() {
-  const { connected, welcomed } = useSignInState();
-  if (!connected) return <Navigate to="/onboarding" replace />;
-  if (!welcomed) return <Navigate to="/welcome" replace />;
-  return <AppLayout />;
+  const redirect = useFrameRedirect();
+  return redirect ? <Navigate to={redirect} replace /> : <AppLayout />;
 }
 
 export function AppRoutes() {
