@@ -12,12 +12,19 @@ import {
 } from '../test/pdfFixtures';
 import {
   extractTextFromPdf,
+  joinPdfShares,
+  PDF_BYTES_PER_READER,
   PDF_PAGES_IN_FLIGHT,
   pdfJsOpener,
+  pdfReaderCount,
+  readPdfShare,
+  sharePages,
   type PdfDocument,
   type PdfJsModule,
   type PdfLoadingTask,
   type PdfOpener,
+  type PdfTextReply,
+  type PdfTextRequest,
 } from './pdfText';
 
 const PAGE_NOTE = '\n\n[Extraction truncated at 300 pages; source PDF has more.]';
@@ -26,6 +33,7 @@ const PAIR = '\u{1F600}';
 afterEach(() => {
   vi.useRealTimers();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
 });
 
 /** pdf.js as the tests run it, with its calls to getDocument and releases recorded. */
@@ -194,5 +202,118 @@ describe('extractTextFromPdf over a stand-in document', () => {
     await expect(extraction).rejects.toThrow('The PDF did not open within 30 seconds');
     expect(destroy).toHaveBeenCalledTimes(1);
     expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe('a document shared among readers', () => {
+  it.each([
+    { pages: 300, of: 3, runs: [[1, 100], [101, 200], [201, 300]] },
+    { pages: 400, of: 3, runs: [[1, 100], [101, 200], [201, 300]] },
+    { pages: 10, of: 3, runs: [[1, 3], [4, 6], [7, 10]] },
+    { pages: 2, of: 3, runs: [[1, 0], [1, 1], [2, 2]] },
+    { pages: 0, of: 2, runs: [[1, 0], [1, 0]] },
+    { pages: 7, of: 1, runs: [[1, 7]] },
+  ])('shares $pages pages among $of readers in runs of about equal length, each page once', ({ pages, of, runs }) => {
+    expect(Array.from({ length: of }, (_, index) => sharePages(pages, { index, of })).map(({ first, last }) => [first, last])).toEqual(runs);
+  });
+
+  it.each([
+    { size: 0, cores: 8, readers: 1 },
+    { size: PDF_BYTES_PER_READER, cores: 8, readers: 1 },
+    { size: PDF_BYTES_PER_READER + 1, cores: 8, readers: 2 },
+    { size: 20 * 1024 * 1024, cores: 8, readers: 3 },
+    { size: 20 * 1024 * 1024, cores: 3, readers: 2 },
+    { size: 20 * 1024 * 1024, cores: 2, readers: 1 },
+    { size: 20 * 1024 * 1024, cores: 1, readers: 1 },
+  ])('gives $size bytes on $cores cores $readers readers', ({ size, cores, readers }) => {
+    expect(pdfReaderCount(size, cores)).toBe(readers);
+  });
+
+  it('joins the shares of a real file into the text one reader gives', { timeout: 60_000 }, async () => {
+    const { open } = await recordedPdfJs();
+    const bytes = await numberedPagesPdf(400);
+    const whole = await extractTextFromPdf(bytes.slice(), { open });
+    const shares = await Promise.all([0, 1, 2].map((index) => readPdfShare(bytes.slice(), open, { index, of: 3 })));
+    expect(shares.map((share) => [share.numPages, share.texts[0], share.texts.length])).toEqual([
+      [400, 'Page 1', 100],
+      [400, 'Page 101', 100],
+      [400, 'Page 201', 100],
+    ]);
+    expect(joinPdfShares(shares, 'en-US')).toBe(whole);
+  });
+
+  it('cuts across shares where one reader would, and a share stops reading once it alone is past the limit', async () => {
+    const big = (c: string) => [c.repeat(2_000_000)];
+    const { open } = standIn([big('a'), big('b'), big('c'), big('d'), ['e'], ['f']]);
+    const shares = await Promise.all([0, 1].map((index) => readPdfShare(new Uint8Array(), open, { index, of: 2 })));
+    // The second share (pages 4 to 6) fits whole; the first stops at its
+    // third page, kept to one unit past the room the share leaves.
+    expect(shares.map((share) => share.texts.map((text) => [text[0], text.length]))).toEqual([
+      [['a', 2_000_000], ['b', 2_000_000], ['c', 499_997]],
+      [['d', 2_000_000], ['e', 1], ['f', 1]],
+    ]);
+    expect(joinPdfShares(shares, 'en-US')).toBe(
+      `${'a'.repeat(2_000_000)}\n\n${'b'.repeat(2_000_000)}\n\n${'c'.repeat(499_996)}\n\n[Extraction truncated at 4,500,000 characters.]`,
+    );
+    expect(joinPdfShares([{ numPages: 301, texts: [] }, { numPages: 301, texts: ['late'] }], 'en-US')).toBe(`late${PAGE_NOTE}`);
+    expect(joinPdfShares([{ numPages: 2, texts: [] }, { numPages: 2, texts: [] }], 'en-US')).toBe('');
+  });
+});
+
+/**
+ * Stands in for the program's extraction workers: each runs its share in
+ * this process, as pdfTextWorker.ts does in its own thread, and keeps what it
+ * was handed.
+ */
+function inProcessWorkers(open: PdfOpener) {
+  const made: { request?: PdfTextRequest; transferred?: Transferable[]; terminated: boolean }[] = [];
+  class InProcessWorker {
+    onmessage: ((event: { data: PdfTextReply }) => void) | null = null;
+    onerror: ((event: unknown) => void) | null = null;
+    private readonly seen: (typeof made)[number] = { terminated: false };
+    constructor() {
+      made.push(this.seen);
+    }
+    postMessage(request: PdfTextRequest, transferred: Transferable[]) {
+      Object.assign(this.seen, { request, transferred });
+      const reply = (data: PdfTextReply) => !this.seen.terminated && this.onmessage?.({ data });
+      readPdfShare(request.bytes, open, request.share, () => reply({ kind: 'opened' })).then(
+        (share) => reply({ kind: 'share', share }),
+        (e: Error) => reply({ kind: 'failed', message: e.message }),
+      );
+    }
+    terminate() {
+      this.seen.terminated = true;
+    }
+  }
+  vi.stubGlobal('Worker', InProcessWorker);
+  return made;
+}
+
+describe('extractTextFromPdf in workers', { timeout: 60_000 }, () => {
+  it('shares a long file among up to three workers, a copy each but the last, and ends them all', async () => {
+    const { open } = await recordedPdfJs();
+    const made = inProcessWorkers(open);
+    vi.stubGlobal('navigator', { hardwareConcurrency: 8 });
+    const bytes = await numberedPagesPdf(900);
+    expect(bytes.length).toBeGreaterThan(2 * PDF_BYTES_PER_READER);
+    const expected = Array.from({ length: 300 }, (_, i) => `Page ${i + 1}`).join('\n\n') + PAGE_NOTE;
+
+    const buffer = bytes.buffer;
+    expect(await extractTextFromPdf(bytes, { locale: 'en-US' })).toBe(expected);
+    expect(made.map(({ request }) => request?.share)).toEqual([0, 1, 2].map((index) => ({ index, of: 3 })));
+    expect(made.map(({ request }) => request?.bytes.buffer === buffer)).toEqual([false, false, true]);
+    expect(made.every(({ terminated }) => terminated)).toBe(true);
+  });
+
+  it('fails the document with the first reader that fails, and ends every worker', async () => {
+    const { open } = await recordedPdfJs();
+    const made = inProcessWorkers(open);
+    vi.stubGlobal('navigator', { hardwareConcurrency: 4 });
+    const damaged = new Uint8Array(3 * PDF_BYTES_PER_READER);
+    damaged.set(damagedPdf());
+    await expect(extractTextFromPdf(damaged)).rejects.toThrow(/Invalid PDF/);
+    expect(made).toHaveLength(3);
+    expect(made.every(({ terminated }) => terminated)).toBe(true);
   });
 });

@@ -1,5 +1,6 @@
-// The worker in which the program extracts a PDF's text (see pdfText.ts):
-// one document per worker, and the worker is ended after it.
+// A worker in which the program extracts a PDF's text (see pdfText.ts):
+// one share of one document's pages per worker, and the worker is ended
+// after it.
 //
 // pdf.js is asked to parse in this thread rather than start a worker of its
 // own: its worker module, imported here, registers itself as the in-thread
@@ -7,7 +8,7 @@
 // worker script.
 import 'pdfjs-dist/build/pdf.worker.mjs';
 import * as pdfjs from 'pdfjs-dist';
-import { extractTextFromPdf, pdfJsOpener, type PdfTextReply, type PdfTextRequest } from './pdfText';
+import { pdfJsOpener, readPdfShare, type PdfTextReply, type PdfTextRequest } from './pdfText';
 
 interface WorkerScope {
   onmessage: ((event: MessageEvent<PdfTextRequest>) => void) | null;
@@ -15,10 +16,10 @@ interface WorkerScope {
 }
 const scope = globalThis as unknown as WorkerScope;
 
-scope.onmessage = ({ data: { bytes, locale } }) => {
+scope.onmessage = ({ data: { bytes, share } }) => {
   scope.onmessage = null;
-  extractTextFromPdf(bytes, { open: pdfJsOpener(pdfjs), locale, onOpened: () => scope.postMessage({ kind: 'opened' }) }).then(
-    (text) => scope.postMessage({ kind: 'text', text }),
+  readPdfShare(bytes, pdfJsOpener(pdfjs), share, () => scope.postMessage({ kind: 'opened' })).then(
+    (texts) => scope.postMessage({ kind: 'share', share: texts }),
     (e: unknown) => scope.postMessage({ kind: 'failed', message: e instanceof Error ? e.message : String(e) }),
   );
 };
