@@ -155,12 +155,13 @@ export const GUARDED_INDEXES: readonly SqlStatement[] = [
   sql`CREATE INDEX IF NOT EXISTS idx_conversations_user_updated ON conversations (user_id, updated_at DESC)`,
   sql`CREATE INDEX IF NOT EXISTS idx_outbox_due ON outbox (next_retry_at, attempts)`,
   sql`CREATE INDEX IF NOT EXISTS idx_analytics_user_ts ON analytics_events (user_id, ts DESC)`,
-  // The per-model and compression reports sum these columns over every answer
-  // of the user: read from this index alone, without the table's rows and
-  // their message texts. Its order also groups the answers by model.
+  // The per-model and compression reports and the savings total sum these
+  // columns over every answer (or every message) of the user: read from this
+  // index alone, without the table's rows and their message texts. Its order
+  // also groups the answers by model.
   sql`CREATE INDEX IF NOT EXISTS idx_messages_user_role_usage ON messages (user_id, role, model_used,
     compressed_tokens, customer_charge, customer_savings, compression_ratio, tokens_saved, tokens_saved_customer,
-    tokens_saved_orvaco, recall_count, listprice_usd, cost_without_orva)`,
+    tokens_saved_orvaco, recall_count, listprice_usd, cost_without_orva, cost_with_orva)`,
   // The compression report's recall keywords: only the rows that hold any, grouped by their text.
   sql`CREATE INDEX IF NOT EXISTS idx_messages_user_recall_keywords ON messages (user_id, recall_keywords, ts)
     WHERE recall_keywords IS NOT NULL AND recall_keywords <> ''`,

@@ -203,7 +203,7 @@ describe('nobody signed in', () => {
 });
 
 describe('the query plans', () => {
-  it('read the report sums and keywords from their indexes, never the table', async () => {
+  it('read the report sums, the running totals and the keywords from their indexes, never the table', async () => {
     const statements: { query: string; values: unknown[] }[] = [];
     const page = await freshPage(
       interceptTransport(host, (cmd, a) => {
@@ -216,6 +216,8 @@ describe('the query plans', () => {
     const [m, t] = await Promise.all([import('./modelsReport'), import('./trelmReport')]);
     await m.loadModelUsage();
     await t.loadCompressionData();
+    await page.persistence.loadTotalSavings();
+    await page.persistence.loadTotalTokensUsed();
     const plans = await Promise.all(
       statements.map(async (s) =>
         (await raw.select<{ detail: string }>(`EXPLAIN QUERY PLAN ${s.query}`, s.values as never[])).map((r) => r.detail).join('; '),
@@ -225,6 +227,8 @@ describe('the query plans', () => {
       expect.stringMatching(/^SEARCH m USING COVERING INDEX idx_messages_user_role_usage \(user_id=\? AND role=\? AND model_used>\?\)/),
       expect.stringMatching(/^SEARCH messages USING COVERING INDEX idx_messages_user_role_usage \(user_id=\? AND role=\?\)$/),
       expect.stringMatching(/^SEARCH messages USING COVERING INDEX idx_messages_user_recall_keywords \(user_id=\?/),
+      'SEARCH messages USING COVERING INDEX idx_messages_user_role_usage (user_id=?)',
+      expect.stringMatching(/^SEARCH messages USING COVERING INDEX idx_messages_user_role_usage \(user_id=\? AND role=\?\)/),
     ]);
     expect(plans.join('\n')).not.toMatch(/TEMP B-TREE FOR GROUP BY|SCAN/);
   });

@@ -270,12 +270,9 @@ export interface TotalSavings {
 
 /**
  * Per row the customer's share when above 0, else the gap between the costs
- * with and without compression. The sum reads every row of the user anyway,
- * so a plain scan (`+user_id` keeps the planner off the owner index) beats
- * an index walk with a table lookup per row, and is never slower than that
- * walk's worst case. The user is bound as a value, read first: a subquery in
- * its place would be run again for every row of the scan, which costs more
- * than the round trip.
+ * with and without compression, summed over every message of the user from
+ * the usage index idx_messages_user_role_usage, which holds every column the
+ * sum reads, so no row of the table is touched.
  */
 export async function loadTotalSavings(): Promise<TotalSavings> {
   const s = await scoped();
@@ -284,7 +281,7 @@ export async function loadTotalSavings(): Promise<TotalSavings> {
       COALESCE(SUM(tokens_saved), 0) AS tokens,
       COALESCE(SUM(CASE WHEN customer_savings > 0 THEN customer_savings
                         ELSE ABS(COALESCE(cost_with_orva, 0) - COALESCE(cost_without_orva, 0)) END), 0) AS cost
-    FROM messages WHERE +user_id = ${s.userId}`);
+    FROM messages WHERE user_id = ${s.userId}`);
   const r = rows[0];
   return { totalTokensSaved: Number(r?.tokens ?? 0), totalCostSaved: Number(r?.cost ?? 0) };
 }
