@@ -1,10 +1,12 @@
 // The runtime's serial queues: one queue runs its tasks in order and one at
-// a time, while other queues go on.
+// a time, while other queues go on. And its short wait, yield_until.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "webhost/core/runtime.hpp"
@@ -44,6 +46,25 @@ TEST(SerialQueue, runs_in_order_one_at_a_time_while_other_queues_go_on) {
   release.set_value();
   ASSERT_EQ(all_done.get_future().wait_for(10s), std::future_status::ready);
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(YieldUntil, ends_when_the_condition_holds_or_the_wait_has_passed) {
+  // Holds at once: no wait at all, even with none allowed.
+  EXPECT_TRUE(yield_until([] { return true; }, 0us));
+
+  // Never holds: false once the wait has passed, and not before.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(yield_until([] { return false; }, 2000us));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 2000us);
+
+  // Set by another thread within a wait far longer than it takes.
+  std::atomic<bool> flag{false};
+  std::thread setter([&] {
+    std::this_thread::sleep_for(1ms);
+    flag.store(true, std::memory_order_release);
+  });
+  EXPECT_TRUE(yield_until([&] { return flag.load(std::memory_order_acquire); }, 30s));
+  setter.join();
 }
 
 }  // namespace

@@ -38,9 +38,7 @@ void ThreadPool::work() {
       ++idle_;
       if (linger_.count() > 0 && tasks_.empty() && !stopping_) {
         lock.unlock();
-        const auto until = std::chrono::steady_clock::now() + linger_;
-        while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until)
-          std::this_thread::yield();
+        yield_until([this] { return queued_.load(std::memory_order_acquire) != 0; }, linger_);
         lock.lock();
       }
       wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });

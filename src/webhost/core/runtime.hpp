@@ -18,6 +18,19 @@
 
 namespace ovd::webhost {
 
+// Any thread. Gives the processor to any other thread that wants it until
+// `done()` holds or `wait` has passed, whichever comes first; true when
+// `done()` held. For waits shorter than waking a sleeping thread costs.
+template <typename Done>
+bool yield_until(Done done, std::chrono::microseconds wait) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 // Starts with `threads` workers and grows by one whenever a task arrives
 // while every worker is busy, up to `max_threads`, so that long tasks (a
 // stream, a slow server) do not hold up the ones queued behind them.

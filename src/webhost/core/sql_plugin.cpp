@@ -17,7 +17,6 @@
 #include <set>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "webhost/core/arg_error.hpp"
@@ -511,10 +510,7 @@ struct SqlPlugin::State {
       post_to_main([undelivered = std::move(undelivered), handoff] { deliver(*undelivered, *handoff); });
     });
     if (!may_wait) return;
-    const auto until = std::chrono::steady_clock::now() + kAnswerWait;
-    while (handoff->phase.load(std::memory_order_acquire) == Handoff::kRunning &&
-           std::chrono::steady_clock::now() < until)
-      std::this_thread::yield();
+    yield_until([&] { return handoff->phase.load(std::memory_order_acquire) != Handoff::kRunning; }, kAnswerWait);
     int running = Handoff::kRunning;
     if (handoff->phase.compare_exchange_strong(running, Handoff::kLeft, std::memory_order_acq_rel)) return;
     deliver(*undelivered, *handoff);
