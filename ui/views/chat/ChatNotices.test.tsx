@@ -5,7 +5,7 @@
 // and the mean it draws from the figures.
 import { act, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as apiSettingsSync from '../../lib/apiSettingsSync';
 import { chatDefaults, useChatStore } from '../../store/chatStore';
 import { connectSettingsServices, useSettingsStore } from '../../store/settingsStore';
@@ -95,6 +95,11 @@ describe('the memory sparkline', () => {
   });
 
   describe('draws', () => {
+    // The chart's module (recharts) loads lazily with the first strip that
+    // draws; loaded here, so that no case waits for its transform, which
+    // takes longer than a wait's second on a loaded two-core machine.
+    beforeAll(() => import('./MemorySparklineChart'), 60_000);
+
     // The strip as laid out: 600 x 80 px, so the chart has room to draw in
     // (happy-dom lays nothing out). Its plot area is that less the margins.
     const STRIP = { width: 600, height: 80 };
