@@ -266,6 +266,39 @@ TEST_F(SqlPluginTest, every_connection_has_wal_foreign_keys_and_busy_timeout) {
   EXPECT_EQ(ok_text(select("PRAGMA mmap_size")), R"([{"mmap_size":268435456}])");
 }
 
+// The log is copied into the file beside the calls, not inside the call whose
+// commit passes the threshold. Broken, nothing would reach the file before a
+// close, and a stream of commits would grow the log without end.
+TEST_F(SqlPluginTest, the_log_reaches_the_file_while_open_and_stays_bounded_under_a_stream_of_commits) {
+  ASSERT_EQ(ok_text(execute("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)")), "[0,0]");
+  const auto file = dir_ / "config" / "test.db";
+  const auto log = dir_ / "config" / "test.db-wal";
+  // A row of 10,000 characters takes three or four pages of 4 KiB, so these
+  // commits write about 20,000 pages of log: five times the bound below.
+  constexpr int kRows = 6000;
+  const std::string text(10000, 'x');
+  for (int sent = 0; sent < kRows; sent += 200) {
+    std::vector<std::shared_ptr<Answer>> answers;
+    for (int i = 0; i < 200; ++i)
+      answers.push_back(
+          send("plugin:sql|execute",
+               {{"db", "sqlite:test.db"}, {"query", "INSERT INTO t (v) VALUES ($1)"}, {"values", {text}}}));
+    for (const auto& a : answers) {
+      wait(*a);
+      ASSERT_TRUE(a->ok) << a->text;
+    }
+  }
+  EXPECT_EQ(ok_text(select("SELECT count(*) AS n FROM t")), R"([{"n":6000}])");
+  // The log's file keeps its longest length: 4,000 pages, with room for what
+  // is written while a checkpoint waits for its turn.
+  EXPECT_LT(fs::file_size(log), 12000u * 4096) << "the log grew without a checkpoint starting it over";
+  const std::uintmax_t rows_bytes = std::uintmax_t{kRows} * text.size();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (fs::file_size(file) < rows_bytes && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(fs::file_size(file), rows_bytes) << "the rows did not reach the file while it was open";
+}
+
 // ATTACH and VACUUM INTO would create database files at any path the page
 // names, past the preload rule.
 TEST_F(SqlPluginTest, no_statement_creates_a_database_file_elsewhere) {

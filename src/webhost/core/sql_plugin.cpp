@@ -7,16 +7,19 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <future>
 #include <limits>
 #include <list>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "webhost/core/arg_error.hpp"
@@ -257,12 +260,107 @@ class StatementCache {
   std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
 };
 
-// An open database: its connection and the statements prepared on it.
+// Copies one database's write-ahead log into its file on a thread and a
+// connection of its own. SQLite would do it on the writing connection, right
+// after the commit that takes the log past 1,000 pages, and that checkpoint's
+// two syncs (tens of milliseconds on an ordinary disk) would hold up the page
+// call that made the commit and every call queued behind it. Here a commit
+// that leaves kWakeFrames or more in the log only wakes this thread, whose
+// checkpoint blocks nobody (PASSIVE). The log starts over only when it is
+// wholly copied as a write begins, which writes that follow one another
+// closely may never allow; from kRestartFrames on, the checkpoint therefore
+// waits for the writer and starts the log over (RESTART), so the log stays
+// bounded as with SQLite's own.
+class Checkpointer {
+ public:
+  static constexpr int kWakeFrames = 1000;  // SQLite's automatic threshold
+  static constexpr int kRestartFrames = 4 * kWakeFrames;
+  // How long a RESTART waits for the writer before it gives up until the next wake.
+  static constexpr int kRestartWaitMs = 1000;
+
+  // Takes over the writer's checkpoints. nullptr when the file cannot be
+  // opened a second time: the writer then keeps SQLite's own checkpoints.
+  // The writer's thread; the checkpointer must go before the writer closes.
+  static std::unique_ptr<Checkpointer> attach(const std::filesystem::path& file, sqlite3* writer) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Connection connection(raw);
+    if (rc != SQLITE_OK) return nullptr;
+    sqlite3_busy_timeout(connection.get(), kRestartWaitMs);
+    // A connection finds the log when it first reads the file; until then a
+    // checkpoint on it does nothing.
+    if (sqlite3_exec(connection.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+      return nullptr;
+    std::unique_ptr<Checkpointer> self(new Checkpointer(std::move(connection), writer));
+    // Replaces SQLite's automatic checkpoint on the writer.
+    sqlite3_wal_hook(writer, &Checkpointer::on_commit, self.get());
+    return self;
+  }
+
+  // The writer's thread. Gives the writer back SQLite's own checkpoints, lets
+  // a checkpoint under way finish, then joins the thread.
+  ~Checkpointer() {
+    sqlite3_wal_autocheckpoint(writer_, kWakeFrames);
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Checkpointer(const Checkpointer&) = delete;
+  Checkpointer& operator=(const Checkpointer&) = delete;
+
+ private:
+  Checkpointer(Connection connection, sqlite3* writer)
+      : connection_(std::move(connection)), writer_(writer), thread_([this] { run(); }) {}
+
+  // The writer's thread, after each commit, with the frames now in the log.
+  static int on_commit(void* self, sqlite3*, const char*, int frames) {
+    if (frames < kWakeFrames) return SQLITE_OK;
+    auto* c = static_cast<Checkpointer*>(self);
+    {
+      std::lock_guard lock(c->mutex_);
+      if (c->due_) return SQLITE_OK;
+      c->due_ = true;
+    }
+    c->wake_.notify_one();
+    return SQLITE_OK;
+  }
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return due_ || stopping_; });
+      if (stopping_) return;
+      due_ = false;
+      lock.unlock();
+      // A checkpoint that fails (busy, or the disk) is tried again at the next wake.
+      int frames = 0;
+      sqlite3_wal_checkpoint_v2(connection_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, nullptr);
+      if (frames >= kRestartFrames)
+        sqlite3_wal_checkpoint_v2(connection_.get(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+      lock.lock();
+    }
+  }
+
+  Connection connection_;
+  sqlite3* writer_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool due_ = false;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts once the members it uses exist
+};
+
+// An open database: its connection, the statements prepared on it and the
+// thread that checkpoints its log.
 struct Database {
   Connection connection;
   // Declared after the connection, so destroyed before it: every statement
-  // is finalised while its connection is still open.
+  // is finalised, and the last checkpoint done, while it is still open.
   StatementCache statements;
+  std::unique_ptr<Checkpointer> checkpointer;
 };
 
 // ---- running a query ---------------------------------------------------------
@@ -469,7 +567,8 @@ struct SqlPlugin::State {
     if (!file) return std::move(file).take_error();
     auto connection = open_connection(*file);
     if (!connection) return std::move(connection).take_error();
-    open.emplace(db, Database{std::move(*connection), {}});
+    auto checkpointer = Checkpointer::attach(*file, connection->get());
+    open.emplace(db, Database{std::move(*connection), {}, std::move(checkpointer)});
     return {};
   }
 

@@ -19,7 +19,9 @@
 // be much of a quick statement's time; the worker likewise stays awake for a
 // moment after each call.) Each connection enforces foreign keys, journals in WAL mode with
 // synchronous = NORMAL, waits up to kBusyTimeoutMs for another process's lock
-// and reads the file through a memory mapping.
+// and reads the file through a memory mapping. Its log is copied into the
+// file (checkpointed) on a thread of its own, so no call waits for the syncs
+// that this takes.
 //
 // A query of one statement is compiled once per connection and kept for the
 // next call with exactly the same text (the 64 most recently used, up to
