@@ -1,7 +1,8 @@
 // The frame the three logs share: title, introduction and the export
 // button; the error box; a spinner while the rows load; the empty text
 // without rows (also under an error), else the table. The export is
-// disabled while there are no rows, and shows only a failure.
+// disabled while there are no rows and while one runs, and shows only a
+// failure.
 import type { ReactNode } from 'react';
 import { useExportAction } from '../../hooks/useExportAction';
 import type { LoadOnceState } from '../../hooks/useLoadOnce';
@@ -32,7 +33,7 @@ export function LogView<Row>({ testId, title, intro, exportLabel, emptyText, row
       testId={testId}
       title={title}
       intro={intro}
-      actions={<LogExportButton label={exportLabel} disabled={list.length === 0} onClick={exportRows} />}
+      actions={<LogExportButton label={exportLabel} disabled={save.busy || list.length === 0} onClick={exportRows} />}
     >
       <ErrorBox text={save.error || rows.error} />
       {rows.loading ? (

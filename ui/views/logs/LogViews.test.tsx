@@ -156,8 +156,18 @@ describe('the request log', () => {
     const missing = join(dir, 'missing', 'requests.csv');
     host.dialogs.answer({ save: [null, missing] });
     const button = screen.getByRole('button', { name: 'Export CSV' });
-    await userEvent.click(button);
-    await waitFor(() => expect(host.dialogs.calls()).toHaveLength(1));
+    // Disabled while the export runs, as a click then is ignored.
+    const held = holdCommand(host.harness, 'plugin:dialog|save');
+    try {
+      await userEvent.click(button);
+      await held.reached;
+      expect(button).toBeDisabled();
+      held.release();
+    } finally {
+      held.restore();
+    }
+    await waitFor(() => expect(button).toBeEnabled());
+    expect(host.dialogs.calls()).toHaveLength(1);
     expect(screen.queryByRole('alert')).toBeNull();
     await userEvent.click(button);
     expect(await screen.findByRole('alert')).toHaveTextContent(new RegExp(`^Failed to write ${missing}: `));
