@@ -17,7 +17,7 @@ OVD_PACKAGES=(
   webkit2gtk-driver openssl procps libxdamage-dev imagemagick
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
   poppler-utils qpdf libxml2-utils xclip sqlite3 iproute2 util-linux
-  fonts-noto-color-emoji
+  fonts-noto-color-emoji ccache
 )
 
 ovd_log() { printf '\n== %s\n' "$*" >&2; }
@@ -90,6 +90,13 @@ ovd_build() {
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
     *) echo "ovd_build: unknown build $kind" >&2; return 2 ;;
   esac
+  # The test and release builds compile most of the program's sources alike,
+  # each in its own folder: one compiler cache (not keyed on the folder)
+  # lets the second take what the first compiled.
+  if command -v ccache >/dev/null; then
+    flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_DIR=${CCACHE_DIR:-$OVD_ROOT/build/ccache} CCACHE_NOHASHDIR=true
+  fi
   ovd_log "configuring and building the $kind build${*:+ ($*)}"
   cmake -S "$OVD_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$optimise" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$optimise" >/dev/null
