@@ -292,7 +292,10 @@ TEST_F(SqlPluginTest, the_log_reaches_the_file_while_open_and_stays_bounded_unde
   // The log's file keeps its longest length: 4,000 pages, with room for what
   // is written while a checkpoint waits for its turn.
   EXPECT_LT(fs::file_size(log), 12000u * 4096) << "the log grew without a checkpoint starting it over";
-  const std::uintmax_t rows_bytes = std::uintmax_t{kRows} * text.size();
+  // All but the commits since the log was last started over are in the file:
+  // those stay in the log until it holds 1,000 pages, as with SQLite's own
+  // checkpoints, however the checkpoints and the commits happened to meet.
+  const std::uintmax_t rows_bytes = std::uintmax_t{kRows} * text.size() - 1000u * 4096;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (fs::file_size(file) < rows_bytes && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
