@@ -90,7 +90,13 @@ describe('profile diagnostics', () => {
     for (let round = 0; round < WIPE_ROUNDS; round++) {
       for (const statement of SEED) await raw.execute(statement, []);
       // The copy holds the same pages: everything in the main file, nothing left in the log.
-      await raw.execute('PRAGMA wal_checkpoint(TRUNCATE)', []);
+      // The host's own checkpoint of the log may be under way; this one then
+      // reports busy and is tried again.
+      for (;;) {
+        const [result] = await raw.select<{ busy: number }>('PRAGMA wal_checkpoint(TRUNCATE)', []);
+        if (result?.busy === 0) break;
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
       copyFileSync(file, copy);
       let t0 = performance.now();
       const counts = await page.persistence.wipeAllUserData();
