@@ -7,19 +7,16 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <future>
 #include <limits>
 #include <list>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "webhost/core/arg_error.hpp"
@@ -268,15 +265,13 @@ class StatementCache {
 // that leaves kWakeFrames or more in the log only wakes this thread, whose
 // checkpoint blocks nobody (PASSIVE). The log starts over only when it is
 // wholly copied as a write begins, which writes that follow one another
-// closely may never allow; from kRestartFrames on, the checkpoint therefore
-// waits for the writer and starts the log over (RESTART), so the log stays
-// bounded as with SQLite's own.
+// closely may never allow; from kRestartFrames on, the commit's own call
+// therefore copies the rest and starts the log over (RESTART), so the log
+// stays bounded as with SQLite's own.
 class Checkpointer {
  public:
   static constexpr int kWakeFrames = 1000;  // SQLite's automatic threshold
   static constexpr int kRestartFrames = 4 * kWakeFrames;
-  // How long a RESTART waits for the writer before it gives up until the next wake.
-  static constexpr int kRestartWaitMs = 1000;
 
   // Takes over the writer's checkpoints. nullptr when the file cannot be
   // opened a second time: the writer then keeps SQLite's own checkpoints.
@@ -286,7 +281,7 @@ class Checkpointer {
     const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     Connection connection(raw);
     if (rc != SQLITE_OK) return nullptr;
-    sqlite3_busy_timeout(connection.get(), kRestartWaitMs);
+    sqlite3_busy_timeout(connection.get(), SqlPlugin::kBusyTimeoutMs);
     // A connection finds the log when it first reads the file; until then a
     // checkpoint on it does nothing.
     if (sqlite3_exec(connection.get(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -297,60 +292,39 @@ class Checkpointer {
     return self;
   }
 
-  // The writer's thread. Gives the writer back SQLite's own checkpoints, lets
-  // a checkpoint under way finish, then joins the thread.
-  ~Checkpointer() {
-    sqlite3_wal_autocheckpoint(writer_, kWakeFrames);
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
+  // The writer's thread. Gives the writer back SQLite's own checkpoints; the
+  // pool then lets a checkpoint under way or queued finish, and joins.
+  ~Checkpointer() { sqlite3_wal_autocheckpoint(writer_, kWakeFrames); }
   Checkpointer(const Checkpointer&) = delete;
   Checkpointer& operator=(const Checkpointer&) = delete;
 
  private:
-  Checkpointer(Connection connection, sqlite3* writer)
-      : connection_(std::move(connection)), writer_(writer), thread_([this] { run(); }) {}
+  Checkpointer(Connection connection, sqlite3* writer) : connection_(std::move(connection)), writer_(writer) {}
 
   // The writer's thread, after each commit, with the frames now in the log.
-  static int on_commit(void* self, sqlite3*, const char*, int frames) {
-    if (frames < kWakeFrames) return SQLITE_OK;
+  // One checkpoint at a time is queued; a commit during it queues the next.
+  // From kRestartFrames on, the commits have come too closely for the log to
+  // start over by itself: this commit's call then starts it over, as SQLite's
+  // own checkpoint would (busy while the thread's checkpoint runs, and tried
+  // again at the next commit).
+  static int on_commit(void* self, sqlite3* db, const char* name, int frames) {
     auto* c = static_cast<Checkpointer*>(self);
-    {
-      std::lock_guard lock(c->mutex_);
-      if (c->due_) return SQLITE_OK;
-      c->due_ = true;
-    }
-    c->wake_.notify_one();
+    if (frames >= kRestartFrames) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    else if (frames >= kWakeFrames && !c->due_.exchange(true)) c->thread_.submit([c] { c->checkpoint(); });
     return SQLITE_OK;
   }
 
-  void run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return due_ || stopping_; });
-      if (stopping_) return;
-      due_ = false;
-      lock.unlock();
-      // A checkpoint that fails (busy, or the disk) is tried again at the next wake.
-      int frames = 0;
-      sqlite3_wal_checkpoint_v2(connection_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, nullptr);
-      if (frames >= kRestartFrames)
-        sqlite3_wal_checkpoint_v2(connection_.get(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-      lock.lock();
-    }
+  // The checkpointer's thread. One that fails (the disk) or leaves frames
+  // (a write began meanwhile) goes on after the next commit.
+  void checkpoint() {
+    due_ = false;
+    sqlite3_wal_checkpoint_v2(connection_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   }
 
   Connection connection_;
   sqlite3* writer_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool due_ = false;
-  bool stopping_ = false;
-  std::thread thread_;  // last: it starts once the members it uses exist
+  std::atomic<bool> due_{false};
+  ThreadPool thread_{1, 1};  // last, so it is joined while the connection is open
 };
 
 // An open database: its connection, the statements prepared on it and the

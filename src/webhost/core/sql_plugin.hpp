@@ -20,8 +20,9 @@
 // moment after each call.) Each connection enforces foreign keys, journals in WAL mode with
 // synchronous = NORMAL, waits up to kBusyTimeoutMs for another process's lock
 // and reads the file through a memory mapping. Its log is copied into the
-// file (checkpointed) on a thread of its own, so no call waits for the syncs
-// that this takes.
+// file (checkpointed) on a thread of its own, so a call waits for the syncs
+// that this takes only when commits came too closely for that thread and the
+// log has grown to 4,000 pages.
 //
 // A query of one statement is compiled once per connection and kept for the
 // next call with exactly the same text (the 64 most recently used, up to
