@@ -8,21 +8,18 @@ import { Navigate, Route, Routes } from 'react-router-dom';
 import { useSettingsStore } from '../store/settingsStore';
 import { CreditBalanceView } from '../views/billing/CreditBalanceView';
 import { ChatView } from '../views/chat/ChatView';
-import { DemoMessagesView } from '../views/help/DemoMessagesView';
-import { HelpView } from '../views/help/HelpView';
 import { KnowledgeView } from '../views/knowledge/KnowledgeView';
 import { GetStartedView } from '../views/onboarding/GetStartedView';
 import { OnboardingView } from '../views/onboarding/OnboardingView';
-import { ProfileView } from '../views/profile/ProfileView';
-import { MyApiKeysView } from '../views/providers/MyApiKeysView';
-import { ProviderDetailView } from '../views/providers/ProviderDetailView';
-import { ProvidersView } from '../views/providers/ProvidersView';
 import { QuickChatView } from '../views/quickchat/QuickChatView';
-import { SettingsView } from '../views/settings/SettingsView';
 import { AppLayout } from './AppLayout';
 import { APP_VERSION } from './appVersion';
 
-/** A view whose code, with the chart or PDF library it draws with, loads when it is first opened. */
+/**
+ * A view whose code (with the chart or PDF library it draws with) loads when it
+ * is first opened: every view but those a start can open first, and those of
+ * Ctrl+1..6, which the frame's keys switch between.
+ */
 function lazyView(load: () => Promise<ComponentType>): ReactElement {
   const View = lazy(async () => ({ default: await load() }));
   return (
@@ -44,11 +41,14 @@ export const FRAME_ROUTES: readonly FrameRoute[] = [
   { path: '/lab', element: lazyView(() => import('../views/lab/LabView').then((m) => m.LabView)) },
   { path: '/analytics', element: lazyView(() => import('../views/analytics/AnalyticsView').then((m) => m.AnalyticsView)) },
   { path: '/savings', element: <Navigate to="/dashboard" replace /> },
-  { path: '/settings', element: <SettingsView /> },
-  { path: '/settings/providers', element: <ProvidersView /> },
-  { path: '/settings/providers/:slug', element: <ProviderDetailView /> },
-  { path: '/my-api-keys', element: <MyApiKeysView /> },
-  { path: '/profile', element: <ProfileView /> },
+  { path: '/settings', element: lazyView(() => import('../views/settings/SettingsView').then((m) => m.SettingsView)) },
+  { path: '/settings/providers', element: lazyView(() => import('../views/providers/ProvidersView').then((m) => m.ProvidersView)) },
+  {
+    path: '/settings/providers/:slug',
+    element: lazyView(() => import('../views/providers/ProviderDetailView').then((m) => m.ProviderDetailView)),
+  },
+  { path: '/my-api-keys', element: lazyView(() => import('../views/providers/MyApiKeysView').then((m) => m.MyApiKeysView)) },
+  { path: '/profile', element: lazyView(() => import('../views/profile/ProfileView').then((m) => m.ProfileView)) },
   { path: '/credit-balance', element: <CreditBalanceView /> },
   { path: '/green-ai', element: lazyView(() => import('../views/greenAi/GreenAiView').then((m) => m.GreenAiView)) },
   { path: '/knowledge', element: <KnowledgeView /> },
@@ -62,8 +62,11 @@ export const FRAME_ROUTES: readonly FrameRoute[] = [
   { path: '/logs/requests', element: lazyView(() => import('../views/logs/RequestLogView').then((m) => m.RequestLogView)) },
   { path: '/logs/audit', element: lazyView(() => import('../views/logs/AuditLogView').then((m) => m.AuditLogView)) },
   { path: '/logs/recall', element: lazyView(() => import('../views/logs/RecallLogView').then((m) => m.RecallLogView)) },
-  { path: '/help', element: <HelpView version={APP_VERSION} /> },
-  { path: '/help/demo', element: <DemoMessagesView /> },
+  {
+    path: '/help',
+    element: lazyView(() => import('../views/help/HelpView').then((m) => () => <m.HelpView version={APP_VERSION} />)),
+  },
+  { path: '/help/demo', element: lazyView(() => import('../views/help/DemoMessagesView').then((m) => m.DemoMessagesView)) },
 ];
 
 function useSignInState() {

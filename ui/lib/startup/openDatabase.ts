@@ -1,9 +1,9 @@
 // The page's first database access at start-up: open the database, then
-// seed the help centre's content and, after it, the lab's catalogue.
+// seed the help centre's content and, after it, the lab's catalogue. The two
+// contents load as chunks of their own while the database opens, so the
+// page's entry does not carry them (only their views and this step use them).
 import { getDb } from '../db';
 import type { DbHandle } from '../db/handle';
-import { seedHelpContent } from '../helpService';
-import { seedLabTestDefinitions } from '../labTestService';
 
 let opened: Promise<DbHandle> | null = null;
 
@@ -18,9 +18,11 @@ let opened: Promise<DbHandle> | null = null;
 export function openDatabase(): Promise<DbHandle> {
   opened ??= (async () => {
     try {
+      const help = import('../helpService');
+      const lab = import('../labTestService');
       const db = await getDb();
-      await seedHelpContent(db);
-      await seedLabTestDefinitions(db);
+      await (await help).seedHelpContent(db);
+      await (await lab).seedLabTestDefinitions(db);
       return db;
     } catch (e) {
       opened = null;
