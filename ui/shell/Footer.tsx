@@ -16,7 +16,7 @@ export function Footer() {
           aria-hidden
           className={
             reachable
-              ? 'h-2 w-2 animate-pulse rounded-full bg-orva-success shadow-[0_0_6px_var(--color-orva-success)]'
+              ? 'h-2 w-2 animate-pulse-steps rounded-full bg-orva-success shadow-[0_0_6px_var(--color-orva-success)]'
               : 'h-2 w-2 rounded-full bg-orva-danger'
           }
         />

@@ -21,7 +21,7 @@ export function TypingIndicator() {
         {DOT_DELAYS_MS.map((delay) => (
           <span
             key={delay}
-            className="size-2 animate-pulse rounded-full bg-orva-accent"
+            className="size-2 animate-pulse-steps rounded-full bg-orva-accent"
             style={{ animationDelay: `${delay}ms` }}
           />
         ))}
