@@ -177,8 +177,9 @@ describe('the credit-balance page', () => {
     await standin.clearRequests();
     await openPage('$25.0000');
     await until('the usage figures', async () => /^\$\d+\.\d{4,6}$/.test((await textOf(session, '[data-testid="usage-total-spent"]')) ?? ''));
-    const query = new URLSearchParams((await standin.requests(HISTORY)).at(-1).query);
-    assert.deepEqual([query.get('from'), query.get('limit')], ['2020-01-01', '1000']);
+    // The chat left behind may still ask for its sidebar's totals (by month) after the credit page has asked.
+    const query = (await standin.requests(HISTORY)).map((r) => new URLSearchParams(r.query)).findLast((q) => q.get('period') === 'day');
+    assert.deepEqual([query?.get('from'), query?.get('limit')], ['2020-01-01', '1000']);
     assert.equal(await attribute('[data-testid="balance-value"]', 'data-level'), 'normal');
     assert.equal(await exists('[data-testid="balance-alert"]'), false);
     assert.match(await textOf(session, '[data-testid="usage-status"]'), /^Last synced: /);
