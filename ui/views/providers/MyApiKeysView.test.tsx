@@ -3,7 +3,7 @@
 // registry: the list and its states, recognising a pasted key, saving (one
 // registry write, the local copy and keychain after it), testing, turning a
 // key off, and deleting after the native confirmation.
-import { screen, waitFor, within } from '@testing-library/react';
+import { act, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
 import type { Answer, StatePatch } from '../../../tests/e2e/lib/standin.mjs';
@@ -131,6 +131,22 @@ describe('the row actions', () => {
     const message = await screen.findByTestId('my-key-message-openai');
     expect(message).toHaveTextContent(text);
     expect(message).toHaveClass(tone);
+  });
+
+  it('says a message of its own in the language shown, and the server’s words as they came', async () => {
+    const user = userEvent.setup();
+    await seedKeys([{ provider: 'openai', key: 'sk-proj-111111' }]);
+    await shown();
+    await user.click(within(row('openai')).getByRole('button', { name: 'Test' }));
+    expect(await screen.findByTestId('my-key-message-openai')).toHaveTextContent('Key works.');
+    act(() => useSettingsStore.setState({ language: 'nb' }));
+    expect(screen.getByTestId('my-key-message-openai')).toHaveTextContent('Nøkkelen virker.');
+
+    await views.standin.script(TEST, { json: { ok: false, message: 'Incorrect API key provided' } });
+    await user.click(within(row('openai')).getByRole('button', { name: 'Test' }));
+    await waitFor(() => expect(screen.getByTestId('my-key-message-openai')).toHaveTextContent('Incorrect API key provided'));
+    act(() => useSettingsStore.setState({ language: 'en' }));
+    expect(screen.getByTestId('my-key-message-openai')).toHaveTextContent('Incorrect API key provided');
   });
 
   it('deactivates through the registry, then locally, and shows one message at a time', async () => {

@@ -6,6 +6,7 @@
 import { FlaskConical, KeyRound, Loader2, Power, RefreshCw, Trash2 } from 'lucide-react';
 import { Fragment, useCallback, useEffect, useMemo, useState } from 'react';
 import { formattingLocale } from '../../i18n/locale';
+import type { TranslationKey } from '../../i18n/translations';
 import { useTranslation } from '../../i18n/useTranslation';
 import { confirm } from '../../lib/host/dialog';
 import { guessProviderFromKeyPrefix } from '../../lib/keyPrefixes';
@@ -31,11 +32,16 @@ import { localDateTime, myKeyStatus } from './providerStatus';
 import { StatusChip } from './StatusChip';
 import { cardClass, iconButtonClass, mutedClass, pageClass, primaryButtonClass, scrollClass } from './styles';
 
-/** The one message shown, under the row it concerns. */
+/**
+ * The one message shown, under the row it concerns: the server's own words
+ * when it gave some, else the text of `key` in the language shown, so the
+ * message follows a change of language while it stays.
+ */
 interface RowMessage {
   provider: string;
   ok: boolean;
-  text: string;
+  key: TranslationKey;
+  serverText?: string;
 }
 
 const rowButton =
@@ -112,10 +118,10 @@ export function MyApiKeysView() {
     const result = await testRemoteProviderKey(k.provider);
     setBusyRow(null);
     if (result?.ok) {
-      setMessage({ provider: k.provider, ok: true, text: t('myApiKeys.testOk') });
+      setMessage({ provider: k.provider, ok: true, key: 'myApiKeys.testOk' });
       await load(true);
     } else {
-      setMessage({ provider: k.provider, ok: false, text: result?.message || t('myApiKeys.errorTest') });
+      setMessage({ provider: k.provider, ok: false, key: 'myApiKeys.errorTest', serverText: result?.message });
     }
   };
 
@@ -126,7 +132,7 @@ export function MyApiKeysView() {
     const updated = await updateRemoteProviderKey(k.provider, { active });
     setBusyRow(null);
     if (!updated) {
-      setMessage({ provider: k.provider, ok: false, text: t('myApiKeys.errorToggle') });
+      setMessage({ provider: k.provider, ok: false, key: 'myApiKeys.errorToggle' });
       return;
     }
     // Flip the local entry only when it is not already there, so a copy out
@@ -144,7 +150,7 @@ export function MyApiKeysView() {
     const deleted = await deleteRemoteProviderKey(k.provider);
     setBusyRow(null);
     if (!deleted) {
-      setMessage({ provider: k.provider, ok: false, text: t('myApiKeys.errorDelete') });
+      setMessage({ provider: k.provider, ok: false, key: 'myApiKeys.errorDelete' });
       return;
     }
     removeProviderKey(k.provider);
@@ -237,7 +243,7 @@ export function MyApiKeysView() {
                             data-testid={`my-key-message-${k.provider}`}
                             className={`text-sm ${rowMessage.ok ? 'text-orva-success' : 'text-orva-danger'}`}
                           >
-                            {rowMessage.text}
+                            {rowMessage.serverText || t(rowMessage.key)}
                           </p>
                         </td>
                       </tr>
