@@ -55,11 +55,55 @@ function testSeamEntry(): Plugin {
   };
 }
 
+// The page's start comes in two parts: the document's entry (ui/main.tsx,
+// which runs before the first frame, with the few modules it needs) and the
+// page's root (ui/shell/mountPage.tsx, loaded with that frame). Each gets one
+// chunk of everything it needs: left to itself, the bundler gives every set
+// of modules that the root shares with a view loaded later a chunk of its
+// own, and the start then loads dozens of files, which costs memory.
+const entryModule = resolve(here, 'main.tsx');
+const rootModule = resolve(here, 'shell/mountPage.tsx');
+const staticImports = new Map<string, readonly string[]>();
+
+function recordStaticImports(): Plugin {
+  return {
+    name: 'ovd-record-static-imports',
+    apply: 'build',
+    moduleParsed(info) {
+      staticImports.set(info.id, info.importedIds);
+    },
+  };
+}
+
+function staticClosure(from: string): Set<string> {
+  const seen = new Set<string>();
+  const todo = [from];
+  for (let id = todo.pop(); id !== undefined; id = todo.pop()) {
+    if (seen.has(id)) continue;
+    seen.add(id);
+    todo.push(...(staticImports.get(id) ?? []));
+  }
+  return seen;
+}
+
+function startChunkGroups() {
+  let entry: Set<string> | undefined;
+  let root: Set<string> | undefined;
+  // The entry's dynamic import goes through Vite's preload helper, which the
+  // bundler adds as a module of its own.
+  const inEntry = (id: string) => (entry ??= staticClosure(entryModule)).has(id) || id.includes('vite/preload-helper');
+  const inRoot = (id: string) => (root ??= staticClosure(rootModule)).has(id);
+  return [
+    { name: 'entry', test: (id: string) => inEntry(id), priority: 2 },
+    { name: 'page', test: (id: string) => inRoot(id), priority: 1 },
+  ];
+}
+
 export default defineConfig({
   root: resolve(here, '../assets'),
   base: '/',
   publicDir: false,
-  plugins: [react(), tailwindcss(), applicationIcon(), testSeamEntry()],
+  plugins: [react(), tailwindcss(), applicationIcon(), testSeamEntry(), recordStaticImports()],
   define: { __OVD_BUILD_CONFIG__: JSON.stringify(config) },
   // The stylesheet lives in assets/, beside ui/ and its node_modules: its
   // `@import 'tailwindcss'` is resolved to the package here.
@@ -71,6 +115,7 @@ export default defineConfig({
     target: 'es2022',
     modulePreload: { polyfill: false },
     chunkSizeWarningLimit: 4096,
+    rolldownOptions: { output: { codeSplitting: { groups: startChunkGroups() } } },
   },
   // Module workers, as the web view runs them: a worker's chunk may then
   // hold what an IIFE cannot (pdf.js has import.meta and dynamic imports).

@@ -29,7 +29,7 @@ describe('a first start on a fresh profile', () => {
       `const done = arguments[0];
        Promise.all([document.fonts.load('400 14px Inter'), document.fonts.load('500 12px "JetBrains Mono"')]).then(
          ([sans, mono]) => done([sans.length > 0, mono.length > 0,
-           [...document.querySelectorAll('link[rel=stylesheet]')].map((l) => new URL(l.href).origin)]),
+           [...new Set([...document.querySelectorAll('link[rel=stylesheet]')].map((l) => new URL(l.href).origin))]]),
          (e) => done(String(e)));`,
     );
     assert.deepEqual(fonts, [true, true, ['ovd://localhost']]);

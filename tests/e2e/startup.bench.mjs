@@ -11,13 +11,14 @@
 //     view is in the page, in wall-clock time;
 //   Ctrl+1..6 (real key presses, xdotool) to the routed view painted, from
 //     the key event's time stamp (median <= 50 ms), six rounds of the six;
-//   the size of the page's entry chunk as the program embeds it (<= 2 MB).
-import { execFileSync } from 'node:child_process';
+//   the size of the page's start code as the program embeds it: its largest
+//     chunk (<= 2 MB), and all of it.
+import { execFileSync, spawnSync } from 'node:child_process';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Standin } from './lib/standin.mjs';
 import { startSignedIn, logOut } from './lib/frame.mjs';
-import { binary, Driver, waitFor } from './lib/webdriver.mjs';
+import { binary, Driver, waitFor, WebDriverError } from './lib/webdriver.mjs';
 
 const runs = Math.max(3, Number(process.env.OVD_BENCH_RUNS ?? 5));
 const ROUNDS = 6;
@@ -79,11 +80,24 @@ function floorFirstPaint() {
   return JSON.parse(out.trim().split('\n').at(-1)).first_paint_ms;
 }
 
-function entryChunkBytes() {
+/**
+ * The page's start code as the program embeds it: the document's entry
+ * chunk and the page's root chunk (page-*.js, which the entry loads with
+ * the first frame), with every chunk that they import.
+ */
+function startChunks() {
   const assets = join(dirname(binary), 'ui-dist', 'assets');
-  const entry = readdirSync(assets).find((f) => /^index-.*\.js$/.test(f));
-  if (!entry) throw new Error(`no entry chunk in ${assets}`);
-  return { entry, bytes: statSync(join(assets, entry)).size };
+  const entry = /<script type="module"[^>]* src="\/assets\/([^"]+)"/.exec(readFileSync(join(assets, '..', 'index.html'), 'utf8'))?.[1];
+  const root = readdirSync(assets).find((f) => /^page-.*\.js$/.test(f));
+  if (!entry || !root) throw new Error(`no entry script or page chunk in ${assets}`);
+  const seen = new Set();
+  for (const todo = [entry, root]; todo.length > 0; ) {
+    const file = todo.pop();
+    if (seen.has(file)) continue;
+    seen.add(file);
+    for (const m of readFileSync(join(assets, file), 'utf8').matchAll(/(?:import|from)\s*"\.\/([^"]+\.js)"/g)) todo.push(m[1]);
+  }
+  return [...seen].map((file) => ({ file, bytes: statSync(join(assets, file)).size }));
 }
 
 const standin = await Standin.start();
@@ -92,28 +106,47 @@ try {
   const signIn = [];
   const restart = [];
   const parts = { signIn: [], restart: [] };
-  for (let run = 0; run < runs; run++) {
-    floor.push(floorFirstPaint());
+  // One run: a start on a fresh profile, a sign-in, and a signed-in restart.
+  const oneRun = async (last) => {
+    const floorMs = floorFirstPaint();
     // A driver of its own: a fresh profile each run.
     const driver = await Driver.start({ env: standin.env() });
     try {
       const first = await timedStart(driver, '[data-testid="onboarding-view"]');
-      signIn.push(first.ms);
-      parts.signIn.push(first);
       await startSignedIn(first.session, standin);
       await first.session.close();
       await waitFor(() => driver.programPids().length === 0, { what: 'the program to end' });
       const again = await timedStart(driver, '[data-testid="app-layout"] [data-testid="chat-view"]');
-      restart.push(again.ms);
-      parts.restart.push(again);
-      if (run === runs - 1) await routeKeys(again.session);
+      if (last) await routeKeys(again.session);
       await logOut(again.session);
       await again.session.close();
+      return { floorMs, first, again };
     } finally {
       await driver.stop();
     }
+  };
+  for (let run = 0; run < runs; run++) {
+    let result;
+    for (let attempt = 1; !result; attempt++) {
+      try {
+        result = await oneRun(run === runs - 1);
+      } catch (e) {
+        // WebKitWebDriver now and then loses a session in the middle of a
+        // start ("unknown error" after about 6 s); the run starts again, with
+        // the keyring emptied of what a sign-in left in it.
+        if (!(e instanceof WebDriverError) || attempt === 3) throw e;
+        process.stderr.write(`run ${run + 1}: the driver lost the session (${e.message}); the run starts again\n`);
+        // Says 1 when there was nothing to clear.
+        spawnSync('secret-tool', ['clear', 'xdg:schema', 'com.orvaco.vendrel.Credential']);
+      }
+    }
+    floor.push(result.floorMs);
+    signIn.push(result.first.ms);
+    parts.signIn.push(result.first);
+    restart.push(result.again.ms);
+    parts.restart.push(result.again);
   }
-  const chunk = entryChunkBytes();
+  const chunks = startChunks();
   const floorMs = median(floor);
   console.log(`runs: ${runs}`);
   line('floor: first painted frame', floorMs, 'ms', 'bare window, exec to its first frame');
@@ -124,7 +157,10 @@ try {
   }
   for (const [key, times] of Object.entries(keyTimes)) line(`Ctrl+${key} to ${DIGIT_PATHS[key]} painted (${times.length} presses)`, median(times), 'ms', 'target <= 50');
   line(`Ctrl+1..6 to the view painted, all presses`, median(Object.values(keyTimes).flat()), 'ms', 'target <= 50');
-  line(`page entry chunk ${chunk.entry}`, chunk.bytes / 1_000_000, 'MB', 'target <= 2 MB');
+  const largest = chunks.reduce((a, b) => (b.bytes > a.bytes ? b : a));
+  const total = chunks.reduce((sum, c) => sum + c.bytes, 0) / 1_000_000;
+  line(`page start code: its largest chunk ${largest.file}`, largest.bytes / 1_000_000, 'MB', 'target <= 2 MB');
+  line(`page start code: all ${chunks.length} chunks`, total, 'MB', chunks.map((c) => c.file).join(', '));
 } finally {
   await standin.stop();
 }

@@ -5,7 +5,7 @@ import { AlertTriangle } from 'lucide-react';
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import { translate, type TranslationKey } from '../i18n/translations';
 import { useSettingsStore } from '../store/settingsStore';
-import { readInitialLanguage } from './readInitialLanguage';
+import { readInitialLanguage } from './storedAppearance';
 
 interface State {
   error: Error | null;

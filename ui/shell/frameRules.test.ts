@@ -5,7 +5,7 @@ import { balanceTone } from './balanceTone';
 import { accountStatusNotice } from './banners/accountStatusNotice';
 import { rateLimitSecondsLeft } from './banners/rateLimit';
 import { welcomeName } from './banners/welcomeName';
-import { readInitialLanguage } from './readInitialLanguage';
+import { readInitialDark, readInitialLanguage } from './storedAppearance';
 import { shortcutAction } from './shortcuts';
 import { isEntryActive, SIDEBAR_GROUP_ENTRIES } from './sidebarItems';
 
@@ -125,6 +125,30 @@ describe('readInitialLanguage', () => {
   it('answers "en" when the storage cannot be read', () => {
     const failing = { getItem: () => { throw new Error('denied'); } };
     expect(readInitialLanguage(failing)).toBe('en');
+  });
+});
+
+describe('readInitialDark', () => {
+  const stored = (text: string | null) => {
+    const s = new MemoryStorage();
+    if (text !== null) s.setItem('ovd-settings', text);
+    return s;
+  };
+  // As the settings store hydrates its theme: the stored one when there is one, else dark.
+  it.each([
+    ['no entry', null, true],
+    ['dark inside state', '{"state":{"theme":"dark"},"version":5}', true],
+    ['light inside state', '{"state":{"theme":"light"},"version":5}', false],
+    ['a state without a theme', '{"state":{"language":"nb"}}', true],
+    ['the theme outside state', '{"theme":"light"}', true],
+    ['broken JSON', '{"state":', true],
+  ])('%s → dark %s', (_what, text, dark) => {
+    expect(readInitialDark(stored(text))).toBe(dark);
+  });
+
+  it('opens dark when the storage cannot be read', () => {
+    const failing = { getItem: () => { throw new Error('denied'); } };
+    expect(readInitialDark(failing)).toBe(true);
   });
 });
 

@@ -13,6 +13,7 @@ import { create } from 'zustand';
 import { createJSONStorage, persist, type StateStorage } from 'zustand/middleware';
 import { buildConfig } from '../buildConfig';
 import { bindSettingsPort } from '../lib/settingsPort';
+import { SETTINGS_STORAGE_KEY } from './settingsStorageKey';
 import {
   keyPrefixOf,
   type AgentApplicationStatus,
@@ -149,7 +150,7 @@ export interface SettingsActions {
 
 export type SettingsState = SettingsData & SettingsActions;
 
-export const SETTINGS_STORAGE_KEY = 'ovd-settings';
+export { SETTINGS_STORAGE_KEY };
 export const SETTINGS_VERSION = 5;
 
 /** Fields never written to web storage. */
