@@ -14,6 +14,7 @@ import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { enterSignedIn, openKnowledge, knowledgeRows, clickRowButton } from './lib/knowledge.mjs';
 import { fakeBrowserEnv, Standin } from './lib/standin.mjs';
+import { startChunks } from './lib/startChunks.mjs';
 import { binary, Driver, makeHome, waitFor } from './lib/webdriver.mjs';
 
 const runs = Math.max(1, Number(process.env.OVD_BENCH_RUNS ?? 5));
@@ -52,19 +53,18 @@ async function reportPdf() {
   return doc.save();
 }
 
-/** Fails unless the embedded page's entry chunk is free of pdf.js and a chunk of its own holds it. */
+/** Fails unless the page's start code is free of pdf.js and a chunk of its own holds it. */
 function checkMainChunk() {
   const assets = join(resolve(binary, '..'), 'ui-dist', 'assets');
   const files = readdirSync(assets).filter((f) => /\.m?js$/.test(f));
-  const entry = files.find((f) => /^index-.*\.js$/.test(f));
-  if (!entry) throw new Error(`expected the entry chunk in ${assets}, found ${files.join(', ')}`);
+  const start = startChunks(binary);
   // Names pdf.js keeps in its build (class names and messages), none of them ours.
   const markers = ['PDFDocumentProxy', 'PDFPageProxy', 'getTextContent'];
   const holds = (f) => markers.filter((m) => readFileSync(join(assets, f), 'utf8').includes(m));
-  const inEntry = holds(entry);
-  const pdf = files.filter((f) => f !== entry && holds(f).length === markers.length);
-  if (inEntry.length > 0 || pdf.length === 0) throw new Error(`pdf.js in the entry chunk: ${inEntry.join(', ')}; in others: ${pdf.join(', ')}`);
-  console.log(`main chunk ${entry}: no pdf.js (pdf.js in ${pdf.join(', ')})`);
+  const inStart = start.flatMap((c) => holds(c.file));
+  const pdf = files.filter((f) => !start.some((c) => c.file === f) && holds(f).length === markers.length);
+  if (inStart.length > 0 || pdf.length === 0) throw new Error(`pdf.js in the start code: ${inStart.join(', ')}; in others: ${pdf.join(', ')}`);
+  console.log(`start code ${start.map((c) => c.file).join(', ')}: no pdf.js (pdf.js in ${pdf.join(', ')})`);
 }
 
 /**

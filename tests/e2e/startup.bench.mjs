@@ -14,10 +14,11 @@
 //   the size of the page's start code as the program embeds it: its largest
 //     chunk (<= 2 MB), and all of it.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Standin } from './lib/standin.mjs';
 import { startSignedIn, logOut } from './lib/frame.mjs';
+import { startChunks } from './lib/startChunks.mjs';
 import { binary, Driver, waitFor, WebDriverError } from './lib/webdriver.mjs';
 
 const runs = Math.max(3, Number(process.env.OVD_BENCH_RUNS ?? 5));
@@ -80,26 +81,6 @@ function floorFirstPaint() {
   return JSON.parse(out.trim().split('\n').at(-1)).first_paint_ms;
 }
 
-/**
- * The page's start code as the program embeds it: the document's entry
- * chunk and the page's root chunk (page-*.js, which the entry loads with
- * the first frame), with every chunk that they import.
- */
-function startChunks() {
-  const assets = join(dirname(binary), 'ui-dist', 'assets');
-  const entry = /<script type="module"[^>]* src="\/assets\/([^"]+)"/.exec(readFileSync(join(assets, '..', 'index.html'), 'utf8'))?.[1];
-  const root = readdirSync(assets).find((f) => /^page-.*\.js$/.test(f));
-  if (!entry || !root) throw new Error(`no entry script or page chunk in ${assets}`);
-  const seen = new Set();
-  for (const todo = [entry, root]; todo.length > 0; ) {
-    const file = todo.pop();
-    if (seen.has(file)) continue;
-    seen.add(file);
-    for (const m of readFileSync(join(assets, file), 'utf8').matchAll(/(?:import|from)\s*"\.\/([^"]+\.js)"/g)) todo.push(m[1]);
-  }
-  return [...seen].map((file) => ({ file, bytes: statSync(join(assets, file)).size }));
-}
-
 const standin = await Standin.start();
 try {
   const floor = [];
@@ -146,7 +127,7 @@ try {
     restart.push(result.again.ms);
     parts.restart.push(result.again);
   }
-  const chunks = startChunks();
+  const chunks = startChunks(binary);
   const floorMs = median(floor);
   console.log(`runs: ${runs}`);
   line('floor: first painted frame', floorMs, 'ms', 'bare window, exec to its first frame');
