@@ -374,8 +374,12 @@ TEST_F(FileTools, a_link_flipped_after_the_guard_cannot_write_into_a_listed_fold
     const std::string name = std::string("ovd-link-race-") + c.what;
     const std::string leaked = "/etc/" + name;
     int landed = 0;
-    for (int i = 0; i < 1000; ++i) {
-      if (c.run("d/" + name)) ++landed;
+    std::string refused;
+    // At least 1,000 tries; more while none has landed yet, since on two
+    // busy cores the flipper can hold the link on /etc for a long stretch.
+    for (int i = 0; i < 1000 || (landed == 0 && i < 20000); ++i) {
+      if (auto r = c.run("d/" + name)) ++landed;
+      else refused = r.error().text;
       struct stat st {};
       if (::lstat(leaked.c_str(), &st) == 0) {
         std::filesystem::remove_all(leaked);
@@ -385,7 +389,7 @@ TEST_F(FileTools, a_link_flipped_after_the_guard_cannot_write_into_a_listed_fold
       }
       std::filesystem::remove_all(at("harmless/" + name));
     }
-    EXPECT_GT(landed, 0) << c.what;
+    EXPECT_GT(landed, 0) << c.what << "; the last refusal: " << refused;
   }
   stop = true;
   flipper.join();
