@@ -104,51 +104,48 @@ describe('small texts of the banners', () => {
   });
 });
 
-describe('readInitialLanguage', () => {
+describe('the stored settings read before the store', () => {
   const stored = (text: string | null) => {
     const s = new MemoryStorage();
     if (text !== null) s.setItem('ovd-settings', text);
     return s;
   };
-  it.each([
-    ['no entry', null, 'en'],
-    ['Norwegian inside state', '{"state":{"language":"nb"},"version":5}', 'nb'],
-    ['English inside state', '{"state":{"language":"en"}}', 'en'],
-    ['an unknown language', '{"state":{"language":"de"}}', 'en'],
-    ['the language outside state', '{"language":"nb"}', 'en'],
-    ['broken JSON', '{"state":', 'en'],
-    ['null', 'null', 'en'],
-  ])('%s → %s', (_what, text, language) => {
-    expect(readInitialLanguage(stored(text))).toBe(language);
+  const unreadable = { getItem: () => { throw new Error('denied'); } };
+
+  describe('readInitialLanguage', () => {
+    it.each([
+      ['no entry', null, 'en'],
+      ['Norwegian inside state', '{"state":{"language":"nb"},"version":5}', 'nb'],
+      ['English inside state', '{"state":{"language":"en"}}', 'en'],
+      ['an unknown language', '{"state":{"language":"de"}}', 'en'],
+      ['the language outside state', '{"language":"nb"}', 'en'],
+      ['broken JSON', '{"state":', 'en'],
+      ['null', 'null', 'en'],
+    ])('%s → %s', (_what, text, language) => {
+      expect(readInitialLanguage(stored(text))).toBe(language);
+    });
+
+    it('answers "en" when the storage cannot be read', () => {
+      expect(readInitialLanguage(unreadable)).toBe('en');
+    });
   });
 
-  it('answers "en" when the storage cannot be read', () => {
-    const failing = { getItem: () => { throw new Error('denied'); } };
-    expect(readInitialLanguage(failing)).toBe('en');
-  });
-});
+  describe('readInitialDark', () => {
+    // As the settings store hydrates its theme: the stored one when there is one, else dark.
+    it.each([
+      ['no entry', null, true],
+      ['dark inside state', '{"state":{"theme":"dark"},"version":5}', true],
+      ['light inside state', '{"state":{"theme":"light"},"version":5}', false],
+      ['a state without a theme', '{"state":{"language":"nb"}}', true],
+      ['the theme outside state', '{"theme":"light"}', true],
+      ['broken JSON', '{"state":', true],
+    ])('%s → dark %s', (_what, text, dark) => {
+      expect(readInitialDark(stored(text))).toBe(dark);
+    });
 
-describe('readInitialDark', () => {
-  const stored = (text: string | null) => {
-    const s = new MemoryStorage();
-    if (text !== null) s.setItem('ovd-settings', text);
-    return s;
-  };
-  // As the settings store hydrates its theme: the stored one when there is one, else dark.
-  it.each([
-    ['no entry', null, true],
-    ['dark inside state', '{"state":{"theme":"dark"},"version":5}', true],
-    ['light inside state', '{"state":{"theme":"light"},"version":5}', false],
-    ['a state without a theme', '{"state":{"language":"nb"}}', true],
-    ['the theme outside state', '{"theme":"light"}', true],
-    ['broken JSON', '{"state":', true],
-  ])('%s → dark %s', (_what, text, dark) => {
-    expect(readInitialDark(stored(text))).toBe(dark);
-  });
-
-  it('opens dark when the storage cannot be read', () => {
-    const failing = { getItem: () => { throw new Error('denied'); } };
-    expect(readInitialDark(failing)).toBe(true);
+    it('opens dark when the storage cannot be read', () => {
+      expect(readInitialDark(unreadable)).toBe(true);
+    });
   });
 });
 
