@@ -115,7 +115,16 @@ export default defineConfig({
     target: 'es2022',
     modulePreload: { polyfill: false },
     chunkSizeWarningLimit: 4096,
-    rolldownOptions: { output: { codeSplitting: { groups: startChunkGroups() } } },
+    rolldownOptions: {
+      output: {
+        // Non-ASCII characters escaped: the web engine keeps a script's source
+        // at one byte a character only while every character fits in Latin-1,
+        // and one "…" in a text would otherwise double the memory of the whole
+        // 900 KB start chunk.
+        charset: 'ascii',
+        codeSplitting: { groups: startChunkGroups() },
+      },
+    },
   },
   // Module workers, as the web view runs them: a worker's chunk may then
   // hold what an IIFE cannot (pdf.js has import.meta and dynamic imports).

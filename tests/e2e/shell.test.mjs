@@ -3,10 +3,12 @@
 // two themes. Screenshots of each screen go to build/test/artefacts/screens/.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 import { click, pathOf } from './lib/frame.mjs';
 import { rootClass, saveScreen, screens, useTheme } from './lib/screens.mjs';
-import { Driver, waitFor } from './lib/webdriver.mjs';
+import { startChunks } from './lib/startChunks.mjs';
+import { binary, Driver, waitFor } from './lib/webdriver.mjs';
 
 describe('a first start on a fresh profile', () => {
   let driver;
@@ -34,6 +36,15 @@ describe('a first start on a fresh profile', () => {
     );
     assert.deepEqual(fonts, [true, true, ['ovd://localhost']]);
     await screens(session, 'signin-idle');
+  });
+
+  it('starts from scripts in ASCII text', () => {
+    // A script with one character beyond Latin-1 is kept by the engine at two
+    // bytes a character, all of it.
+    const chunks = startChunks(binary);
+    assert.ok(chunks.some(({ file }) => /^page-.*\.js$/.test(file)), JSON.stringify(chunks));
+    const beyondAscii = chunks.filter(({ path }) => /[^\x00-\x7f]/.test(readFileSync(path, 'latin1')));
+    assert.deepEqual(beyondAscii.map(({ file }) => file), []);
   });
 
   it('opens the quick-chat page without a sign-in, and it follows the main window\'s theme', async () => {
