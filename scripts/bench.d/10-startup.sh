@@ -4,7 +4,11 @@
 # medians of OVD_BENCH_RUNS runs (default 5): cold start from exec to the
 # first painted frame, and memory (PSS and RSS of the whole process tree:
 # host plus WebKit processes) with the main window and with both windows,
-# each also as a ratio to the floor.
+# each also as a ratio to the floor. The memory is measured twice: 3 s after
+# the first frame, while the start's clean-up (the engine's deferred garbage
+# collection and the return of freed pages) still runs, and 30 s after it,
+# once the start has settled. The targets are for the settled figures. With
+# the default runs this takes about 8 minutes.
 source "$(dirname "$0")/../lib.sh"
 cd "$OVD_ROOT"
 
@@ -16,11 +20,11 @@ trap 'rm -rf "$work"' EXIT
 bench_inner() {
   local i
   for i in $(seq "$runs"); do
-    "$bin/ovd-first-paint" --settle 3000 -- "$bin/ovd-bench-floor" >>"$work/floor.jsonl"
+    "$bin/ovd-first-paint" --settle 3000 --settled 30000 -- "$bin/ovd-bench-floor" >>"$work/floor.jsonl"
     XDG_CONFIG_HOME="$work/cfg$i" XDG_DATA_HOME="$work/data$i" \
-      "$bin/ovd-first-paint" --settle 3000 -- build/release/orva-vendrel >>"$work/main.jsonl"
+      "$bin/ovd-first-paint" --settle 3000 --settled 30000 -- build/release/orva-vendrel >>"$work/main.jsonl"
     XDG_CONFIG_HOME="$work/cfg$i" XDG_DATA_HOME="$work/data$i" \
-      "$bin/ovd-first-paint" --settle 3000 --keys alt+l -- build/release/orva-vendrel >>"$work/both.jsonl"
+      "$bin/ovd-first-paint" --settle 3000 --settled 30000 --keys alt+l -- build/release/orva-vendrel >>"$work/both.jsonl"
   done
 }
 export -f bench_inner
@@ -42,10 +46,13 @@ console.log(`runs: ${main.length}`);
 line('floor: first painted frame', fp(floor), 'ms');
 line('main window: first painted frame', fp(main), 'ms', fp(floor));
 console.log(`${'main window: median ratio to floor'.padEnd(44)} ${median(ratios).toFixed(2).padStart(8)}  (target <= 1.30)`);
-line('floor: PSS', mb(floor, 'pss_kb'), 'MB');
-line('main window: PSS', mb(main, 'pss_kb'), 'MB', mb(floor, 'pss_kb'));
-line('main window: RSS', mb(main, 'rss_kb'), 'MB', mb(floor, 'rss_kb'));
-line('both windows: PSS', mb(both, 'pss_kb'), 'MB', mb(floor, 'pss_kb'));
-line('both windows: RSS', mb(both, 'rss_kb'), 'MB', mb(floor, 'rss_kb'));
-console.log('targets: PSS <= floor + 60 MB (main), <= floor + 150 MB (both)');
+for (const [when, k] of [['3 s after the first frame', ''], ['30 s after the first frame (settled)', 'settled_']]) {
+  console.log(`memory ${when}:`);
+  line('  floor: PSS', mb(floor, `${k}pss_kb`), 'MB');
+  line('  main window: PSS', mb(main, `${k}pss_kb`), 'MB', mb(floor, `${k}pss_kb`));
+  line('  main window: RSS', mb(main, `${k}rss_kb`), 'MB', mb(floor, `${k}rss_kb`));
+  line('  both windows: PSS', mb(both, `${k}pss_kb`), 'MB', mb(floor, `${k}pss_kb`));
+  line('  both windows: RSS', mb(both, `${k}rss_kb`), 'MB', mb(floor, `${k}rss_kb`));
+}
+console.log('targets: settled PSS <= floor + 60 MB (main), <= floor + 150 MB (both)');
 JS

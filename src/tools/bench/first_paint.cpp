@@ -1,6 +1,6 @@
 // Benchmark tool: the time from exec to a program's first painted frame.
 //
-//   ovd-first-paint [--settle MS] [--keys KEYS] -- program [args…]
+//   ovd-first-paint [--settle MS] [--settled MS] [--keys KEYS] -- program [args…]
 //
 // Starts the program, watches every top-level window it maps on the X
 // display (XDamage), and takes the first frame in which a mapped window
@@ -9,8 +9,12 @@
 //   {"first_paint_ms":…, "pss_kb":…, "rss_kb":…}
 // where the memory figures cover the whole process tree, measured `settle`
 // milliseconds after the first frame (after sending KEYS with xdotool, when
-// given). Then ends the program. Meant for a bare Xvfb display without a
-// window manager, where top-level windows are children of the root window.
+// given). With --settled, the memory is measured once more that many
+// milliseconds after the first frame (a figure for after the start's work
+// and the clean-up that follows it), printed as "settled_pss_kb" and
+// "settled_rss_kb". Then ends the program. Meant for a bare Xvfb display
+// without a window manager, where top-level windows are children of the root
+// window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -27,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -83,10 +88,12 @@ bool painted(Display* d, Window w) {
 
 int main(int argc, char** argv) {
   int settle_ms = 3000;
+  int settled_ms = -1;
   std::string keys;
   int i = 1;
   for (; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--settle") && i + 1 < argc) settle_ms = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--settled") && i + 1 < argc) settled_ms = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--keys") && i + 1 < argc) keys = argv[++i];
     else if (!std::strcmp(argv[i], "--")) {
       ++i;
@@ -94,7 +101,7 @@ int main(int argc, char** argv) {
     }
   }
   if (i >= argc) {
-    std::fprintf(stderr, "usage: ovd-first-paint [--settle MS] [--keys KEYS] -- program [args…]\n");
+    std::fprintf(stderr, "usage: ovd-first-paint [--settle MS] [--settled MS] [--keys KEYS] -- program [args…]\n");
     return 2;
   }
   Display* d = XOpenDisplay(nullptr);
@@ -119,6 +126,7 @@ int main(int argc, char** argv) {
   }
 
   double first_paint_ms = -1;
+  Clock::time_point first_paint;
   const auto deadline = start + std::chrono::seconds(30);
   while (first_paint_ms < 0 && Clock::now() < deadline) {
     while (XPending(d)) {
@@ -134,7 +142,8 @@ int main(int argc, char** argv) {
         XDamageSubtract(d, de->damage, None, None);
       }
       if (w && painted(d, w)) {
-        first_paint_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        first_paint = Clock::now();
+        first_paint_ms = std::chrono::duration<double, std::milli>(first_paint - start).count();
         break;
       }
     }
@@ -143,7 +152,7 @@ int main(int argc, char** argv) {
     if (waitpid(pid, &status, WNOHANG) == pid) break;
   }
 
-  long pss = -1, rss = -1;
+  long pss = -1, rss = -1, settled_pss = -1, settled_rss = -1;
   if (first_paint_ms >= 0) {
     if (!keys.empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms / 2));
@@ -151,15 +160,21 @@ int main(int argc, char** argv) {
       if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "ovd-first-paint: xdotool failed\n");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
-    auto [p, r] = memory_kb(pid);
-    pss = p;
-    rss = r;
+    std::tie(pss, rss) = memory_kb(pid);
+    if (settled_ms >= 0) {
+      std::this_thread::sleep_until(first_paint + std::chrono::milliseconds(settled_ms));
+      std::tie(settled_pss, settled_rss) = memory_kb(pid);
+    }
   }
   std::vector<pid_t> pids;
   tree(pid, pids);
   for (auto it = pids.rbegin(); it != pids.rend(); ++it) kill(*it, SIGTERM);
   waitpid(pid, nullptr, 0);
   XCloseDisplay(d);
-  std::printf("{\"first_paint_ms\":%.1f,\"pss_kb\":%ld,\"rss_kb\":%ld}\n", first_paint_ms, pss, rss);
+  std::string settled;
+  if (settled_ms >= 0)
+    settled =
+        ",\"settled_pss_kb\":" + std::to_string(settled_pss) + ",\"settled_rss_kb\":" + std::to_string(settled_rss);
+  std::printf("{\"first_paint_ms\":%.1f,\"pss_kb\":%ld,\"rss_kb\":%ld%s}\n", first_paint_ms, pss, rss, settled.c_str());
   return first_paint_ms >= 0 ? 0 : 1;
 }
