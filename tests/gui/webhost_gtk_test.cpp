@@ -80,7 +80,16 @@ class HostFixture : public ::testing::Test {
     auto w = app_->create_window(main);
     ASSERT_TRUE(w.ok());
     view_ = (*w)->web_view();
-    ASSERT_TRUE(spin_until([] { return !webkit_web_view_is_loading(view_); }));
+    ASSERT_TRUE(load_finished());
+  }
+
+  // The document has loaded and the page's code has put its event entry in
+  // place. That code loads with the page's first frame, which a hidden window
+  // does not get: it comes a moment after the load, and it replaces what the
+  // host's script set up.
+  static bool load_finished() {
+    return spin_until([] { return !webkit_web_view_is_loading(view_); }) &&
+           spin_until([] { return run_js("return typeof window.__OVD__?.onEvent === 'function';") == true; });
   }
 
   static void TearDownTestSuite() {
@@ -248,7 +257,7 @@ TEST_F(HostFixture, events_reach_listeners_in_order_until_the_page_is_replaced) 
             json::parse(R"([["tick",[7],0],["tick",[7],1],["tick",[7],2],["tick",[7],"\u2028 odd \"text\""]])"));
 
   webkit_web_view_reload(view_);
-  ASSERT_TRUE(spin_until([] { return !webkit_web_view_is_loading(view_); }));
+  ASSERT_TRUE(load_finished());
   run_js(capture);
   event_hub().emit("tick", "9");
   EXPECT_EQ(run_js("return window.__got;"), json::array());
