@@ -113,19 +113,26 @@ function tokenFor<T>(url: string, token: () => Promise<T>): Promise<T | null> {
 /** The stored sign-in is not the account that queued the row: the row waits, unsent. */
 const ANOTHER_ACCOUNT = Symbol('another account');
 
+/** The last access token found to be the row owner's, so a pass reads the ID token once, not per row. */
+let ownedToken: { token: string; owner: string } | null = null;
+
 /**
  * The token a queued row of `owner` may carry: the access token when the
  * stored sign-in is `owner`'s, null when nobody is signed in, and
  * `ANOTHER_ACCOUNT` when the stored sign-in is someone else's (a sign-in in
  * progress, or an identity not yet settled). The subject is read after the
  * token: a sign-in stores its ID token before its access token, so a token
- * read here never belongs to a later sign-in than the subject.
+ * read here never belongs to a later sign-in than the subject. An access
+ * token is one sign-in's alone, so once matched it needs no second look;
+ * a mismatch is not remembered.
  */
 async function ownersToken(owner: string): Promise<string | null | typeof ANOTHER_ACCOUNT> {
   const token = await getAccessToken();
   if (token === null) return null;
-  const subject = (await getIdTokenClaims())?.sub;
-  return subject === owner ? token : ANOTHER_ACCOUNT;
+  if (ownedToken?.token === token && ownedToken.owner === owner) return token;
+  if ((await getIdTokenClaims())?.sub !== owner) return ANOTHER_ACCOUNT;
+  ownedToken = { token, owner };
+  return token;
 }
 
 function withoutSecretHeaders(headers: Record<string, string>, kind: string): Record<string, string> {
