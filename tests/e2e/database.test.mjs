@@ -35,7 +35,7 @@ const indexes = [
 ];
 const settings = [
   ['AGENT_ID', ''],
-  ['DB_VERSION', '1.11.0'],
+  ['DB_VERSION', '1.12.0'],
   ['ORVA_ENDPOINT', 'https://proxy.orvaco.test'],
   ['USER_EMAIL', ''],
   ['USER_ID', ''],
@@ -100,7 +100,7 @@ describe('the local database on a first start', () => {
     assert.deepEqual(await run.select('PRAGMA journal_mode'), [{ journal_mode: 'wal' }]);
   });
 
-  it('holds the eight settings rows with DB_VERSION 1.11.0 and the build addresses', async () => {
+  it('holds the eight settings rows with DB_VERSION 1.12.0 and the build addresses', async () => {
     const rows = await run.select('SELECT key, value FROM settings ORDER BY key');
     assert.deepEqual(
       rows.map((r) => [r.key, r.value]),
@@ -131,6 +131,6 @@ describe('the local database on a second start', () => {
               (SELECT COUNT(*) FROM lab_test_definitions) AS l,
               (SELECT value FROM settings WHERE key = 'DB_VERSION') AS v`,
     );
-    assert.deepEqual(counts, [{ s: 8, h: 48, l: 9, v: '1.11.0' }]);
+    assert.deepEqual(counts, [{ s: 8, h: 48, l: 9, v: '1.12.0' }]);
   });
 });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { saveScreen, screens } from './lib/screens.mjs';
+import { saveScreen, screens, screensAtSizes } from './lib/screens.mjs';
 import { fakeBrowserEnv, Standin } from './lib/standin.mjs';
 import { Driver, forgetStoredSignIn, makeHome, waitFor } from './lib/webdriver.mjs';
 
@@ -108,7 +108,9 @@ describe('a first sign-in and a restart', () => {
     assert.ok((await standin.requests('GET account /api/me')).length >= 2);
   });
 
-  it('logs out to the sign-in view, keeping the identity rows and forgetting the sign-in', async () => {
+  it('logs out to the sign-in view, keeping the identity rows, forgetting the sign-in and revoking it', async () => {
+    const refreshToken = await credential(session, 'REFRESH_TOKEN');
+    assert.ok(refreshToken, 'a stored refresh token');
     await click(session, '[data-testid="title-logout"]');
     await session.waitForTestId('logout-dialog');
     await click(session, '[data-testid="logout-dialog"] [role="dialog"] button.bg-orva-danger');
@@ -116,6 +118,14 @@ describe('a first sign-in and a restart', () => {
     for (const key of ['AUTH_TOKEN', 'REFRESH_TOKEN', 'ID_TOKEN', 'ORVA_API_KEY']) {
       assert.equal(await credential(session, key), null, key);
     }
+    const [revocation] = await standin.requests('POST account /connect/revocation');
+    assert.deepEqual(Object.fromEntries(new URLSearchParams(revocation.body)), {
+      token: refreshToken,
+      token_type_hint: 'refresh_token',
+      client_id: 'ovd-desktop',
+    });
+    assert.ok((await standin.state()).refresh_tokens.some((t) => t.token === refreshToken && !t.active), 'the refresh token is void');
+    assert.equal(await session.execute('return document.querySelector(\'[data-testid="signin-session-ended"]\')'), null, 'a logout is no ended session');
     assert.deepEqual(await select(session, "SELECT value FROM settings WHERE key = 'USER_ID'"), [{ value: 'standin-user-1' }]);
     const audit = await select(session, 'SELECT action FROM audit_log ORDER BY ts');
     assert.deepEqual(audit.map((r) => r.action), ['auth.login.success', 'auth.logout']);
@@ -165,6 +175,51 @@ describe('the sign-in view while waiting and after a failure', () => {
     await click(session, '[data-testid="signin-trace"] button');
     await screens(session, 'signin-error-trace');
     assert.equal(await credential(session, 'AUTH_TOKEN'), null);
+  });
+});
+
+describe('a sign-in the server ends', () => {
+  it('signs out to the sign-in view with a line that says why when the server refuses the renewal', async () => {
+    await standin.reset();
+    const driver = await Driver.start({ env: { ...standin.env(), ...fakeBrowserEnv(join(dir, 'ended.jsonl')) } });
+    let session;
+    try {
+      session = await driver.newSession();
+      await session.waitForTestId('onboarding-view', 30000);
+      await click(session, '[data-testid="signin-button"]');
+      await session.waitForTestId('get-started-view', 30000);
+      await click(session, '[data-testid="get-started-view"] button.w-full');
+      await session.waitForTestId('app-layout', 30000);
+
+      // The account server ended the session: its refresh token is refused,
+      // and the access token has run out. The next account call finds out.
+      await standin.script('POST account /connect/token', {
+        status: 400,
+        json: { error: 'invalid_grant', error_description: 'refresh token is no longer valid' },
+      });
+      await session.execute("localStorage.setItem('ovd_auth_expires_at', String(Date.now() - 1000))");
+      await click(session, '[data-testid="balance-refresh"]');
+      await session.waitForTestId('onboarding-view', 30000);
+      const line = await session.waitForTestId('signin-session-ended', 10000);
+      assert.equal(
+        await session.text(line),
+        'You were signed out because your session could no longer be renewed. Sign in again to continue.',
+      );
+      for (const key of ['AUTH_TOKEN', 'REFRESH_TOKEN', 'ID_TOKEN']) assert.equal(await credential(session, key), null, key);
+      await screensAtSizes(session, 'signin-session-ended');
+
+      // Signing in again takes the line away.
+      await click(session, '[data-testid="signin-button"]');
+      await session.waitForTestId('app-layout', 30000);
+      await click(session, '[data-testid="title-logout"]');
+      await session.waitForTestId('logout-dialog');
+      await click(session, '[data-testid="logout-dialog"] [role="dialog"] button.bg-orva-danger');
+      await session.waitForTestId('onboarding-view');
+      assert.equal(await session.execute('return document.querySelector(\'[data-testid="signin-session-ended"]\')'), null);
+    } finally {
+      await session?.close();
+      await driver.stop();
+    }
   });
 });
 

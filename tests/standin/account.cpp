@@ -1,5 +1,6 @@
 #include "account.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <stdexcept>
@@ -38,6 +39,19 @@ httplib::Params form(const std::string& text) {
 std::string param(const httplib::Params& p, const std::string& name) {
   auto it = p.find(name);
   return it == p.end() ? std::string() : it->second;
+}
+
+// The space-separated scope without one of its values.
+std::string without_scope(const std::string& scope, const std::string& value) {
+  std::string out;
+  std::size_t at = 0;
+  while (at <= scope.size()) {
+    const auto end = std::min(scope.find(' ', at), scope.size());
+    const auto part = scope.substr(at, end - at);
+    if (!part.empty() && part != value) out += (out.empty() ? "" : " ") + part;
+    at = end + 1;
+  }
+  return out;
 }
 
 void oauth_error(Exchange& x, const std::string& error, const std::string& description) {
@@ -124,8 +138,10 @@ void token(Exchange& x, State& s) {
     if (s256_challenge(verifier) != c.code_challenge)
       return oauth_error(x, "invalid_grant", "code_verifier does not match the code_challenge");
     c.used = true;
-    const bool offline = (" " + c.scope + " ").find(" offline_access ") != std::string::npos;
-    return x.json(200, a.issue(a.claims, c.scope, c.nonce, offline));
+    const bool asked = (" " + c.scope + " ").find(" offline_access ") != std::string::npos;
+    // A provider that grants no offline access drops the scope: no refresh token.
+    const auto granted = a.offline_access ? c.scope : without_scope(c.scope, "offline_access");
+    return x.json(200, a.issue(a.claims, granted, c.nonce, asked && a.offline_access));
   }
   if (grant == "refresh_token") {
     const auto presented = param(f, "refresh_token");
@@ -143,6 +159,23 @@ void token(Exchange& x, State& s) {
     return x.json(200, a.issue(a.claims, scope, "", true));
   }
   oauth_error(x, "unsupported_grant_type", "grant_type must be authorization_code or refresh_token");
+}
+
+// RFC 7009. The token (whatever token_type_hint says) is no longer
+// accepted: a refresh token is refused at the token endpoint, an access
+// token by the bearer endpoints. An unknown token is answered 200 as well.
+void revoke(Exchange& x, State& s) {
+  Account& a = s.account;
+  if (x.req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
+    return oauth_error(x, "invalid_request", "the body must be application/x-www-form-urlencoded");
+  const auto f = form(x.req.body);
+  if (param(f, "client_id") != kClientId)
+    return x.json(401, {{"error", "invalid_client"}, {"error_description", "unknown client_id"}});
+  const auto presented = param(f, "token");
+  if (presented.empty()) return oauth_error(x, "invalid_request", "token is required");
+  if (auto it = a.refresh.find(presented); it != a.refresh.end()) it->second.active = false;
+  a.access.erase(presented);
+  x.res.status = 200;
 }
 
 // --- /api -----------------------------------------------------------------
@@ -301,6 +334,7 @@ Json Account::snapshot() const {
   return {{"claims", claims},
           {"expires_in", expires_in},
           {"rotation", rotation},
+          {"offline_access", offline_access},
           {"authorize",
            {{"mode", authorize.mode}, {"error", authorize.error}, {"error_description", authorize.error_description}}},
           {"profile", profile},
@@ -330,6 +364,8 @@ void Account::seed(const Json& patch) {
       if (!v.is_number_integer()) bad("expires_in must be a whole number of seconds");
     } else if (name == "rotation") {
       if (!v.is_boolean()) bad("rotation must be true or false");
+    } else if (name == "offline_access") {
+      if (!v.is_boolean()) bad("offline_access must be true or false");
     } else if (name == "authorize") {
       const auto mode = v.is_object() ? v.value("mode", Json("ok")) : Json();
       if (mode != "ok" && mode != "error" && mode != "wrong_state" && mode != "no_code" && mode != "no_state")
@@ -377,6 +413,7 @@ void Account::seed(const Json& patch) {
       orva_key = v.is_null() ? std::nullopt : std::optional<std::string>(v.get<std::string>());
     } else if (name == "expires_in") expires_in = v.get<int>();
     else if (name == "rotation") rotation = v.get<bool>();
+    else if (name == "offline_access") offline_access = v.get<bool>();
     else if (name == "authorize") {
       authorize = AuthorizeMode{};
       authorize.mode = v.value("mode", "ok");
@@ -460,6 +497,7 @@ std::vector<Route> account_routes() {
        }},
       {"GET", "account", "/connect/authorize", authorize},
       {"POST", "account", "/connect/token", token},
+      {"POST", "account", "/connect/revocation", revoke},
       {"GET", "account", "/api/me", me},
       {"GET", "account", "/api/account/orva-key", orva_key},
       {"GET", "account", "/api/me/provider-keys", list_provider_keys},

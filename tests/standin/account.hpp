@@ -1,5 +1,6 @@
 // The account server's state and default handlers: the OpenID Connect
-// authority (authorize, token with PKCE S256, refresh with rotation), the
+// authority (authorize, token with PKCE S256, refresh with rotation,
+// revocation), the
 // profile, the proxy key, the provider-key registry and the preference
 // pushes; the billing state that billing.cpp serves. One account: every token the stand-in accepts belongs to it.
 #pragma once
@@ -52,6 +53,9 @@ struct Account {
   Json claims;          // of ID tokens issued from now on
   int expires_in = 3600;
   bool rotation = true;
+  // false: the authority grants no offline_access, so a sign-in gets no
+  // refresh token (as a provider does unless consent is asked).
+  bool offline_access = true;
   AuthorizeMode authorize;
   Json profile;  // the /api/me body
   std::optional<std::string> orva_key;

@@ -35,7 +35,14 @@
 //        comes back. Errors are 400 {"error","error_description"}. Replies
 //        {access_token, token_type, expires_in, refresh_token, id_token,
 //        scope}; the ID token is an unsigned JWT (alg "none") of the claims
-//        with iss, aud, iat, exp and the authorize request's nonce.
+//        with iss, aud, iat, exp and the authorize request's nonce. With
+//        offline_access false (state) a code grant drops that scope and
+//        gets no refresh_token.
+//   POST /connect/revocation                RFC 7009, form body token,
+//        token_type_hint, client_id "ovd-desktop" (else 401
+//        invalid_client); no token: 400 invalid_request. The token is
+//        accepted no more (a refresh token then gets 400 invalid_grant);
+//        200 without a body, for an unknown token too.
 //   Bearer endpoints (401 {"error":"invalid_token"} unless the token was
 //   issued or seeded and has not expired):
 //   GET  /api/me                            the profile
@@ -133,7 +140,8 @@
 //   DELETE /requests empties the log
 //   POST   /reset    queues, log and account back to their start; held and
 //                    streaming answers are cut
-//   GET    /state    the account: claims, expires_in, rotation, authorize,
+//   GET    /state    the account: claims, expires_in, rotation,
+//                    offline_access, authorize,
 //                    profile, orva_key, provider_keys, billing_settings,
 //                    autotopup, refunds, codes, access_tokens,
 //                    refresh_tokens, and catalogue (bootstrap, etag,
@@ -142,6 +150,7 @@
 //   POST   /state    seeds it: claims, profile, billing_settings (or
 //                    null) and autotopup (JSON merge patches),
 //                    balance, orva_key (text or null), expires_in, rotation,
+//                    offline_access (false: no refresh tokens),
 //                    authorize {mode, error, error_description},
 //                    provider_keys [{provider, key | keyPrefix, …}] (replaces
 //                    the registry), tokens [{access_token, refresh_token?,
@@ -150,8 +159,9 @@
 //                    null: built), customer_type ("api", "credit" or null:
 //                    by apiMode), preferences [wire records] (replaced)}
 //   POST   /tokens   {claims?, scope?, expires_in?, access_token?,
-//                    refresh_token?}: a token set as /connect/token gives
-//                    it, plus expires_at_ms (a sign-in without a browser)
+//                    refresh_token?, offline_access? (false: no refresh
+//                    token)}: a token set as /connect/token gives it, plus
+//                    expires_at_ms (a sign-in without a browser)
 //   GET    /usage    the usage record: entries, plan, employees,
 //                    key_summary, formulas, formulas_etag
 //   POST   /usage    seeds it: entries [{timestamp, …}] (replaces the list),

@@ -265,8 +265,10 @@ Json Standin::issue_tokens(const httplib::Request& req) {
   Account::IssueOptions options;
   Json claims_patch = Json::object();
   std::string scope = "openid profile email roles customer_info offline_access";
+  bool offline = true;
   for (const auto& [name, v] : body.items()) {
     if (name == "claims" && v.is_object()) claims_patch = v;
+    else if (name == "offline_access" && v.is_boolean()) offline = v.get<bool>();
     else if (name == "scope" && v.is_string()) scope = v.get<std::string>();
     else if (name == "expires_in" && v.is_number_integer()) options.expires_in = v.get<int>();
     else if (name == "access_token" && v.is_string()) options.access_token = v.get<std::string>();
@@ -276,7 +278,7 @@ Json Standin::issue_tokens(const httplib::Request& req) {
   std::lock_guard lock(mutex_);
   Json claims = state_.account.claims;
   claims.merge_patch(claims_patch);
-  Json set = state_.account.issue(claims, scope, "", true, options);
+  Json set = state_.account.issue(claims, scope, "", offline, options);
   const auto now_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
   set["expires_at_ms"] = now_ms.count() + set["expires_in"].get<long long>() * 1000;

@@ -229,6 +229,57 @@ TEST_F(StandinTest, refresh_rotates_unless_rotation_is_off) {
   }
 }
 
+TEST_F(StandinTest, revocation_voids_the_token_and_answers_200_for_an_unknown_one) {
+  const Json set = Json::parse(exchange(code())->body);
+  const std::string rt = set["refresh_token"], at = set["access_token"];
+  auto revoke = [&](const std::string& form) {
+    return call("POST", kSite, "/connect/revocation", {}, form, "application/x-www-form-urlencoded");
+  };
+  const struct {
+    std::string form;
+    int status;
+    std::string error;
+  } refused[] = {
+      {"token=" + rt + "&token_type_hint=refresh_token&client_id=other", 401, "invalid_client"},
+      {"token_type_hint=refresh_token&client_id=ovd-desktop", 400, "invalid_request"},
+  };
+  for (const auto& c : refused) {
+    auto r = revoke(c.form);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status) << c.form;
+    EXPECT_EQ(Json::parse(r->body)["error"], c.error) << c.form;
+  }
+  EXPECT_EQ(token("grant_type=refresh_token&refresh_token=" + rt)->status, 200) << "not revoked by a refused request";
+
+  const Json next = Json::parse(exchange(code())->body);
+  const std::string rt2 = next["refresh_token"];
+  auto ok = revoke("token=" + rt2 + "&token_type_hint=refresh_token&client_id=ovd-desktop");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
+  EXPECT_EQ(ok->body, "");
+  auto refused_refresh = token("grant_type=refresh_token&refresh_token=" + rt2);
+  EXPECT_EQ(refused_refresh->status, 400);
+  EXPECT_EQ(Json::parse(refused_refresh->body)["error"], "invalid_grant");
+  // An access token, whatever the hint says; an unknown token is no error.
+  EXPECT_EQ(revoke("token=" + at + "&token_type_hint=refresh_token&client_id=ovd-desktop")->status, 200);
+  EXPECT_EQ(call("GET", kSite, "/api/me", bearer(at))->status, 401);
+  EXPECT_EQ(revoke("token=never-issued&client_id=ovd-desktop")->status, 200);
+}
+
+TEST_F(StandinTest, without_offline_access_a_sign_in_gets_no_refresh_token) {
+  ASSERT_EQ(control("POST", "/state", {{"offline_access", false}})["_status"], 200);
+  auto r = exchange(code());
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  const Json set = Json::parse(r->body);
+  EXPECT_FALSE(set.contains("refresh_token"));
+  EXPECT_EQ(set["scope"], "openid profile email roles customer_info");
+  EXPECT_EQ(call("GET", kSite, "/api/me", bearer(set["access_token"]))->status, 200);
+  EXPECT_FALSE(control("POST", "/tokens", {{"offline_access", false}}).contains("refresh_token"));
+  EXPECT_EQ(control("GET", "/state")["offline_access"], false);
+  EXPECT_EQ(control("POST", "/state", {{"offline_access", "no"}})["_status"], 400);
+}
+
 TEST_F(StandinTest, queued_answers_play_in_order_then_the_default_handler_answers) {
   script("GET account /api/health",
          {{{"status", 503}, {"json", {{"down", true}}}, {"times", 2}}, {{"status", 500}, {"body", "boom"}}});

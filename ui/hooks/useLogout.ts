@@ -1,8 +1,9 @@
 // Logging out: views ask for it (the confirmation opens), the confirmation
 // dialog runs it. The sequence forgets the sign-in and the user's loaded
-// data in this page; it keeps the database rows, the stored user id and
-// e-mail, the provider keys in the credential store, the persisted
-// preferences and the background workers. Nothing is revoked on the server.
+// data in this page, and the sign-in client revokes the refresh token on
+// the server; it keeps the database rows, the stored user id and e-mail,
+// the provider keys in the credential store, the persisted preferences and
+// the background workers.
 import { useCallback } from 'react';
 import { useNavigate, type NavigateFunction } from 'react-router-dom';
 import { logAuditEvent } from '../lib/auditService';
@@ -31,7 +32,8 @@ async function guarded(step: () => unknown, failureText?: string): Promise<void>
 /**
  * The logout, in order, each step guarded so that it always reaches the
  * sign-in view: the audit row (while the user is still known), the
- * sign-in client's logout (renewal stopped, tokens deleted), the
+ * sign-in client's logout (renewal stopped, tokens deleted, the refresh
+ * token revoked), the
  * credential entry of the proxy key, the stores of the user's data, the
  * sign-in fields of the settings store, then "/onboarding" in place of the
  * current history entry. A repeat is harmless.
@@ -54,6 +56,7 @@ export async function performLogout(navigate: NavigateFunction): Promise<void> {
     s.setCreditBalance(0);
     s.setEnterpriseDiscount(null, null, null);
     s.setSessionWarning(false);
+    s.setSessionEnded(false);
     s.setWelcomeBackPending(false);
     s.setRateLimitInfo(null);
     s.setShowLogoutConfirm(false);

@@ -1501,6 +1501,7 @@ export const en = {
     errorState: 'Sign-in state mismatch. For your security, please try again.',
     errorCancelled: 'Sign-in was cancelled.',
     errorDbWrite: 'Could not save your session to this machine. Check disk space and try again.',
+    sessionEnded: 'You were signed out because your session could no longer be renewed. Sign in again to continue.',
     noAccount: 'No account yet?',
     createAccount: 'Create an account at ' + TEXT_CONFIG.siteHost,
     customerTypeTitle: 'How do you want to pay?',

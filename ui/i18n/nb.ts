@@ -1501,6 +1501,7 @@ export const nb: Translations = {
     errorState: 'Innloggingsstatusen stemte ikke. Av sikkerhetshensyn må du prøve igjen.',
     errorCancelled: 'Innloggingen ble avbrutt.',
     errorDbWrite: 'Kunne ikke lagre økten på denne maskinen. Sjekk ledig diskplass og prøv igjen.',
+    sessionEnded: 'Du ble logget ut fordi økten ikke lenger kunne fornyes. Logg inn igjen for å fortsette.',
     noAccount: 'Har du ikke konto?',
     createAccount: 'Opprett konto hos ' + TEXT_CONFIG.siteHost,
     customerTypeTitle: 'Hvordan vil du betale?',

@@ -20,6 +20,7 @@ import type { HttpResult } from './host/commands';
 import { isJsonObject, parseJsonOrUndefined } from './json';
 import { loadSetting, rekeyUserRows, saveSetting } from './repositories';
 import { secretSafePreview, storedProxyKey } from './secretMask';
+import { adoptUnownedRowsOnce, writeSignInIdentity } from './signInIdentity';
 import type { AgentApplicationStatus, CurrencySetting, Language, LowBalanceLevel } from './settingsTypes';
 import { secretDisplayForm } from './settingsTypes';
 import { withinTimeLimit } from './timeLimit';
@@ -196,31 +197,37 @@ const textClaim = (v: unknown): string => (typeof v === 'string' ? v : '');
 
 /**
  * Makes the database's current user (`USER_ID`) the stored ID token's
- * subject. The rows of an earlier id move to the subject only when the
- * stored `USER_EMAIL` is the token's e-mail (else its preferred user name),
- * ignoring case: without that proof they may be another person's, so they
- * stay with the earlier id, hidden, and a warning says so. Never fails; the
- * steps already done stay done.
+ * subject, with `USER_EMAIL` in step (the token's e-mail, else its
+ * preferred user name). The rows of an earlier id move to the subject only
+ * when the stored `USER_EMAIL` is the token's e-mail, ignoring case:
+ * without that proof they may be another person's, so they stay with the
+ * earlier id, hidden, and a warning says so. Then the subject adopts rows
+ * an older database left without an owner (once). Never fails; the steps
+ * already done stay done.
  */
 export async function syncUserIdFromIdToken(): Promise<void> {
   try {
     const claims = await getIdTokenClaims();
     const subject = textClaim(claims?.sub);
     if (!subject) return;
+    const tokenEmail = textClaim(claims?.email) || textClaim(claims?.preferred_username);
     const previous = (await loadSetting('USER_ID')) ?? '';
-    if (previous === subject) return;
-    if (previous) {
-      const storedEmail = (await loadSetting('USER_EMAIL')) ?? '';
-      const tokenEmail = textClaim(claims?.email) || textClaim(claims?.preferred_username);
-      if (storedEmail !== '' && storedEmail.toLowerCase() === tokenEmail.toLowerCase()) {
-        await rekeyUserRows(previous, subject);
-      } else {
-        console.warn(
-          '[auth] syncUserIdFromIdToken: the stored e-mail is not the signed-in account’s; the earlier user’s rows are kept apart',
-        );
+    const storedEmail = (await loadSetting('USER_EMAIL')) ?? '';
+    if (previous !== subject) {
+      if (previous) {
+        if (storedEmail !== '' && storedEmail.toLowerCase() === tokenEmail.toLowerCase()) {
+          await rekeyUserRows(previous, subject);
+        } else {
+          console.warn(
+            '[auth] syncUserIdFromIdToken: the stored e-mail is not the signed-in account’s; the earlier user’s rows are kept apart',
+          );
+        }
       }
+      await writeSignInIdentity(subject, tokenEmail);
+      return;
     }
-    await saveSetting('USER_ID', subject);
+    if (tokenEmail !== '' && tokenEmail !== storedEmail) await saveSetting('USER_EMAIL', tokenEmail);
+    await adoptUnownedRowsOnce(subject);
   } catch (e) {
     console.warn('[auth] syncUserIdFromIdToken failed:', e);
   }

@@ -17,7 +17,7 @@ beforeEach(() => {
 
 async function signedInPage(): Promise<AccountPage> {
   const page = await accountPage(fx.host);
-  await fx.standin.signIn(page.signInTarget);
+  await page.signInWith(fx.standin);
   return page;
 }
 

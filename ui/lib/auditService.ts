@@ -26,13 +26,33 @@ export function getAuditUserId(): Promise<string> {
 export async function logAuditEvent(category: AuditCategory, action: string, details?: string | null): Promise<void> {
   try {
     const userId = await getAuditUserId();
-    if (!userId) return;
-    const db = await getDb();
-    await db.execute(sql`INSERT INTO audit_log (id, user_id, category, action, details, ts)
-        VALUES (${crypto.randomUUID()}, ${userId}, ${category}, ${action}, ${details ?? null}, ${new Date().toISOString()})`);
+    if (userId) await appendAuditRow(userId, category, action, details);
   } catch (e) {
     console.warn('[auditService] logAuditEvent failed:', e);
   }
+}
+
+/**
+ * `logAuditEvent` for the user given, for the work that settles who the
+ * signed-in user is (it cannot wait for that read). Never rejects.
+ */
+export async function logAuditEventFor(
+  userId: string,
+  category: AuditCategory,
+  action: string,
+  details?: string | null,
+): Promise<void> {
+  try {
+    await appendAuditRow(userId, category, action, details);
+  } catch (e) {
+    console.warn('[auditService] logAuditEvent failed:', e);
+  }
+}
+
+async function appendAuditRow(userId: string, category: AuditCategory, action: string, details?: string | null) {
+  const db = await getDb();
+  await db.execute(sql`INSERT INTO audit_log (id, user_id, category, action, details, ts)
+      VALUES (${crypto.randomUUID()}, ${userId}, ${category}, ${action}, ${details ?? null}, ${new Date().toISOString()})`);
 }
 
 /** The signed-in user's events, newest first, at most `limit`. */

@@ -174,6 +174,8 @@ describe('refreshTokens', () => {
     expect(((outcome as PromiseRejectedResult).reason as Error).message).toMatch(text);
     // Only a rejection waits for another window's renewal before it signs out.
     if (cleared) expect(Date.now() - start).toBeGreaterThanOrEqual(page.auth.ROTATION_GRACE_MS);
+    // A sign-out by the server is said on the sign-in view; a passing failure is not.
+    expect(page.store.getState().sessionEnded).toBe(cleared);
     if (cleared) {
       expect(await storedSignIn(page)).toEqual({ access: null, refresh: null, id: null, orvaKey: null, expiresAt: null, connected: false });
       expect(page.store.getState().orvaApiKey).toBe('');
@@ -275,14 +277,59 @@ describe('getAccessToken', () => {
     });
   });
 
-  it('answers null when the on-demand refresh fails, with the error logged', async () => {
+  it.each([
+    ['has expired: the frame warns', 3_600_000, true],
+    ['is within its last minute: no warning yet', 3_570_000, false],
+  ])('answers null when the on-demand refresh fails, with the error logged; the token %s', async (_what, later, warned) => {
     useFakeClock();
     const { page } = await signedInPage();
-    vi.setSystemTime(Date.now() + 3_600_000);
+    vi.setSystemTime(Date.now() + later);
     await fx.standin.script('POST account /connect/token', { status: 500, body: 'down' });
     expect(await page.auth.getAccessToken()).toBeNull();
     expect(fx.lines).toContainEqual({ level: 'error', text: '[auth] on-demand refresh failed: Refresh rejected (500): down' });
     expect(await page.auth.isAuthenticated()).toBe(true);
+    expect(page.store.getState().sessionWarning).toBe(warned);
+  });
+});
+
+describe('a sign-in without a refresh token (a provider that grants no offline access)', () => {
+  async function offlineLessPage() {
+    const page = await accountPage(fx.host);
+    const set = await fx.standin.issueTokens({ offline_access: false });
+    expect(set.refresh_token).toBeUndefined();
+    await page.auth.persistTokens(set);
+    page.store.setState({ isConnectedToOrvaco: true });
+    return { page, set };
+  }
+
+  it('raises the session warning at the first token asked for after the expiry, and refreshes nothing', async () => {
+    useFakeClock();
+    const { page, set } = await offlineLessPage();
+    vi.setSystemTime(Date.now() + 59 * 60_000 - 1);
+    expect(await page.auth.getAccessToken()).toBe(set.access_token);
+    vi.setSystemTime(Date.now() + 60_001);
+    expect(await page.auth.getAccessToken()).toBeNull();
+    expect(page.store.getState().sessionWarning).toBe(true);
+    expect(await page.auth.signInState()).toBe('session-lost');
+    expect(fx.lines.map((l) => l.text)).toContain(
+      '[auth] the access token has expired and cannot be renewed — raising the session warning',
+    );
+    expect(await tokenPosts()).toEqual([]);
+  });
+
+  it('the renewal waits for the expiry, then raises the warning and stops, without a refresh attempt', async () => {
+    useFakeClock();
+    const { page } = await offlineLessPage();
+    page.auth.startSilentRenewTimer();
+    await vi.advanceTimersByTimeAsync(59 * 60_000);
+    await realSleep(100);
+    expect(page.store.getState().sessionWarning).toBe(false);
+    await vi.advanceTimersByTimeAsync(2 * 60_000);
+    await untilInRealTime(() => page.store.getState().sessionWarning);
+    expect(page.store.getState().sessionWarning).toBe(true);
+    expect(vi.getTimerCount()).toBe(0);
+    expect(await tokenPosts()).toEqual([]);
+    expect(fx.lines.filter((l) => l.text.startsWith('[auth] silent renew failed'))).toEqual([]);
   });
 });
 
@@ -387,17 +434,52 @@ describe('silent renewal', () => {
 });
 
 describe('logout, the ID token and the sign-in states', () => {
-  it('logout stops renewal and clears the tokens and the proxy key, sending nothing', async () => {
+  const signedOut = { access: null, refresh: null, id: null, orvaKey: null, expiresAt: null, connected: false };
+
+  it('logout stops renewal, clears the tokens and the proxy key, and has the refresh token revoked', async () => {
     useFakeClock();
-    const { page } = await signedInPage();
+    const { page, set } = await signedInPage();
     page.auth.startSilentRenewTimer();
-    const before = (await fx.standin.requests()).length;
+    await fx.standin.clearRequests();
     expect(await page.auth.signInState()).toBe('signed-in');
     await page.auth.logout();
     expect(vi.getTimerCount()).toBe(0);
-    expect(await storedSignIn(page)).toEqual({ access: null, refresh: null, id: null, orvaKey: null, expiresAt: null, connected: false });
-    expect(await fx.standin.requests()).toHaveLength(before);
+    expect(await storedSignIn(page)).toEqual(signedOut);
     expect(await page.auth.signInState()).toBe('signed-out');
+    const [revocation, ...more] = await fx.standin.requests();
+    expect(more).toEqual([]);
+    expect(revocation).toMatchObject({ endpoint: 'POST account /connect/revocation', query: '' });
+    expect(revocation!.headers['content-type']).toBe('application/x-www-form-urlencoded');
+    expect(revocation!.body).toBe(`token=${set.refresh_token}&token_type_hint=refresh_token&client_id=ovd-desktop`);
+    // The server takes the refresh token back: it can no longer be used.
+    expect((await fx.standin.state()).refresh_tokens).toContainEqual({ token: set.refresh_token, active: false });
+  });
+
+  it.each<[string, Answer, string | RegExp]>([
+    ['refuses it', { status: 503, body: 'down' }, '[auth] revocation answered 503: down; signed out locally only'],
+    ['has no such endpoint', { status: 404, body: 'Not Found' }, '[auth] revocation answered 404: Not Found; signed out locally only'],
+    ['cannot be reached', { drop: true }, /^\[auth\] revocation failed; signed out locally only: Request failed: /],
+    ['never answers', { hang: true }, '[auth] revocation failed; signed out locally only: Revocation timed out after 5s'],
+  ])('logout goes on when the server %s, and says so', async (_what, answer, warning) => {
+    useFakeClock();
+    const { page } = await signedInPage();
+    await fx.standin.script('POST account /connect/revocation', answer);
+    const start = Date.now();
+    expect(await settledWithClock(page.auth.logout())).toEqual({ status: 'fulfilled', value: undefined });
+    expect(Date.now() - start).toBeLessThanOrEqual(page.auth.REVOCATION_TIMEOUT_MS + 100);
+    expect(await storedSignIn(page)).toEqual(signedOut);
+    expect(fx.lines.filter((l) => l.level === 'warn').map((l) => l.text)).toContainEqual(
+      typeof warning === 'string' ? warning : expect.stringMatching(warning),
+    );
+  });
+
+  it('logout without a refresh token sends nothing', async () => {
+    const page = await accountPage(fx.host);
+    await page.auth.persistTokens(await fx.standin.issueTokens({ offline_access: false }));
+    await fx.standin.clearRequests();
+    await page.auth.logout();
+    expect(await fx.standin.requests()).toEqual([]);
+    expect(await page.auth.isAuthenticated()).toBe(false);
   });
 
   it('reports renewing while a refresh is in flight', async () => {

@@ -26,6 +26,8 @@ export const ACCESS_TOKEN_REFRESH_MARGIN_MS = 60_000;
 export const RENEW_BACKOFF_MAX_EXPONENT = 5;
 /** The token endpoint's limit, for the code exchange and the refresh alike. */
 export const TOKEN_ENDPOINT_TIMEOUT_MS = 30_000;
+/** How long a logout waits for the revocation of its refresh token; the local sign-out is done before. */
+export const REVOCATION_TIMEOUT_MS = 5_000;
 /**
  * How long a refresh rejected with 400 or 401 waits for another window's
  * renewal to show in the credential store before it signs the user out.
@@ -57,16 +59,20 @@ function formBody(members: [string, string][]): string {
   return new URLSearchParams(members).toString();
 }
 
-/** POST of a form to the token endpoint through the host. */
-function postToTokenEndpoint(members: [string, string][]): Promise<HttpResult> {
+/** POST of a form to an endpoint of the authority ("connect/token", "connect/revocation") through the host. */
+function postToAuthority(path: string, members: [string, string][]): Promise<HttpResult> {
   return invoke('http_request', {
     req: {
-      url: `${getAuthBaseUrl()}connect/token`,
+      url: `${getAuthBaseUrl()}${path}`,
       method: 'POST',
       headers: { 'Content-Type': 'application/x-www-form-urlencoded', Accept: 'application/json' },
       body: formBody(members),
     },
   });
+}
+
+function postToTokenEndpoint(members: [string, string][]): Promise<HttpResult> {
+  return postToAuthority('connect/token', members);
 }
 
 const errorText = (e: unknown): string => (e instanceof Error ? e.message : String(e));
@@ -259,12 +265,16 @@ export function parseTokenResponse(reply: HttpResult, grant: string): TokenSet {
 }
 
 /**
- * Stores a token set: the access token, the refresh token when one came
- * (else the stored one stays), the ID token when one came, and the expiry.
- * A failed store fails the call at that step. A refresh token that does not
- * read back raises `sessionWarning`; otherwise the warning is cleared.
+ * Stores a token set: the ID token when one came, the access token, the
+ * refresh token when one came (else the stored one stays), and the expiry.
+ * The ID token goes first, so whoever reads the access token and then the
+ * ID token never pairs a new sign-in's token with the previous subject
+ * (the outbox relies on it). A failed store fails the call at that step. A
+ * refresh token that does not read back raises `sessionWarning`; otherwise
+ * the warning is cleared.
  */
 export async function persistTokens(set: TokenSet): Promise<void> {
+  if (set.id_token) await storeCredential('ID_TOKEN', set.id_token);
   await storeCredential('AUTH_TOKEN', set.access_token);
   const accessBack = await getCredentialOrEmpty('AUTH_TOKEN');
   console.debug(`[auth] persistTokens: AUTH_TOKEN stored=${accessBack === set.access_token}`);
@@ -279,7 +289,6 @@ export async function persistTokens(set: TokenSet): Promise<void> {
       warned = true;
     }
   }
-  if (set.id_token) await storeCredential('ID_TOKEN', set.id_token);
   webStorage().setItem(EXPIRES_AT_KEY, String(Date.now() + set.expires_in * 1000));
   console.debug(`[auth] persistTokens: expires_in=${set.expires_in}s`);
   if (!warned) settingsPort().getState().setSessionWarning(false);
@@ -305,6 +314,31 @@ export async function clearTokens(): Promise<void> {
     await persistSecret('ORVA_API_KEY', '');
   } catch (e) {
     console.warn('[auth] clear store state failed:', e);
+  }
+}
+
+/** The sign-in view says why the user is there: a refresh the server refused signed them out. */
+function sayTheSessionEnded(): void {
+  try {
+    settingsPort().getState().setSessionEnded(true);
+  } catch (e) {
+    console.warn('[auth] surface sessionEnded failed:', e);
+  }
+}
+
+/**
+ * Raises `sessionWarning` when the access token has expired (at
+ * `expiresAt`) and the sign-in is still stored: requests go on without a
+ * usable token, and the frame says so. A refused refresh, which signs the
+ * user out, raises nothing.
+ */
+async function warnWhenExpired(expiresAt: number): Promise<void> {
+  if (Date.now() < expiresAt || !(await isAuthenticated())) return;
+  console.warn('[auth] the access token has expired and cannot be renewed — raising the session warning');
+  try {
+    settingsPort().getState().setSessionWarning(true);
+  } catch (e) {
+    console.error('[auth] surface sessionWarning failed:', e);
   }
 }
 
@@ -361,6 +395,7 @@ async function runRefresh(): Promise<void> {
         return;
       }
       await clearTokens();
+      sayTheSessionEnded();
     }
     throw new Error(`Refresh rejected (${reply.status}): ${reply.body.slice(0, 300)}`);
   }
@@ -417,6 +452,7 @@ export async function getAccessToken(): Promise<string | null> {
         return await getCredential('AUTH_TOKEN');
       } catch (e) {
         console.error('[auth] on-demand refresh failed:', e);
+        await warnWhenExpired(expiresAt);
         return null;
       }
     }
@@ -450,9 +486,12 @@ export function stopSilentRenewTimer(): void {
 }
 
 /**
- * One renewal tick. After K consecutive failures a tick is skipped with
- * probability 1 − 1/2^min(K, 5); the fifth failure stops renewal and raises
- * `sessionWarning` (the tokens stay, and callers go on refreshing on demand).
+ * One renewal tick. Without a refresh token (a provider may issue none)
+ * there is nothing to renew: the tick waits for the expiry, then raises
+ * `sessionWarning` and stops renewal. After K consecutive failures a tick
+ * is skipped with probability 1 − 1/2^min(K, 5); a failure once the token
+ * has expired raises `sessionWarning`, and the fifth failure stops renewal
+ * and raises it (the tokens stay, and callers go on refreshing on demand).
  */
 async function renewTick(): Promise<void> {
   const stored = webStorage().getItem(EXPIRES_AT_KEY);
@@ -461,6 +500,12 @@ async function renewTick(): Promise<void> {
   const k = renewFailureCount;
   if (k > 0 && Math.random() < 1 - 1 / 2 ** Math.min(k, RENEW_BACKOFF_MAX_EXPONENT)) return;
   if (Date.now() < expiresAt - SILENT_RENEW_MARGIN_MS) return;
+  if (!(await getCredentialOrEmpty('REFRESH_TOKEN'))) {
+    if (Date.now() < expiresAt) return;
+    stopSilentRenewTimer();
+    await warnWhenExpired(expiresAt);
+    return;
+  }
   try {
     await refreshTokens();
     console.debug('[auth] silent renew OK');
@@ -468,6 +513,7 @@ async function renewTick(): Promise<void> {
   } catch (e) {
     renewFailureCount += 1;
     console.error(`[auth] silent renew failed (attempt ${renewFailureCount}):`, e);
+    await warnWhenExpired(expiresAt);
     if (renewFailureCount >= RENEW_BACKOFF_MAX_EXPONENT) {
       console.error('[auth] silent renew giving up — user must re-authenticate');
       stopSilentRenewTimer();
@@ -480,10 +526,38 @@ async function renewTick(): Promise<void> {
   }
 }
 
-/** Stops renewal and signs out locally; nothing is sent to the server (no revocation). */
+/**
+ * Stops renewal, signs out locally, then asks the authority to revoke the
+ * refresh token (RFC 7009: "connect/revocation" with `token`,
+ * `token_type_hint` "refresh_token" and `client_id`), so it cannot be used
+ * again. The revocation is best effort: its failure, a missing endpoint or
+ * no answer within 5 s is logged, and the logout is done all the same.
+ * Never fails.
+ */
 export async function logout(): Promise<void> {
   stopSilentRenewTimer();
+  const refreshToken = await getCredentialOrEmpty('REFRESH_TOKEN');
   await clearTokens();
+  if (refreshToken) await revokeRefreshToken(refreshToken);
+}
+
+async function revokeRefreshToken(token: string): Promise<void> {
+  try {
+    const reply = await withinTimeLimit(
+      postToAuthority('connect/revocation', [
+        ['token', token],
+        ['token_type_hint', 'refresh_token'],
+        ['client_id', OIDC_CLIENT_ID],
+      ]),
+      REVOCATION_TIMEOUT_MS,
+      'Revocation timed out after 5s',
+    );
+    if (reply.status !== 200) {
+      console.warn(`[auth] revocation answered ${reply.status}: ${reply.body.slice(0, 200)}; signed out locally only`);
+    }
+  } catch (e) {
+    console.warn(`[auth] revocation failed; signed out locally only: ${errorText(e)}`);
+  }
 }
 
 /**

@@ -16,7 +16,7 @@ const useFakeClock = () =>
 
 async function signedInPage(): Promise<AccountPage> {
   const page = await accountPage(fx.host);
-  await fx.standin.signIn(page.signInTarget);
+  await page.signInWith(fx.standin);
   return page;
 }
 
@@ -26,7 +26,7 @@ const themePuts = () => fx.standin.requests('PUT account /api/me/theme');
 describe('enqueueOutbox', () => {
   it('stores a row due now; a second write of the same kind and key replaces the first', async () => {
     useFakeClock();
-    const page = await accountPage(fx.host);
+    const page = await signedInPage();
     const first = await page.outbox.enqueueOutbox(themeWrite('light'));
     const second = await page.outbox.enqueueOutbox(themeWrite('dark'));
     const other = await page.outbox.enqueueOutbox({ endpoint: 'https://x.example/y', method: 'PUT', body: 'plain text', kind: 'autotopup' });
@@ -43,7 +43,7 @@ describe('enqueueOutbox', () => {
   });
 
   it('never stores a credential header, and names each one it drops', async () => {
-    const page = await accountPage(fx.host);
+    const page = await signedInPage();
     await page.outbox.enqueueOutbox({
       ...themeWrite('dark'),
       headers: { Authorization: 'Bearer at-1', 'x-orva-key': 'orva_sk_1', 'X-API-Key': 'k', Cookie: 'c=1', 'Proxy-Authorization': 'p', 'X-Trace': 't' },
@@ -53,6 +53,15 @@ describe('enqueueOutbox', () => {
     for (const name of ['Authorization', 'x-orva-key', 'X-API-Key', 'Cookie', 'Proxy-Authorization']) {
       expect(fx.lines.some((l) => l.level === 'warn' && l.text.includes(`secret header ${name} `))).toBe(true);
     }
+  });
+
+  it('with nobody signed in queues nothing, for the write would belong to no account', async () => {
+    const page = await accountPage(fx.host);
+    await expect(page.outbox.enqueueOutbox(themeWrite('dark'))).rejects.toThrow(
+      '[outbox] nobody is signed in: the theme write is not queued',
+    );
+    expect(await (await page.raw()).select('SELECT id FROM outbox', [])).toEqual([]);
+    expect([await page.outbox.countPendingOutbox(), await page.outbox.countDeadOutbox()]).toEqual([0, 0]);
   });
 });
 
@@ -271,5 +280,94 @@ describe('startOutboxWorker', () => {
     doc.visibilityState = 'visible';
     doc.dispatchEvent(new Event('visibilitychange'));
     await untilPuts(4);
+  });
+});
+
+describe('the writes of two accounts on one machine', () => {
+  const A = { sub: 'user-a', email: 'a@example.com' };
+  const B = { sub: 'user-b', email: 'b@example.com' };
+  const autotopup = (enabled: boolean) => ({
+    endpoint: '/api/me/autotopup', method: 'PUT', body: { enabled }, kind: 'autotopup', dedupeKey: 'autotopup',
+  });
+
+  type Who = 'A' | 'B';
+  interface Machine {
+    page: AccountPage;
+    /** Signs `who` in as the sign-in view does, remembering the token it got. */
+    signIn(who: Who): Promise<void>;
+  }
+
+  /**
+   * A switched automatic top-up on while the server answered 503 (the write
+   * is queued) and has a write given up on; A signed out, B signed in and
+   * queued a theme. The log of requests starts empty.
+   */
+  async function twoAccounts(tokens: Map<string, Who>): Promise<Machine> {
+    const page = await accountPage(fx.host);
+    const signIn = async (who: Who) => {
+      const set = await page.signInWith(fx.standin, { claims: who === 'A' ? A : B });
+      tokens.set(`Bearer ${set.access_token}`, who);
+    };
+    await signIn('A');
+    await fx.standin.script('PUT account /api/me/autotopup', { status: 503 });
+    expect(await page.outbox.sendOrEnqueue(autotopup(true))).toBe(false);
+    const given = await page.outbox.enqueueOutbox({ endpoint: '/api/me/currency', method: 'PUT', body: { currency: 'NOK' }, kind: 'currency', dedupeKey: 'currency' });
+    await (await page.raw()).execute('UPDATE outbox SET attempts = 6 WHERE id = $1', [given]);
+    await page.auth.logout();
+    await signIn('B');
+    await page.outbox.enqueueOutbox(themeWrite('light'));
+    await fx.standin.clearRequests();
+    return { page, signIn };
+  }
+
+  const drain = (m: Machine) => m.page.outbox.drainOutbox();
+  const wipe = async (m: Machine) => void (await m.page.persistence.wipeAllUserData());
+
+  it.each<[string, (m: Machine) => Promise<void>, { sent: [string, Who][]; rows: [string, string, number][]; counts: [number, number] }]>([
+    ['B is signed in: the counts are B\'s alone', async () => undefined, {
+      sent: [], rows: [['user-a', 'autotopup', 0], ['user-a', 'currency', 6], ['user-b', 'theme', 0]], counts: [1, 0],
+    }],
+    ['B drains: B\'s write goes with B\'s token, nothing of A\'s is sent', drain, {
+      sent: [['PUT /api/me/theme', 'B']], rows: [['user-a', 'autotopup', 0], ['user-a', 'currency', 6]], counts: [0, 0],
+    }],
+    ['B switches its own top-up: A\'s queued one is not replaced', async (m) => {
+      await m.page.outbox.enqueueOutbox(autotopup(false));
+      await drain(m);
+    }, {
+      sent: [['PUT /api/me/theme', 'B'], ['PUT /api/me/autotopup', 'B']],
+      rows: [['user-a', 'autotopup', 0], ['user-a', 'currency', 6]], counts: [0, 0],
+    }],
+    ['A signs in again and drains: A\'s write goes with A\'s token', async (m) => {
+      await m.signIn('A');
+      await drain(m);
+    }, {
+      sent: [['PUT /api/me/autotopup', 'A']], rows: [['user-a', 'currency', 6], ['user-b', 'theme', 0]], counts: [0, 1],
+    }],
+    ['B resets: B\'s rows go, A\'s stay', wipe, {
+      sent: [], rows: [['user-a', 'autotopup', 0], ['user-a', 'currency', 6]], counts: [0, 0],
+    }],
+    ['A signs in again and resets: A\'s rows go, B\'s stay', async (m) => {
+      await m.signIn('A');
+      await wipe(m);
+    }, {
+      sent: [], rows: [['user-b', 'theme', 0]], counts: [0, 0],
+    }],
+    ['A\'s sign-in is stored while the database still names B: nothing is sent, nothing counts as tried', async (m) => {
+      await fx.standin.signIn(m.page.signInTarget, { claims: A });
+      await drain(m);
+    }, {
+      sent: [], rows: [['user-a', 'autotopup', 0], ['user-a', 'currency', 6], ['user-b', 'theme', 0]], counts: [1, 0],
+    }],
+  ])('%s', async (_what, act, expected) => {
+    const tokens = new Map<string, Who>();
+    const machine = await twoAccounts(tokens);
+    await act(machine);
+    const sent = (await fx.standin.requests({ method: 'PUT' })).map((r) => [`PUT ${r.path}`, tokens.get(r.headers.authorization ?? '')]);
+    expect(sent).toEqual(expected.sent);
+    const rows = await (await machine.page.raw()).select<{ user_id: string; kind: string; attempts: number }>(
+      'SELECT user_id, kind, attempts FROM outbox ORDER BY user_id, kind',
+    );
+    expect(rows.map((r) => [r.user_id, r.kind, r.attempts])).toEqual(expected.rows);
+    expect([await machine.page.outbox.countPendingOutbox(), await machine.page.outbox.countDeadOutbox()]).toEqual(expected.counts);
   });
 });

@@ -1,12 +1,15 @@
 // Writes that must reach the account server even when it or the network is
 // away: kept as rows of the local `outbox` table and delivered in the
 // background with the row's id as "Idempotency-Key", retried after 1, 5,
-// 15, 60 and 240 minutes, and kept as dead after the sixth failure. Both
-// windows' pages drain the same table; the shared key makes a row that both
-// deliver count once. Every delivery goes through the host's `http_request`
-// (never the fetch fallback). Logs with the tag "[outbox]".
+// 15, 60 and 240 minutes, and kept as dead after the sixth failure. A row
+// belongs to the account that queued it: a pass delivers only the signed-in
+// user's rows, and only with that account's own token; another account's
+// rows wait for it. Both windows' pages drain the same table; the shared key
+// makes a row that both deliver count once. Every delivery goes through the
+// host's `http_request` (never the fetch fallback). Logs with the tag
+// "[outbox]".
 import { accountAddress, isAccountAddress } from './accountServer';
-import { getAccessToken } from './authService';
+import { getAccessToken, getIdTokenClaims } from './authService';
 import { invoke, type ApiRequest } from './host/commands';
 import { isJsonObject } from './json';
 import {
@@ -15,6 +18,7 @@ import {
   deleteOutboxRow,
   deleteOutboxRowsOf,
   dueOutboxRows,
+  getCurrentUserId,
   insertOutboxRow,
   recordOutboxFailure,
   type OutboxRow,
@@ -83,27 +87,52 @@ function newOutboxId(): string {
   return `${Date.now().toString(36)}-${tail}`;
 }
 
-/** The request of a delivery: Accept, the item's headers, Content-Type, the token (account server only), the key. */
-async function deliveryRequest(
-  endpoint: string,
+/** The request of a delivery: Accept, the item's headers, Content-Type, the token, the key. */
+function deliveryRequest(
+  url: string,
   method: string,
   body: string | null,
   ownHeaders: Record<string, string>,
+  token: string | null,
   idempotencyKey: string | null,
-): Promise<ApiRequest> {
-  const url = accountAddress(endpoint);
+): ApiRequest {
   const headers: Record<string, string> = { Accept: 'application/json', ...ownHeaders };
   if (body !== null && !('Content-Type' in headers) && !('content-type' in headers)) {
     headers['Content-Type'] = 'application/json';
   }
-  // The sign-in token goes to the account server only, never to another
-  // host an absolute endpoint may name.
-  if (isAccountAddress(url)) {
-    const token = await getAccessToken();
-    if (token) headers.Authorization = `Bearer ${token}`;
-  }
+  if (token) headers.Authorization = `Bearer ${token}`;
   if (idempotencyKey !== null) headers['Idempotency-Key'] = idempotencyKey;
   return { url, method, headers, body };
+}
+
+/** The sign-in token goes to the account server only, never to another host an absolute endpoint may name. */
+function tokenFor<T>(url: string, token: () => Promise<T>): Promise<T | null> {
+  return isAccountAddress(url) ? token() : Promise.resolve(null);
+}
+
+/** The stored sign-in is not the account that queued the row: the row waits, unsent. */
+const ANOTHER_ACCOUNT = Symbol('another account');
+
+/** The last access token found to be the row owner's, so a pass reads the ID token once, not per row. */
+let ownedToken: { token: string; owner: string } | null = null;
+
+/**
+ * The token a queued row of `owner` may carry: the access token when the
+ * stored sign-in is `owner`'s, null when nobody is signed in, and
+ * `ANOTHER_ACCOUNT` when the stored sign-in is someone else's (a sign-in in
+ * progress, or an identity not yet settled). The subject is read after the
+ * token: a sign-in stores its ID token before its access token, so a token
+ * read here never belongs to a later sign-in than the subject. An access
+ * token is one sign-in's alone, so once matched it needs no second look;
+ * a mismatch is not remembered.
+ */
+async function ownersToken(owner: string): Promise<string | null | typeof ANOTHER_ACCOUNT> {
+  const token = await getAccessToken();
+  if (token === null) return null;
+  if (ownedToken?.token === token && ownedToken.owner === owner) return token;
+  if ((await getIdTokenClaims())?.sub !== owner) return ANOTHER_ACCOUNT;
+  ownedToken = { token, owner };
+  return token;
 }
 
 function withoutSecretHeaders(headers: Record<string, string>, kind: string): Record<string, string> {
@@ -119,12 +148,16 @@ function withoutSecretHeaders(headers: Record<string, string>, kind: string): Re
 }
 
 /**
- * Queues a write without sending it, replacing any row (pending or dead) of
- * the same kind and key; the new row id. Credential headers are dropped
- * (with a warning naming each): the database never holds a secret. Database
- * errors reach the caller.
+ * Queues a write of the signed-in user without sending it, replacing any of
+ * the user's rows (pending or dead) of the same kind and key; the new row id.
+ * Credential headers are dropped (with a warning naming each): the database
+ * never holds a secret. With nobody signed in the write has no account to
+ * go to and fails with "[outbox] nobody is signed in: the <kind> write is
+ * not queued"; database errors reach the caller as well.
  */
 export async function enqueueOutbox(item: OutboxItem): Promise<string> {
+  const owner = await getCurrentUserId();
+  if (!owner) throw new Error(`[outbox] nobody is signed in: the ${item.kind} write is not queued`);
   const headers = withoutSecretHeaders(item.headers ?? {}, item.kind);
   if (item.dedupeKey !== undefined) await deleteOutboxRowsOf(item.kind, item.dedupeKey);
   const id = newOutboxId();
@@ -141,6 +174,7 @@ export async function enqueueOutbox(item: OutboxItem): Promise<string> {
     last_error: null,
     kind: item.kind,
     dedupe_key: item.dedupeKey ?? null,
+    user_id: owner,
   });
   return id;
 }
@@ -154,7 +188,9 @@ export async function enqueueOutbox(item: OutboxItem): Promise<string> {
 export async function sendOrEnqueue(item: OutboxItem): Promise<boolean> {
   let status: number;
   try {
-    const req = await deliveryRequest(item.endpoint, item.method, bodyText(item.body), item.headers ?? {}, null);
+    const url = accountAddress(item.endpoint);
+    const token = await tokenFor(url, getAccessToken);
+    const req = deliveryRequest(url, item.method, bodyText(item.body), item.headers ?? {}, token, null);
     status = (await invoke('http_request', { req })).status;
   } catch (e) {
     console.warn(`[outbox] ${item.kind}: direct attempt threw, falling back to queue:`, e);
@@ -184,14 +220,17 @@ function storedHeaders(text: string | null): Record<string, string> {
   return parsed as Record<string, string>;
 }
 
-type DeliveryOutcome = 'ok' | 'gave-up' | 'retry';
+/** `waits`: the stored sign-in is not the row owner's, so nothing was sent and the attempt does not count. */
+type DeliveryOutcome = 'ok' | 'gave-up' | 'retry' | 'waits';
 
 async function deliver(row: OutboxRow, headers: Record<string, string>): Promise<DeliveryOutcome> {
   let error: string;
   let url = row.endpoint;
   try {
-    const req = await deliveryRequest(row.endpoint, row.method, row.body, headers, row.id);
-    url = req.url;
+    url = accountAddress(row.endpoint);
+    const token = await tokenFor(url, () => ownersToken(row.user_id));
+    if (token === ANOTHER_ACCOUNT) return 'waits';
+    const req = deliveryRequest(url, row.method, row.body, headers, token, row.id);
     const reply = await invoke('http_request', { req });
     const outcome = outcomeOf(reply.status);
     if (outcome !== 'retry') {
@@ -219,17 +258,21 @@ async function deliver(row: OutboxRow, headers: Record<string, string>): Promise
 let draining = false;
 
 /**
- * One pass over the due rows, oldest first, one after another. A row that
- * must wait ends the pass (later rows wait for the next one, so a failing
- * server costs one request per pass); a row whose stored headers are
- * damaged is dropped with its log line. Returns at once while a pass of this
- * page runs. Database errors reach the caller, and the flag is released.
+ * One pass over the signed-in user's due rows, oldest first, one after
+ * another; other accounts' rows are not touched. A row that must wait ends
+ * the pass (later rows wait for the next one, so a failing server costs one
+ * request per pass), and so does a stored sign-in of another account; a row
+ * whose stored headers are damaged is dropped with its log line. Returns at
+ * once while a pass of this page runs. Database errors reach the caller,
+ * and the flag is released.
  */
 export async function drainOutbox(): Promise<void> {
   if (draining) return;
   draining = true;
   try {
-    for (const row of await dueOutboxRows(isoAt(Date.now()))) {
+    const owner = await getCurrentUserId();
+    if (!owner) return;
+    for (const row of await dueOutboxRows(owner, isoAt(Date.now()))) {
       let headers: Record<string, string>;
       try {
         headers = storedHeaders(row.headers);
@@ -238,7 +281,12 @@ export async function drainOutbox(): Promise<void> {
         await deleteOutboxRow(row.id);
         continue;
       }
-      if ((await deliver(row, headers)) === 'retry') break;
+      const outcome = await deliver(row, headers);
+      if (outcome === 'waits') {
+        console.warn('[outbox] the stored sign-in is not the account that queued the writes; they wait');
+        break;
+      }
+      if (outcome === 'retry') break;
     }
   } finally {
     draining = false;
@@ -268,12 +316,12 @@ export function startOutboxWorker(): void {
   document.addEventListener('visibilitychange', drainWhenVisible);
 }
 
-/** Rows with fewer than six attempts. */
+/** The signed-in user's rows with fewer than six attempts (0 when nobody is signed in). */
 export async function countPendingOutbox(): Promise<number> {
   return (await countOutboxRows()).pending;
 }
 
-/** Rows given up on (six attempts or more); 0 when none. */
+/** The signed-in user's rows given up on (six attempts or more); 0 when none. */
 export async function countDeadOutbox(): Promise<number> {
   return (await countOutboxRows()).dead;
 }
@@ -286,7 +334,7 @@ function headersOrNone(text: string | null): Record<string, string> {
   }
 }
 
-/** Every row, pending and dead, oldest first, as queued items (damaged headers read as none). */
+/** The signed-in user's rows, pending and dead, oldest first, as queued items (damaged headers read as none). */
 export async function listOutbox(): Promise<QueuedOutboxItem[]> {
   const rows = await allOutboxRows();
   return rows.map((r) => ({

@@ -46,6 +46,8 @@ export interface SettingsPortState {
   setUserName(name: string): void;
   setConnectedToOrvaco(connected: boolean): void;
   setSessionWarning(raised: boolean): void;
+  /** Set when a refused refresh signed the user out, for the sign-in view's line. */
+  setSessionEnded(ended: boolean): void;
   setCreditBalance(balance: number): void;
   setUsdToNokRate(rate: number): void;
   setBonusAndTotalAvailable(bonus: number, total: number): void;

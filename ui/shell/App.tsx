@@ -62,11 +62,8 @@ function ReadyMarker({ outcome }: { outcome: StartupOutcome }) {
 
 export function App() {
   const [outcome, setOutcome] = useState<StartupOutcome | null>(null);
-  useDocumentAppearance();
-  usePreferencePushes();
-  useConnectedLoads();
-  useLowBalanceToast();
-  useQuickChatHandOver();
+  // First of the effects: the start-up holds the reads of the user's rows
+  // until it has settled whose they are, before the loads below ask.
   useEffect(() => {
     let mounted = true;
     void startPage(currentWindowLabel()).then((o) => {
@@ -79,6 +76,11 @@ export function App() {
       stopPage();
     };
   }, []);
+  useDocumentAppearance();
+  usePreferencePushes();
+  useConnectedLoads();
+  useLowBalanceToast();
+  useQuickChatHandOver();
   return (
     <>
       <OfflineBanner />

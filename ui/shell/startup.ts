@@ -13,6 +13,7 @@ import { bindProviderCatalog } from '../lib/chatClient';
 import { bootstrapDesignTokens, installDesignTokensFocusSync } from '../lib/designTokens';
 import { setModelCacheReload } from '../lib/apiSettingsSync';
 import { announceLanguageToQuickChat, followLanguageOfMainWindow, type LanguageSource } from '../lib/languageSharing';
+import { holdCurrentUserUntil } from '../lib/db/currentUser';
 import { loadSetting } from '../lib/persistence';
 import { syncProviderKeysFromVM1 } from '../lib/providerKeys';
 import { hydrateSecretsFromKeychain, saveOrvaApiKey } from '../lib/secrets';
@@ -63,8 +64,7 @@ async function retryProfile(current: Pick<SettingsState, 'language' | 'currency'
 }
 
 /**
- * With a stored sign-in: the renewal timer, the identity, the connected
- * flag and the welcome-back toast, the proxy key when none was stored, the
+ * With a stored sign-in: the renewal timer, the connected flag and the welcome-back toast, the proxy key when none was stored, the
  * exchange rates, the profile (retried in the background), the provider
  * keys, the forced pull of the account preferences. The proxy key, the
  * rates and the pull each get 10 s, like the profile. A failure ends this
@@ -74,7 +74,6 @@ async function runAccountPart(initial: SettingsState): Promise<void> {
   try {
     if (!(await isAuthenticated())) return;
     startSilentRenewTimer();
-    await syncUserIdFromIdToken().catch(() => undefined);
     const s = useSettingsStore.getState();
     s.setConnectedToOrvaco(true);
     s.setWelcomeBackPending(true);
@@ -101,14 +100,46 @@ async function runAccountPart(initial: SettingsState): Promise<void> {
   }
 }
 
+let releaseUserReads: (() => void) | null = null;
+
+/**
+ * From now until the start-up has settled the identity, every read of the
+ * current user waits (see `holdCurrentUserUntil`), so nothing reads a
+ * user-owned table as the previous account's. Once per start.
+ */
+function holdUserReadsUntilSettled(): void {
+  if (releaseUserReads) return;
+  holdCurrentUserUntil(new Promise<void>((resolve) => (releaseUserReads = resolve)));
+}
+
+function letUserReadsGoOn(): void {
+  releaseUserReads?.();
+  releaseUserReads = null;
+}
+
+/**
+ * With a stored sign-in, the database's identity (`USER_ID` and
+ * `USER_EMAIL`) becomes the stored ID token's before anything reads a
+ * user-owned table; then those reads may go on, whatever happened.
+ */
+async function settleIdentity(): Promise<void> {
+  try {
+    if (await isAuthenticated()) await syncUserIdFromIdToken();
+  } finally {
+    letUserReadsGoOn();
+  }
+}
+
 /**
  * The main sequence: secrets, the proxy key's connected flag, the first
- * database access with the stored e-mail, then the account part. A failure
- * before the account part ends the sequence at once ("[App] Startup sync
- * skipped:"). Resolves when the splash may end: at the latest 15 s into the
- * account part, which then goes on in the background.
+ * database access, the identity of the stored sign-in with the stored
+ * e-mail, then the account part. A failure before the account part ends
+ * the sequence at once ("[App] Startup sync skipped:"). Resolves when the
+ * splash may end: at the latest 15 s into the account part, which then
+ * goes on in the background.
  */
 export async function runMainSequence(): Promise<StartupOutcome> {
+  holdUserReadsUntilSettled();
   let initial: SettingsState;
   try {
     await hydrateSecretsFromKeychain();
@@ -116,11 +147,14 @@ export async function runMainSequence(): Promise<StartupOutcome> {
     if (initial.orvaApiKey) initial.setConnectedToOrvaco(true);
     // Opens, migrates and seeds the database.
     await openDatabase();
+    await settleIdentity();
     const email = await loadSetting('USER_EMAIL');
     if (email) useSettingsStore.getState().setUserEmail(email);
   } catch (e) {
     console.warn('[App] Startup sync skipped:', e);
     return { failure: e instanceof Error ? e.message : String(e) };
+  } finally {
+    letUserReadsGoOn();
   }
   await Promise.race([runAccountPart(initial), sleep(ACCOUNT_PART_SPLASH_LIMIT_MS)]);
   return { failure: null };
@@ -158,6 +192,7 @@ const removers: (() => void)[] = [];
  */
 export function startPage(windowLabel: string): Promise<StartupOutcome> {
   started ??= (async () => {
+    holdUserReadsUntilSettled();
     connectSettingsServices();
     services.connectChat();
     shareLanguage(windowLabel);

@@ -194,3 +194,37 @@ describe('the account part of the start-up', { timeout: 30_000 }, () => {
     expect(await standin.requests((r) => r.role === 'account')).toEqual([]);
   });
 });
+
+describe('the identity of a stored sign-in', { timeout: 30_000 }, () => {
+  it.each([
+    ['of another person: no row of the earlier account ever reaches the store, and its rows stay its own', 'b@example.com', false],
+    ['of the same person under a new subject: the rows move to it and are shown', 'a@example.com', true],
+  ])('a start with the stored sign-in %s', async (_what, email, sameEmail) => {
+    const page = await accountPage(host);
+    await page.identity.writeSignInIdentity('user-a', 'a@example.com');
+    const at = '2026-01-05T10:00:00.000Z';
+    await page.persistence.saveConversation({ id: 'conv-a', title: 'Plans', createdAt: at, updatedAt: at, autoTitled: false });
+    await standin.seed({ profile: { id: 'user-b', email } });
+    await standin.signIn(page.signInTarget, { claims: { sub: 'user-b', email } });
+    // Persisted from the earlier sign-in: the page loads the user's rows at once.
+    page.store.setState({ isConnectedToOrvaco: true });
+    const startup = await import('./startup');
+    const { startupServices } = await import('./startupServices');
+    vi.spyOn(startupServices, 'bootstrapApiSettings').mockResolvedValue();
+    const { useChatStore } = await import('../store/chatStore');
+    const seen = new Set<string>();
+    useChatStore.subscribe((s) => s.conversations.forEach((c) => seen.add(c.id)));
+    vi.stubGlobal('window', new EventTarget());
+
+    // As the root component does: the start-up, then at once the connected page's loads.
+    const started = startup.startPage('main');
+    await Promise.all([started, startupServices.loadConversations()]);
+
+    expect([await page.persistence.loadSetting('USER_ID'), await page.persistence.loadSetting('USER_EMAIL')]).toEqual(['user-b', email]);
+    expect(page.store.getState().userEmail).toBe(email);
+    expect([...seen]).toEqual(sameEmail ? ['conv-a'] : []);
+    const raw = await page.raw();
+    expect(await raw.select('SELECT user_id FROM conversations', [])).toEqual([{ user_id: sameEmail ? 'user-b' : 'user-a' }]);
+    startup.stopPage();
+  });
+});

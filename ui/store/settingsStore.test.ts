@@ -133,13 +133,14 @@ describe('write-through', () => {
     store.setState({ orvaApiKey: 'sk-secret-value', providerKeys: [{ provider: 'x', key: 'k-secret', active: true }] });
     s.setShowLogoutConfirm(true);
     s.setSessionWarning(true);
+    s.setSessionEnded(true);
     s.setVm1Reachable(false);
     s.setWelcomeBackPending(true);
     s.setShowBuyCreditsModal(true);
     const text = storage.getItem('ovd-settings')!;
     for (const field of [
-      'orvaApiKey', 'providerKeys', 'showBuyCreditsModal', 'showLogoutConfirm', 'sessionWarning', 'creditBalance',
-      'bonusRemainingUsd', 'totalAvailableUsd', 'welcomeBackPending', 'isVm1Reachable', 'language',
+      'orvaApiKey', 'providerKeys', 'showBuyCreditsModal', 'showLogoutConfirm', 'sessionWarning', 'sessionEnded',
+      'creditBalance', 'bonusRemainingUsd', 'totalAvailableUsd', 'welcomeBackPending', 'isVm1Reachable', 'language',
     ]) {
       expect(stored()!.state).not.toHaveProperty(field);
     }

@@ -86,6 +86,8 @@ export interface SettingsData {
   buyCreditsReason: BuyCreditsReason | null;
   showLogoutConfirm: boolean;
   sessionWarning: boolean;
+  /** A refresh the server refused signed the user out; the sign-in view says so. */
+  sessionEnded: boolean;
   rateLimitInfo: RateLimitInfo | null;
   isVm1Reachable: boolean;
   demoMode: boolean;
@@ -115,6 +117,7 @@ export interface SettingsActions {
   setSkippedUpdateVersion(v: string | null): void;
   setShowLogoutConfirm(v: boolean): void;
   setSessionWarning(v: boolean): void;
+  setSessionEnded(v: boolean): void;
   setVm1Reachable(v: boolean): void;
   setDemoMode(v: boolean): void;
   setSidebarCollapsed(v: boolean): void;
@@ -160,6 +163,7 @@ export const UNPERSISTED_FIELDS = [
   'showBuyCreditsModal',
   'showLogoutConfirm',
   'sessionWarning',
+  'sessionEnded',
   'creditBalance',
   'bonusRemainingUsd',
   'totalAvailableUsd',
@@ -199,6 +203,7 @@ export function settingsDefaults(): SettingsData {
     buyCreditsReason: null,
     showLogoutConfirm: false,
     sessionWarning: false,
+    sessionEnded: false,
     rateLimitInfo: null,
     isVm1Reachable: true,
     demoMode: false,
@@ -304,6 +309,7 @@ export const useSettingsStore = create<SettingsState>()(
         setSkippedUpdateVersion: field('skippedUpdateVersion'),
         setShowLogoutConfirm: field('showLogoutConfirm'),
         setSessionWarning: field('sessionWarning'),
+        setSessionEnded: field('sessionEnded'),
         setVm1Reachable: field('isVm1Reachable'),
         setDemoMode: field('demoMode'),
         setSidebarCollapsed: field('sidebarCollapsed'),

@@ -52,3 +52,28 @@ export async function screens(session, name, { themes = ['dark', 'light'] } = {}
   await useLanguage(session, 'en');
   await useTheme(session, 'dark');
 }
+
+/**
+ * The main window restored from maximised and set to width x height;
+ * resolves once the page has that size.
+ */
+export async function useWindowSize(session, width, height) {
+  const maximized = await session.invoke('plugin:window|is_maximized');
+  if (maximized.value) await session.invoke('plugin:window|toggle_maximize');
+  await session.invoke('plugin:window|set_size', { width, height });
+  await waitFor(async () => (await session.execute('return innerWidth + "x" + innerHeight')) === `${width}x${height}`, {
+    what: `the window at ${width} x ${height}`,
+  });
+}
+
+/**
+ * `screens` at 1200 x 800 and at the window's minimum, 900 x 600, as
+ * <name>-<width>x<height>-<en|nb>-<dark|light>.png; leaves the window at
+ * 1200 x 800.
+ */
+export async function screensAtSizes(session, name, options) {
+  for (const [width, height] of [[900, 600], [1200, 800]]) {
+    await useWindowSize(session, width, height);
+    await screens(session, `${name}-${width}x${height}`, options);
+  }
+}

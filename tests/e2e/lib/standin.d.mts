@@ -71,7 +71,8 @@ export interface TokenSet {
   access_token: string;
   token_type: 'Bearer';
   expires_in: number;
-  refresh_token: string;
+  /** Absent when issued without offline access. */
+  refresh_token?: string;
   id_token: string;
   scope: string;
   /** Milliseconds since the epoch, as "ovd_auth_expires_at" holds it. */
@@ -85,12 +86,16 @@ export interface IssueOptions {
   expires_in?: number;
   access_token?: string;
   refresh_token?: string;
+  /** false: no refresh token, as from a provider that grants no offline access. */
+  offline_access?: boolean;
 }
 
 export interface AccountState {
   claims: Record<string, unknown>;
   expires_in: number;
   rotation: boolean;
+  /** false: a code grant drops offline_access and gets no refresh token. */
+  offline_access: boolean;
   authorize: { mode: AuthorizeMode; error: string; error_description: string };
   profile: Record<string, unknown>;
   orva_key: string | null;
@@ -144,6 +149,8 @@ export interface StatePatch {
   orva_key?: string | null;
   expires_in?: number;
   rotation?: boolean;
+  /** false: the authority grants no offline access, so sign-ins get no refresh token. */
+  offline_access?: boolean;
   authorize?: { mode?: AuthorizeMode; error?: string; error_description?: string };
   /** Replaces the registry; a key is kept only as its prefix, further members (active, lastTestStatus…) as given. */
   provider_keys?: (({ provider: string; key: string } | { provider: string; keyPrefix: string }) & Record<string, unknown>)[];

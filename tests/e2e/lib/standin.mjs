@@ -230,17 +230,17 @@ export class Standin {
   /**
    * Signs a page in without the browser: issues a token set (options as
    * issueTokens) and stores it as the sign-in client does, through
-   * page.storeCredential (AUTH_TOKEN, REFRESH_TOKEN, ID_TOKEN and, unless
-   * orvaKey is false, ORVA_API_KEY with the account's proxy key) and
-   * page.setItem ("ovd_auth_expires_at"). The token set.
+   * page.storeCredential (ID_TOKEN, AUTH_TOKEN, REFRESH_TOKEN when the set
+   * has one and, unless orvaKey is false, ORVA_API_KEY with the account's
+   * proxy key) and page.setItem ("ovd_auth_expires_at"). The token set.
    */
   async signIn(page, { orvaKey = true, ...options } = {}) {
     const set = await this.issueTokens(options);
     const entries = [
-      ['AUTH_TOKEN', set.access_token],
-      ['REFRESH_TOKEN', set.refresh_token],
       ['ID_TOKEN', set.id_token],
+      ['AUTH_TOKEN', set.access_token],
     ];
+    if (set.refresh_token) entries.push(['REFRESH_TOKEN', set.refresh_token]);
     if (orvaKey) {
       const { orva_key: key } = await this.state();
       if (key) entries.push(['ORVA_API_KEY', key]);

@@ -17,7 +17,7 @@ const REFUND = 'POST account /api/refund/request';
 
 async function signedInPage(): Promise<CataloguePage> {
   const page = await cataloguePage(fx.host);
-  await fx.standin.signIn(page.signInTarget);
+  await page.signInWith(fx.standin);
   return page;
 }
 

@@ -141,7 +141,7 @@ describe('a new database', () => {
       VM1_AUTH_URL: buildConfig.OVD_DEFAULT_SIGNIN_URL,
       theme: 'dark',
       language: 'en',
-      DB_VERSION: '1.11.0',
+      DB_VERSION: '1.12.0',
     });
     const [mode] = await raw.select<{ journal_mode: string }>('PRAGMA journal_mode');
     expect(mode?.journal_mode).toBe('wal');
@@ -176,7 +176,7 @@ describe('a new database', () => {
     const page = await freshPage(interceptTransport(host, (cmd, a) => void seen.push(String(a.query ?? cmd))));
     await page.db.getDb();
     expect(seen.filter((q) => sends(q, 'ALTER') || sends(q, 'DELETE FROM settings'))).toEqual([]);
-    expect((await settingsMap(await page.raw())).DB_VERSION).toBe('1.11.0');
+    expect((await settingsMap(await page.raw())).DB_VERSION).toBe('1.12.0');
   });
 });
 
@@ -203,7 +203,7 @@ describe('migrating older files', () => {
     );
     expect(plan.map((r) => r.detail).join()).toContain('COVERING INDEX idx_messages_user_role_usage');
     expect(await page.persistence.loadTotalTokensUsed()).toBe(42);
-    expect((await settingsMap(raw)).DB_VERSION).toBe('1.11.0');
+    expect((await settingsMap(raw)).DB_VERSION).toBe('1.12.0');
   });
 
   it('brings a 1.4.0 file to the full schema, gives owner-less rows to the stored user and purges secrets', async () => {
@@ -218,10 +218,12 @@ describe('migrating older files', () => {
       expect(owners).toEqual([{ user_id: 'user-a' }]);
     }
     const s = await settingsMap(raw);
-    expect(s.DB_VERSION).toBe('1.11.0');
+    expect(s.DB_VERSION).toBe('1.12.0');
     expect(s.ORVA_API_KEY).toBeUndefined();
     expect(s.AUTH_TOKEN).toBeUndefined();
     expect(s.ORVA_ENDPOINT).toBe(buildConfig.OVD_DEFAULT_PROXY_URL);
+    // Every row has its owner: nothing is left for a later user to adopt.
+    expect(s.UNOWNED_ROWS_PENDING).toBeUndefined();
     // The migrated conversation reads as auto-titled; the repository sees the rows as the user's.
     expect(await page.persistence.loadConversations()).toEqual([
       { id: 'c1', title: 'Old', createdAt: '2024-01-01T00:00:00.000Z', updatedAt: '2024-01-01T00:00:00.000Z', autoTitled: true },
@@ -234,12 +236,75 @@ describe('migrating older files', () => {
     expect(indexed).toEqual([{ id: 'm1' }]);
   });
 
-  it('leaves every owner empty when no user is stored', async () => {
+  it('leaves every owner empty when no user is stored, marked for the next signed-in user', async () => {
     await writeFixture(fixture140(''));
     const page = await freshPage(host);
     await page.db.getDb();
     const owners = await (await page.raw()).select('SELECT user_id FROM messages UNION ALL SELECT user_id FROM conversations');
     expect(owners).toEqual([{ user_id: null }, { user_id: null }]);
+    expect((await settingsMap(await page.raw())).UNOWNED_ROWS_PENDING).toBe('1');
+  });
+
+  it('gives the first signed-in user the rows a migration left without an owner, once, with an audit row; the reset then removes them', async () => {
+    await writeFixture(fixture140(''));
+    const page = await freshPage(host);
+    await page.startup.openDatabase();
+    const { writeSignInIdentity } = await import('../signInIdentity');
+    await writeSignInIdentity('user-1', 'kari@example.no');
+    expect(await page.persistence.loadConversations()).toEqual([expect.objectContaining({ id: 'c1', title: 'Old' })]);
+    expect(await page.persistence.loadKnowledgeDocs()).toEqual([expect.objectContaining({ id: 'k1' })]);
+    const raw = await page.raw();
+    expect(await raw.select("SELECT category, action, details FROM audit_log WHERE user_id = 'user-1'")).toEqual([
+      {
+        category: 'data',
+        action: 'data.adopt.unowned',
+        details: 'conversations=1 messages=1 knowledge_docs=1 lab_results=1 analytics_events=1',
+      },
+    ]);
+    expect((await settingsMap(raw)).UNOWNED_ROWS_PENDING).toBeUndefined();
+
+    // Once: the next user adopts nothing.
+    await writeSignInIdentity('user-2', 'ola@example.no');
+    expect(await page.persistence.loadConversations()).toEqual([]);
+    expect(await raw.select("SELECT id FROM audit_log WHERE user_id = 'user-2'")).toEqual([]);
+
+    await writeSignInIdentity('user-1', 'kari@example.no');
+    expect(await page.persistence.wipeAllUserData()).toEqual({
+      conversations: 1, messages: 1, knowledgeDocs: 1, labResults: 1, analyticsEvents: 1, auditEvents: 1,
+    });
+    for (const t of ['conversations', 'messages', 'knowledge_docs', 'lab_results', 'analytics_events', 'audit_log']) {
+      expect(await raw.select(`SELECT id FROM ${t}`), t).toEqual([]);
+    }
+  });
+
+  it.each([
+    ['gives the queued writes to the user stored at the migration', 'user-a', [
+      { id: 'w1', user_id: 'user-a', attempts: 2, last_error: 'HTTP 503: busy' },
+      { id: 'w2', user_id: 'user-a', attempts: 6, last_error: 'HTTP 503: busy' },
+    ]],
+    ['makes the queued writes dead when nobody is stored, for they belong to no known account', '', [
+      { id: 'w1', user_id: null, attempts: 6, last_error: 'queued before writes carried their account, with nobody signed in' },
+      { id: 'w2', user_id: null, attempts: 6, last_error: 'HTTP 503: busy' },
+    ]],
+  ])('on a 1.11.0 file %s', async (_what, userId, rows) => {
+    await (await freshPage(host)).db.getDb();
+    const before = await (await freshPage(host)).raw();
+    await before.execute('ALTER TABLE outbox DROP COLUMN user_id');
+    await before.execute("UPDATE settings SET value = $1 WHERE key = 'USER_ID'", [userId]);
+    await before.execute("UPDATE settings SET value = '1.11.0' WHERE key = 'DB_VERSION'");
+    for (const [id, attempts] of [['w1', 2], ['w2', 6]] as const) {
+      await before.execute(
+        `INSERT INTO outbox (id, endpoint, method, body, headers, created_at, attempts, next_retry_at, last_error, kind, dedupe_key)
+         VALUES ($1, '/api/me/autotopup', 'PUT', '{"enabled":true}', '{}', $2, $3, $2, 'HTTP 503: busy', 'autotopup', 'autotopup')`,
+        // Recent, so the retention keeps the dead ones.
+        [id, new Date(Date.now() - 60_000 + attempts).toISOString(), attempts],
+      );
+    }
+    const page = await freshPage(host);
+    await page.db.getDb();
+    const raw = await page.raw();
+    expect(await raw.select('SELECT id, user_id, attempts, last_error FROM outbox ORDER BY id')).toEqual(rows);
+    expect((await settingsMap(raw)).DB_VERSION).toBe('1.12.0');
   });
 
   it('runs exactly the later steps on a 1.7.1 file and resets the endpoints', async () => {
@@ -263,13 +328,16 @@ describe('migrating older files', () => {
       'ALTER TABLE models ADD COLUMN categories TEXT',
       'ALTER TABLE conversations ADD COLUMN auto_titled INTEGER NOT NULL DEFAULT 1',
       'ALTER TABLE messages ADD COLUMN recall_sources TEXT',
+      'ALTER TABLE outbox ADD COLUMN user_id TEXT',
     ]);
     const raw = await page.raw();
     const s = await settingsMap(raw);
     expect(s).toMatchObject({
-      DB_VERSION: '1.11.0',
+      DB_VERSION: '1.12.0',
       ORVA_ENDPOINT: buildConfig.OVD_DEFAULT_PROXY_URL,
       VM1_AUTH_URL: buildConfig.OVD_DEFAULT_SIGNIN_URL,
+      // The orphan conversation waits for the next signed-in user.
+      UNOWNED_ROWS_PENDING: '1',
     });
     expect(s.REFRESH_TOKEN).toBeUndefined();
     // The back-fill belongs to 1.5.0, which this file already had.
@@ -280,7 +348,7 @@ describe('migrating older files', () => {
     ]);
   });
 
-  it.each(['1.11.0', '2.0'])('leaves a file at %s alone', async (version) => {
+  it.each(['1.12.0', '2.0'])('leaves a file at %s alone', async (version) => {
     await (await freshPage(host)).db.getDb();
     const before = await (await freshPage(host)).raw();
     await before.execute(
@@ -316,7 +384,7 @@ describe('migrating older files', () => {
     const next = await freshPage(host);
     await next.db.getDb();
     const nextRaw = await next.raw();
-    expect((await settingsMap(nextRaw)).DB_VERSION).toBe('1.11.0');
+    expect((await settingsMap(nextRaw)).DB_VERSION).toBe('1.12.0');
     expect(await columns(nextRaw, 'messages')).toContain('tier');
   });
 
@@ -330,7 +398,7 @@ describe('migrating older files', () => {
     await page.db.getDb();
     const raw = await page.raw();
     expect(refused).toBe(1);
-    expect((await settingsMap(raw)).DB_VERSION).toBe('1.11.0');
+    expect((await settingsMap(raw)).DB_VERSION).toBe('1.12.0');
     expect(await columns(raw, 'messages')).toEqual(expect.arrayContaining(['mode', 'tier', 'request_id', 'recall_sources']));
   });
 
@@ -490,6 +558,6 @@ describe('getDb and the start-up open', () => {
     const page = await freshPage(failing);
     await page.db.getDb();
     expect(warn).toHaveBeenCalledWith('[db] PRAGMA journal_mode = WAL failed:', 'cannot change into wal mode');
-    expect((await settingsMap(await page.raw())).DB_VERSION).toBe('1.11.0');
+    expect((await settingsMap(await page.raw())).DB_VERSION).toBe('1.12.0');
   });
 });

@@ -5,7 +5,7 @@
 // follows the open (ui/lib/startup/openDatabase.ts).
 import { Database } from '../host/sql';
 import { DbHandle } from './handle';
-import { pruneExpiredRows } from './retention';
+import { DEAD_OUTBOX_ATTEMPTS, pruneExpiredRows } from './retention';
 import {
   CREATE_AUDIT_INDEX,
   CREATE_LAB_DEFINITIONS,
@@ -19,6 +19,8 @@ import {
   SCHEMA_COLUMNS,
   settingsSeeds,
   TARGET_DB_VERSION,
+  UNOWNED_QUEUED_WRITE_ERROR,
+  UNOWNED_ROWS_PENDING_KEY,
   USER_SCOPED_TABLES,
 } from './schema';
 import { inOneTransaction, parameterRows, sql, table, TABLE_NAMES, type SqlStatement } from './sql';
@@ -195,32 +197,57 @@ async function migrate(db: DbHandle): Promise<void> {
   await db.execute(
     inOneTransaction(MIGRATION_PURGED_SECRET_KEYS.map((key) => sql`DELETE FROM settings WHERE key = ${key}`)),
   );
-  // The steps' columns in step order; the 1.5.0 back-fill runs once the
+  // The steps' columns in step order; a step's own updates run once the
   // columns of the steps up to it are there.
   let pending: SqlStatement[] = [];
   for (const step of MIGRATION_STEPS) {
     if (compareDottedVersions(stored, step.version) >= 0) continue;
     pending.push(...step.alters);
-    if (step.backfillUserId) {
-      await addMissingColumns(db, pending);
-      pending = [];
-      const userId = await readSetting(db, 'USER_ID');
-      if (userId) {
-        await db.execute(
-          inOneTransaction(
-            USER_SCOPED_TABLES.map((t) => sql`UPDATE ${table(t)} SET user_id = ${userId} WHERE user_id IS NULL`),
-          ),
-        );
-      }
+    if (!step.backfillUserId && !step.ownQueuedWrites) continue;
+    await addMissingColumns(db, pending);
+    pending = [];
+    const userId = await readSetting(db, 'USER_ID');
+    if (step.backfillUserId && userId) {
+      await db.execute(
+        inOneTransaction(
+          USER_SCOPED_TABLES.map((t) => sql`UPDATE ${table(t)} SET user_id = ${userId} WHERE user_id IS NULL`),
+        ),
+      );
     }
+    if (step.ownQueuedWrites) await ownQueuedWrites(db, userId);
   }
   await addMissingColumns(db, pending);
+  await markUnownedRows(db);
   await db.execute(sql`INSERT OR REPLACE INTO settings (key, value) VALUES ${parameterRows([
     ['ORVA_ENDPOINT', defaultProxyAddress()],
     ['VM1_AUTH_URL', defaultSignInAddress()],
   ])}`);
   await assertSchemaComplete(db);
   await db.execute(sql`INSERT OR REPLACE INTO settings (key, value) VALUES ('DB_VERSION', ${TARGET_DB_VERSION})`);
+}
+
+/**
+ * Queued writes from before they carried an owner go to the stored user,
+ * who was signed in when they were queued; with nobody stored they are
+ * made dead, kept with the reason until the retention prunes them.
+ */
+async function ownQueuedWrites(db: DbHandle, userId: string | null): Promise<void> {
+  if (userId) {
+    await db.execute(sql`UPDATE outbox SET user_id = ${userId} WHERE user_id IS NULL`);
+  } else {
+    await db.execute(sql`UPDATE outbox SET attempts = ${DEAD_OUTBOX_ATTEMPTS}, last_error = ${UNOWNED_QUEUED_WRITE_ERROR}
+        WHERE user_id IS NULL AND attempts < ${DEAD_OUTBOX_ATTEMPTS}`);
+  }
+}
+
+/** Leaves the mark for the next signed-in user to adopt the rows that still have no owner. */
+async function markUnownedRows(db: DbHandle): Promise<void> {
+  const checks = USER_SCOPED_TABLES.map((t) => sql`SELECT 1 AS one FROM ${table(t)} WHERE user_id IS NULL LIMIT 1`);
+  for (const check of checks) {
+    if ((await db.select(check)).length === 0) continue;
+    await db.execute(sql`INSERT OR REPLACE INTO settings (key, value) VALUES (${UNOWNED_ROWS_PENDING_KEY}, '1')`);
+    return;
+  }
 }
 
 async function assertSchemaComplete(db: DbHandle): Promise<void> {

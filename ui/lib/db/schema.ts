@@ -6,7 +6,7 @@ import { sql, type SqlStatement, type TableName } from './sql';
 export { SCHEMA_COLUMNS } from './tables';
 
 export const DB_URL = 'sqlite:ovd.db';
-export const TARGET_DB_VERSION = '1.11.0';
+export const TARGET_DB_VERSION = '1.12.0';
 
 /** Setting keys that name secrets: never written to `settings`, deleted by every migration run. */
 export const MIGRATION_PURGED_SECRET_KEYS = [
@@ -195,7 +195,22 @@ export interface MigrationStep {
   readonly alters: readonly SqlStatement[];
   /** Step 1.5.0 gives owner-less rows to the stored user. */
   readonly backfillUserId?: true;
+  /**
+   * Step 1.12.0 gives the queued writes an owner: the stored user, or,
+   * when nobody is stored, none, and then they are dead (nobody may be
+   * sent another account's write).
+   */
+  readonly ownQueuedWrites?: true;
 }
+
+/** The error a queued write keeps when it was made dead for want of an owner. */
+export const UNOWNED_QUEUED_WRITE_ERROR = 'queued before writes carried their account, with nobody signed in';
+
+/**
+ * Settings row set by a migration run that leaves rows without an owner in
+ * the user-owned tables: the next signed-in user adopts them, once.
+ */
+export const UNOWNED_ROWS_PENDING_KEY = 'UNOWNED_ROWS_PENDING';
 
 export const MIGRATION_STEPS: readonly MigrationStep[] = [
   { version: '1.2.0', alters: [sql`ALTER TABLE messages ADD COLUMN qrn_data TEXT`] },
@@ -255,4 +270,5 @@ export const MIGRATION_STEPS: readonly MigrationStep[] = [
     alters: [sql`ALTER TABLE conversations ADD COLUMN auto_titled INTEGER NOT NULL DEFAULT 1`],
   },
   { version: '1.11.0', alters: [sql`ALTER TABLE messages ADD COLUMN recall_sources TEXT`] },
+  { version: '1.12.0', alters: [sql`ALTER TABLE outbox ADD COLUMN user_id TEXT`], ownQueuedWrites: true },
 ];

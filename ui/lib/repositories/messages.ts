@@ -3,7 +3,7 @@
 // column list of the schema, SCHEMA_COLUMNS.messages.
 import type { BillingMode, CustomerType, Message, QrnData, RecallSource } from '../chatTypes';
 import { getDb } from '../db';
-import { CURRENT_USER_ID } from '../db/currentUser';
+import { CURRENT_USER_ID, currentUserSettled } from '../db/currentUser';
 import { assignFromExcluded, columns, parameters, sql, withValues, type ColumnName, type SqlStatement } from '../db/sql';
 import { SCHEMA_COLUMNS } from '../db/tables';
 import type { SqlValue } from '../host/sql';
@@ -202,6 +202,7 @@ function messageColumns(m: Message): Record<StoredColumn, SqlValue> {
 /** The conversation's messages, oldest first; the current user is read by the same statement. */
 export async function loadMessages(convId: string): Promise<Message[]> {
   const db = await getDb();
+  await currentUserSettled();
   const rows = await db.select<MessageRow>(sql`SELECT ${SELECT_LIST} FROM messages
       WHERE conv_id = ${convId} AND user_id = (${CURRENT_USER_ID}) ORDER BY ts ASC`);
   return rows.map(messageFromRow);
@@ -294,6 +295,7 @@ export async function loadTotalSavings(): Promise<TotalSavings> {
  */
 export async function loadTotalTokensUsed(): Promise<number> {
   const db = await getDb();
+  await currentUserSettled();
   const rows = await db.select<{ total: number | null }>(
     sql`SELECT COALESCE(SUM(compressed_tokens), 0) AS total FROM messages
         WHERE user_id = (${CURRENT_USER_ID}) AND role = ${'assistant'}`,

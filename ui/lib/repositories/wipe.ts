@@ -23,7 +23,11 @@ const WIPE_COUNT_ORDER: ReadonlyArray<readonly [TableName, keyof WipeCounts]> = 
   ['audit_log', 'auditEvents'],
 ];
 
-/** Messages before their conversations (foreign key). */
+/**
+ * Messages before their conversations (foreign key). The user's queued
+ * writes go too, uncounted: a reset leaves nothing of the user behind to
+ * be sent later.
+ */
 const WIPE_DELETE_ORDER: readonly TableName[] = [
   'messages',
   'conversations',
@@ -31,11 +35,13 @@ const WIPE_DELETE_ORDER: readonly TableName[] = [
   'lab_results',
   'analytics_events',
   'audit_log',
+  'outbox',
 ];
 
 /**
- * Deletes every row the signed-in user owns and answers how many there were.
- * No transaction: a failure stops where it is and fails the call.
+ * Deletes every row the signed-in user owns and answers how many there were
+ * (the queued writes are not counted). No transaction: a failure stops
+ * where it is and fails the call.
  */
 export async function wipeAllUserData(): Promise<WipeCounts> {
   const s = await scoped();

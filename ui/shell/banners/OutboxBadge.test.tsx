@@ -9,6 +9,7 @@ import { getDb } from '../../lib/db';
 import { sql } from '../../lib/db/sql';
 import { setTransport } from '../../lib/host/channel';
 import { enqueueOutbox } from '../../lib/outbox';
+import { writeSignInIdentity } from '../../lib/signInIdentity';
 import { useSettingsStore } from '../../store/settingsStore';
 import { useAccountViewHost } from '../../test/accountViewHost';
 import { renderAt } from '../../test/view';
@@ -26,6 +27,8 @@ async function queue(pending: number, dead: number) {
 
 beforeEach(async () => {
   await (await getDb()).execute(sql`DELETE FROM outbox`);
+  // The badge counts the signed-in user's writes: the sign-in's identity, as the sign-in view writes it.
+  await writeSignInIdentity('standin-user-1', 'ada.lovelace@example.com');
 });
 
 describe('the outbox badge', () => {

@@ -191,4 +191,19 @@ describe('the sign-in view', () => {
     expect(screen.queryByTestId('signin-trace')).toBeNull();
     expect(localStorage.getItem(SIGNIN_TRACE_KEY)).toBeNull();
   });
+
+  it.each([
+    ['en', 'You were signed out because your session could no longer be renewed. Sign in again to continue.'],
+    ['nb', 'Du ble logget ut fordi økten ikke lenger kunne fornyes. Logg inn igjen for å fortsette.'],
+  ] as const)('in %s, says why after the server refused the renewal; a new sign-in takes the line away', async (language, line) => {
+    resetSettings({ language });
+    renderAt('/onboarding', <OnboardingView />);
+    expect(screen.queryByTestId('signin-session-ended')).toBeNull();
+    act(() => useSettingsStore.getState().setSessionEnded(true));
+    expect(screen.getByRole('status')).toHaveTextContent(line);
+    const settle = pendingLogin();
+    await userEvent.click(button());
+    expect(screen.queryByTestId('signin-session-ended')).toBeNull();
+    await act(async () => settle().reject(new Error('OIDC callback cancelled by user')));
+  });
 });

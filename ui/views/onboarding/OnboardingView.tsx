@@ -1,7 +1,7 @@
 // The sign-in view: starts the browser sign-in, shows its progress, lets
 // the user cancel it, records the signed-in identity, and keeps a trace of
 // what happened for support.
-import { ExternalLink } from 'lucide-react';
+import { ExternalLink, ShieldAlert } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { applyProfile } from '../../hooks/applyProfile';
@@ -132,6 +132,7 @@ export function OnboardingView() {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const connected = useSettingsStore((s) => s.isConnectedToOrvaco);
+  const sessionEnded = useSettingsStore((s) => s.sessionEnded);
   const [phase, setPhase] = useState<SignInPhase>('idle');
   const [errorKey, setErrorKey] = useState<TranslationKey | null>(null);
   // A sign-in is running: a second click does nothing.
@@ -164,6 +165,7 @@ export function OnboardingView() {
     if (signingIn.current) return;
     signingIn.current = true;
     setErrorKey(null);
+    useSettingsStore.getState().setSessionEnded(false);
     setPhase('opening');
     try {
       trace('handleSignIn START — clearing previous trace');
@@ -265,6 +267,16 @@ export function OnboardingView() {
             <h1 className="text-2xl font-semibold">{t('onboarding.title')}</h1>
             <p className="text-sm text-orva-light-muted dark:text-orva-dark-muted">{t('onboarding.subtitle')}</p>
           </div>
+          {sessionEnded && (
+            <p
+              role="status"
+              data-testid="signin-session-ended"
+              className="flex w-full items-start gap-2 rounded-md border border-orva-warning/30 bg-orva-warning/10 px-3 py-2 text-left text-sm"
+            >
+              <ShieldAlert size={16} aria-hidden className="mt-0.5 shrink-0 text-orva-warning" />
+              <span>{t('onboarding.sessionEnded')}</span>
+            </p>
+          )}
           <button
             type="button"
             data-testid="signin-button"
