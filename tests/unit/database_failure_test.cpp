@@ -44,9 +44,8 @@ void healthy(const fs::path& file, const std::string& language) {
 // on it fails with "malformed database schema".
 void malformed(const fs::path& file, const std::string& language) {
   healthy(file, language);
-  run_sql(file,
-          "PRAGMA writable_schema = ON;"
-          "INSERT INTO sqlite_master VALUES ('table', 'broken', 'broken', 0, 'CREATE TABLE broken(');");
+  run_sql(file, "PRAGMA writable_schema = ON;"
+                "INSERT INTO sqlite_master VALUES ('table', 'broken', 'broken', 0, 'CREATE TABLE broken(');");
 }
 
 void not_a_database(const fs::path& file) { std::ofstream(file) << "my notes, not a database\n"; }
