@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "lib/database_failure.hpp"
 #include "lib/platform/app_dirs.hpp"
 #include "webhost/core/shell_plugin.hpp"
 #include "webhost/gtk/dialog_plugin.hpp"
+#include "webhost/gtk/error_dialog.hpp"
 #include "webhost/gtk/global_shortcut.hpp"
 #include "webhost/gtk/tray_icon.hpp"
 #include "webhost/gtk/web_window.hpp"
@@ -30,6 +32,15 @@ std::unique_ptr<webhost::GlobalShortcut>& shortcut() {
   return plugin;
 }
 
+// The program cannot go on without its database, and has no window yet to
+// say so in: a message box tells the user what is wrong with which file, in
+// the stored interface language, before the program ends.
+void explain_database_failure(const webhost::PreloadFailure& failure, const std::string& reason) {
+  const std::string language = failure.folder ? "en" : stored_interface_language(failure.file);
+  const auto m = database_failure_message(failure, language, reason);
+  webhost::show_error_dialog(m.title, m.summary, m.details, m.close);
+}
+
 }  // namespace
 
 void register_plugins(webhost::Builder& builder, const AppContext& ctx) {
@@ -37,7 +48,11 @@ void register_plugins(webhost::Builder& builder, const AppContext& ctx) {
   // in the configuration folder before the loop runs.
   builder.plugin("sql", [preload = ctx.sql_preload](webhost::Application&) -> Result<void> {
     sql() = std::make_unique<webhost::SqlPlugin>(platform::app_config_dir());
-    if (auto r = sql()->preload(preload); !r) return fail("sql: " + r.error().text);
+    webhost::PreloadFailure failure;
+    if (auto r = sql()->preload(preload, &failure); !r) {
+      explain_database_failure(failure, r.error().text);
+      return r;  // the builder names the plug-in
+    }
     return {};
   });
   builder.plugin("shell", [](webhost::Application& app) -> Result<void> {

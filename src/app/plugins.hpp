@@ -17,7 +17,9 @@ namespace ovd::app {
 
 // Registers the plug-ins with the builder in the order SQL, shell, global
 // shortcut, dialog; each is set up when the application is built (the SQL
-// plug-in opens ctx.sql_preload in the configuration folder then).
+// plug-in opens ctx.sql_preload in the configuration folder then). When a
+// database cannot be opened, a native error box says so in the stored
+// interface language and the build fails with the plug-in's error text.
 void register_plugins(webhost::Builder& builder, const AppContext& ctx);
 
 // The SQL plug-in, once the application is built.

@@ -141,7 +141,7 @@ class Harness {
       });
     });
     router_.route(webhost::Call{cmd->get<std::string>(), std::move(args),
-                                webhost::Caller{view_of(window), window, document_}, std::move(responder)});
+                                webhost::Caller{view_of(window), window, document_, true}, std::move(responder)});
   }
 
   // Main thread.

@@ -74,7 +74,8 @@ std::string build_csp() {
   const std::string font_css(build::kFontCssOrigin), font_files(build::kFontFileOrigin);
   return "default-src 'self'; connect-src 'self' ipc: " + ipc + " " + maker_origin_list() +
          "; script-src 'self'; style-src 'self' 'unsafe-inline' " + font_css + "; font-src 'self' " + font_files +
-         "; img-src 'self' data: asset: " + asset + "; object-src 'none'; base-uri 'self'; frame-ancestors 'none'";
+         "; img-src 'self' data: asset: " + asset + "; object-src 'none'; base-uri 'self'; frame-ancestors 'none'" +
+         "; frame-src 'none'; child-src 'none'; worker-src 'self'";
 }
 
 webhost::Capability app_capability() {

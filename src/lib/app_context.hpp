@@ -40,7 +40,9 @@ struct AppContext {
 };
 
 // The content security policy: nine directives in a fixed order, with the
-// configured origins.
+// configured origins, then three more: the page has no frames (frame-src and
+// child-src 'none'), and its workers, which child-src would otherwise also
+// refuse, come from its own assets (worker-src 'self').
 std::string build_csp();
 
 // The definition of the quick-chat window (made at run time by the toggle).

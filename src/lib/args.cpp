@@ -77,6 +77,14 @@ Result<void> ArgReader::read(std::string_view key, std::string& out) const {
   return {};
 }
 
+Result<void> ArgReader::read(std::string_view key, std::optional<std::string>& out) const {
+  const auto* v = member(key);
+  if (!v || v->is_null()) return {};
+  if (!v->is_string()) return invalid(key, type_error(*v, "a string"));
+  out = v->get<std::string>();
+  return {};
+}
+
 Result<void> ArgReader::read(std::string_view key, std::vector<std::uint8_t>& out) const {
   const auto* v = member(key);
   if (!v) return missing(key);

@@ -39,10 +39,11 @@ class ArgReader {
 
   std::string_view command() const { return command_; }
 
-  // One reader per field type: what the command table calls text, byte
-  // list, whole seconds, optional boolean, optional whole number (32 and
-  // 64 bits), optional list of texts, and the ApiRequest record.
+  // One reader per field type: what the command table calls text, optional
+  // text, byte list, whole seconds, optional boolean, optional whole number
+  // (32 and 64 bits), optional list of texts, and the ApiRequest record.
   Result<void> read(std::string_view key, std::string& out) const;
+  Result<void> read(std::string_view key, std::optional<std::string>& out) const;
   Result<void> read(std::string_view key, std::vector<std::uint8_t>& out) const;
   Result<void> read(std::string_view key, std::uint64_t& whole_seconds) const;
   Result<void> read(std::string_view key, std::optional<bool>& out) const;

@@ -3,10 +3,12 @@
 // version, seeds), and the SQL plug-in shows from the page what exists.
 // A second start on the same folder finds the same rows.
 import assert from 'node:assert/strict';
-import { existsSync, rmSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { Driver, makeHome } from './lib/webdriver.mjs';
+import { screensDir } from './lib/screens.mjs';
+import { binary, Driver, makeHome, waitFor } from './lib/webdriver.mjs';
 
 const identifier = 'test.orvaco.vendrel';
 const tables = [
@@ -133,4 +135,79 @@ describe('the local database on a second start', () => {
     );
     assert.deepEqual(counts, [{ s: 8, h: 48, l: 9, v: '1.12.0' }]);
   });
+});
+
+// A file the program cannot open as its database: a native error box says
+// so, in the stored interface language where the file still tells it, the
+// program ends as before (status 101, one line on standard error), and the
+// file is exactly as it was.
+describe('a database the program cannot open', () => {
+  const cases = [
+    {
+      language: 'en',
+      what: 'a file that is not a database',
+      make: (file) => writeFileSync(file, 'my notes, not a database\n'),
+      reason: 'file is not a database',
+    },
+    {
+      language: 'nb',
+      what: 'a malformed schema, with Norwegian stored',
+      make: (file) =>
+        execFileSync('sqlite3', [
+          file,
+          "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT); INSERT INTO settings VALUES ('language', 'nb');" +
+            "PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES ('table', 'broken', 'broken', 0, 'CREATE TABLE broken(');",
+        ]),
+      reason: 'malformed database schema (broken)',
+    },
+  ];
+  for (const c of cases) {
+    it(`explains ${c.what} in a message box, then ends with status 101 (${c.language})`, async () => {
+      const home = makeHome();
+      const folder = join(home, 'config', identifier);
+      const file = join(folder, 'ovd.db');
+      mkdirSync(folder, { recursive: true });
+      c.make(file);
+      const bytes = readFileSync(file);
+      const program = spawn(binary, [], {
+        env: { ...process.env, XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') },
+        stdio: ['ignore', 'ignore', 'pipe'],
+      });
+      let stderr = '';
+      program.stderr.on('data', (b) => (stderr += b));
+      const ended = new Promise((res) => program.once('exit', (code) => res(code)));
+      try {
+        const box = await waitFor(
+          () => {
+            try {
+              return execFileSync('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(program.pid), '--name', '^Orva Vendrel$'])
+                .toString()
+                .trim()
+                .split('\n')[0];
+            } catch {
+              return null; // not there yet
+            }
+          },
+          { what: 'the message box' },
+        );
+        await new Promise((r) => setTimeout(r, 700)); // painted
+        assert.equal(program.exitCode, null, 'the program waits for the user');
+        mkdirSync(screensDir, { recursive: true });
+        execFileSync('import', ['-window', box, join(screensDir, `database-cannot-open-${c.language}.png`)]);
+        execFileSync('xdotool', ['windowactivate', '--sync', box]);
+        execFileSync('xdotool', ['key', 'Return']);
+        assert.equal(await ended, 101);
+        assert.ok(
+          stderr.includes(`running the application failed: sql: unable to prepare database ${file}: ${c.reason}`),
+          stderr,
+        );
+        assert.ok(!stderr.includes('sql: sql:'), stderr);
+        assert.deepEqual(readFileSync(file), bytes, 'the file is as it was');
+        assert.deepEqual(readdirSync(folder), ['ovd.db'], 'nothing was added beside it');
+      } finally {
+        if (program.exitCode === null) program.kill('SIGKILL');
+        rmSync(home, { recursive: true, force: true });
+      }
+    });
+  }
 });

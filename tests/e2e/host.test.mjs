@@ -81,6 +81,51 @@ describe('main window', () => {
     );
   });
 
+  it('refuses every call from a frame inside the page, sandboxed or of its own origin', async () => {
+    // The page has no frames and its policy loads none; these two exist all
+    // the same, as an injected element would make them.
+    const blocked = await session.executeAsync(`const done = arguments[0];
+      document.addEventListener('securitypolicyviolation', (e) => done(e.effectiveDirective), { once: true });
+      const loaded = document.createElement('iframe');
+      loaded.src = '/index.html';
+      document.body.append(loaded);
+      setTimeout(() => done('no violation'), 5000);`);
+    assert.equal(blocked, 'frame-src');
+    await session.execute(`
+      for (const [id, sandbox] of [['e2e-sandboxed', 'allow-scripts'], ['e2e-blank', null]]) {
+        const frame = document.createElement('iframe');
+        frame.id = id;
+        if (sandbox) frame.setAttribute('sandbox', sandbox);
+        if (sandbox) frame.srcdoc = '<p>inside</p>';
+        document.body.append(frame);
+      }`);
+    const calls = [
+      ['store_credential', { key: 'E2E_FRAME_SECRET', value: 'from a frame' }],
+      ['plugin:app|version', {}],
+    ];
+    for (const id of ['e2e-sandboxed', 'e2e-blank']) {
+      const frame = await session.cmd('POST', '/element', { using: 'css selector', value: `#${id}` });
+      await session.cmd('POST', '/frame', { id: frame });
+      try {
+        assert.equal(await session.execute('return window.origin'), id === 'e2e-sandboxed' ? 'null' : 'ovd://localhost');
+        for (const [cmd, args] of calls) {
+          assert.deepEqual(await session.invoke(cmd, args), { ok: false, error: `${cmd} not allowed by ACL` }, `${cmd} from ${id}`);
+        }
+      } finally {
+        await session.cmd('POST', '/frame', { id: null });
+      }
+    }
+    // The top document posting through the frame's own handler is the frame calling.
+    const throughFrame = await session.executeAsync(`const done = arguments[0];
+      document.getElementById('e2e-blank').contentWindow.webkit.messageHandlers.ipc
+        .postMessage({ cmd: 'store_credential', args: { key: 'E2E_FRAME_SECRET', value: 'via the frame' } })
+        .then(() => done('stored'), (e) => done(e.message));`);
+    assert.equal(throughFrame, 'store_credential not allowed by ACL');
+    assert.deepEqual(await session.invoke('get_credential', { key: 'E2E_FRAME_SECRET' }), { ok: true, value: null });
+    assert.deepEqual(await session.invoke('plugin:app|version'), { ok: true, value: '1.53.109' });
+    await session.execute(`for (const f of document.querySelectorAll('iframe')) f.remove();`);
+  });
+
   it('keeps the page on its origin when it navigates away', async () => {
     const before = await session.url();
     assert.ok(before.startsWith('ovd://localhost/'), before);

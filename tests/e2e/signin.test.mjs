@@ -3,11 +3,13 @@
 // the chat, a signed-in restart, what the server's failures do to the
 // start, and what a logout leaves. Screenshots of each screen and state.
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { promisify } from 'node:util';
 import { saveScreen, screens, screensAtSizes } from './lib/screens.mjs';
-import { fakeBrowserEnv, Standin } from './lib/standin.mjs';
+import { fakeBrowserEnv, fakeBrowserPath, readBrowserLog, Standin } from './lib/standin.mjs';
 import { Driver, forgetStoredSignIn, makeHome, waitFor } from './lib/webdriver.mjs';
 
 const identifier = 'test.orvaco.vendrel';
@@ -220,6 +222,57 @@ describe('a sign-in the server ends', () => {
       await session?.close();
       await driver.stop();
     }
+  });
+});
+
+// Any web page in the user's browser, or any local program, can send a
+// request to the sign-in listener: one that does not carry this sign-in's
+// state is answered 400 and leaves the wait to the browser's real redirect.
+describe('a sign-in that a stray callback reaches first', () => {
+  let driver;
+  let session;
+  const log = () => join(dir, 'stray.jsonl');
+  before(async () => {
+    await standin.reset();
+    driver = await Driver.start({ env: { ...standin.env(), ...fakeBrowserEnv(log(), { follow: false }) } });
+    session = await driver.newSession();
+    await session.waitForTestId('onboarding-view', 30000);
+  });
+  after(async () => {
+    await session?.close();
+    await driver?.stop();
+  });
+
+  it('answers the stray callbacks 400 and signs in with the browser\'s redirect after them', async () => {
+    await click(session, '[data-testid="signin-button"]');
+    const [address] = await waitFor(() => readBrowserLog(log()).opened.length > 0 && readBrowserLog(log()).opened, {
+      what: 'the authorize address in the browser',
+    });
+    const stray = async (path) => {
+      for (;;) {
+        try {
+          return (await fetch(`http://127.0.0.1:19847${path}`)).status;
+        } catch (e) {
+          if (e.cause?.code !== 'ECONNREFUSED') throw e;
+          await new Promise((r) => setTimeout(r, 50)); // the listener binds just after the browser opens
+        }
+      }
+    };
+    for (const path of ['/callbackX?state=wrong', '/callback?code=stolen&state=wrong', '/callback?code=stolen']) {
+      assert.equal(await stray(path), 400, path);
+    }
+    const phase = () => session.execute('return document.querySelector(\'[data-testid="onboarding-view"]\')?.dataset.phase');
+    assert.equal(await phase(), 'awaiting');
+    // Now the browser walks the sign-in page to the real redirect.
+    const walked = join(dir, 'stray-walked.jsonl');
+    await promisify(execFile)(process.execPath, [fakeBrowserPath, address], {
+      env: { ...process.env, ...standin.env(), ...fakeBrowserEnv(walked) },
+    });
+    assert.equal(readBrowserLog(walked).followed[0]?.callback_status, 200, JSON.stringify(readBrowserLog(walked)));
+    await session.waitForTestId('get-started-view', 30000);
+    assert.ok(await credential(session, 'AUTH_TOKEN'), 'signed in');
+    const [token] = await standin.requests('POST account /connect/token');
+    assert.ok(!new URLSearchParams(token.body).get('code').includes('stolen'), 'the stray code never reached the server');
   });
 });
 

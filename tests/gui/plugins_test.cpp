@@ -89,6 +89,7 @@ class PluginsTest : public ::testing::Test {
     call.args = std::move(args);
     call.caller.window_label = "main";
     call.caller.document_uri = "ovd://localhost/";
+    call.caller.top_level_document = true;
     call.responder = Responder([answer](bool ok, std::string text) { *answer = Answer{true, ok, std::move(text)}; });
     router_.route(std::move(call));
     return answer;

@@ -22,7 +22,7 @@ TEST(Capability, resolves_to_111_commands_for_both_windows) {
     ASSERT_EQ(n.rfind("plugin:", 0), 0u) << n;
     per_group[n.substr(7, n.find('|') - 7)]++;
     for (const char* window : {"main", "quickchat"})
-      EXPECT_EQ(webhost::check_call(cap, webhost::AppOrigin("ovd"), n, window, "ovd://localhost/index.html"),
+      EXPECT_EQ(webhost::check_call(cap, webhost::AppOrigin("ovd"), n, {1, window, "ovd://localhost/index.html", true}),
                 std::nullopt)
           << n << " " << window;
   }
@@ -39,6 +39,7 @@ TEST(Capability, grants_and_refusals) {
     const char* window;
     const char* uri;
     bool allowed;
+    bool top_level_document = true;
   };
   const Case cases[] = {
       {"plugin:window|toggle_maximize", "main", "ovd://localhost/", true},
@@ -64,9 +65,13 @@ TEST(Capability, grants_and_refusals) {
       {"plugin:sql|select", "main", "ovd://localhost:8080/", false},
       {"plugin:sql|select", "main", "http://localhost/", false},
       {"plugin:sql|select", "main", "", false},
+      // Nothing from a frame inside the application's own page, whatever its origin.
+      {"store_credential", "main", "ovd://localhost/", false, false},
+      {"plugin:app|version", "quickchat", "ovd://localhost/quickchat", false, false},
   };
   for (const auto& c : cases) {
-    auto refusal = webhost::check_call(cap, webhost::AppOrigin("ovd"), c.cmd, c.window, c.uri);
+    auto refusal =
+        webhost::check_call(cap, webhost::AppOrigin("ovd"), c.cmd, {1, c.window, c.uri, c.top_level_document});
     EXPECT_EQ(!refusal.has_value(), c.allowed) << c.cmd << " from " << c.window << " at " << c.uri;
     if (refusal) {
       EXPECT_EQ(*refusal, std::string(c.cmd) + " not allowed by ACL");
@@ -99,13 +104,16 @@ TEST(AppUrl, only_app_relative_addresses_are_accepted) {
   }
 }
 
-TEST(Csp, nine_directives_in_order_with_configured_origins) {
+TEST(Csp, nine_directives_in_order_with_configured_origins_then_no_frames) {
   const std::string csp = build_csp();
-  EXPECT_EQ(csp, "default-src 'self'; connect-src 'self' ipc: " + std::string(build::kIpcOrigin) + " " +
-                     std::string(build::kSiteOrigin) + " " + std::string(build::kProxyOrigin) +
-                     "; script-src 'self'; style-src 'self' 'unsafe-inline' " + std::string(build::kFontCssOrigin) +
-                     "; font-src 'self' " + std::string(build::kFontFileOrigin) + "; img-src 'self' data: asset: " +
-                     std::string(build::kAssetOrigin) + "; object-src 'none'; base-uri 'self'; frame-ancestors 'none'");
+  EXPECT_EQ(csp,
+            "default-src 'self'; connect-src 'self' ipc: " + std::string(build::kIpcOrigin) + " " +
+                std::string(build::kSiteOrigin) + " " + std::string(build::kProxyOrigin) +
+                "; script-src 'self'; style-src 'self' 'unsafe-inline' " + std::string(build::kFontCssOrigin) +
+                "; font-src 'self' " + std::string(build::kFontFileOrigin) +
+                "; img-src 'self' data: asset: " + std::string(build::kAssetOrigin) +
+                "; object-src 'none'; base-uri 'self'; frame-ancestors 'none'; frame-src 'none'; child-src 'none'; "
+                "worker-src 'self'");
   EXPECT_EQ(csp.find("nonce"), std::string::npos);
 }
 

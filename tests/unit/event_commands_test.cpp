@@ -58,7 +58,7 @@ class EventCommandsTest : public ::testing::Test {
   Answer call(ViewId view, const std::string& cmd, json args) {
     Answer a;
     bool answered = false;
-    router_.route(Call{cmd, std::move(args), Caller{view, view == 1 ? "main" : "quickchat", "ovd://localhost/"},
+    router_.route(Call{cmd, std::move(args), Caller{view, view == 1 ? "main" : "quickchat", "ovd://localhost/", true},
                        Responder([&](bool ok, std::string text) {
                          a = {ok, std::move(text), deliveries_.size()};
                          answered = true;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <future>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -88,8 +89,17 @@ std::string body_of(const std::string& response) {
   return at == std::string::npos ? std::string() : response.substr(at + 4);
 }
 
-std::future<Result<std::string>> start_wait(std::uint64_t seconds, std::uint16_t port) {
-  return std::async(std::launch::async, [=] { return testing::json_of(await_callback({seconds}, port)); });
+std::future<Result<std::string>> start_wait(std::uint64_t seconds, std::uint16_t port,
+                                            std::optional<std::string> expected_state = std::nullopt) {
+  return std::async(std::launch::async, [=] {
+    return testing::json_of(await_callback({seconds, expected_state}, port));
+  });
+}
+
+// The url of a wait that has ended, or its error text.
+std::string url_of(std::future<Result<std::string>>& wait) {
+  auto r = wait.get();
+  return r ? nlohmann::json::parse(*r).at("url").get<std::string>() : r.error().text;
 }
 
 std::string text_of(const Result<std::string>& r) { return r ? *r : r.error().text; }
@@ -127,8 +137,12 @@ TEST(LocalSigninListener, idle_connections_neither_starve_the_callback_nor_stay_
   const std::uint16_t port = free_port();
   std::atomic<bool> cancel{false};
   auto wait = std::async(std::launch::async, [&] {
-    return platform::run_oidc_callback_server(
-        60s, {.port = port, .success_page = "ok", .cancel = &cancel, .connection_deadline = 1500ms});
+    platform::CallbackListenerConfig config;
+    config.port = port;
+    config.success_page = "ok";
+    config.cancel = &cancel;
+    config.connection_deadline = 1500ms;
+    return platform::run_oidc_callback_server(60s, config);
   });
   std::vector<UniqueFd> idle;
   for (int i = 0; i < 40; ++i) {
@@ -169,6 +183,70 @@ TEST(LocalSigninListener, callback_prefix_matches_any_method_and_longer_paths) {
   }
 }
 
+// What a request is answered, and whether it ends a wait for the state
+// "st-1". Each case runs on the wait that the ones before it left running.
+TEST(LocalSigninListener, only_the_get_of_the_callback_with_the_awaited_state_ends_the_wait) {
+  struct Case {
+    std::string what;
+    std::string request_line;
+    std::string status;
+    std::string body;  // empty: the success or failure page, which ends the wait
+  };
+  const std::uint16_t port = free_port();
+  const std::string self = "http://127.0.0.1:" + std::to_string(port);
+  const Case cases[] = {
+      {"another state", "GET /callback?code=c&state=st-2", "400", "Bad request"},
+      {"a longer state", "GET /callback?code=c&state=st-10", "400", "Bad request"},
+      {"no state", "GET /callback?code=c", "400", "Bad request"},
+      {"an empty state", "GET /callback?code=c&state=", "400", "Bad request"},
+      {"a longer path", "GET /callbackX?code=c&state=st-1", "400", "Bad request"},
+      {"a path below it", "GET /callback/?code=c&state=st-1", "400", "Bad request"},
+      {"another method", "POST /callback?code=c&state=st-1", "400", "Bad request"},
+      {"the absolute form", "GET " + self + "/callback?code=c&state=st-1", "400", "Bad request"},
+      {"the browser's icon", "GET /favicon.ico", "404", "Not found"},
+      {"an error callback", "GET /callback?error=access_denied&state=st-1", "200", ""},
+      {"the callback", "GET /callback?code=abc&state=st-1", "200", ""},
+      // As the page reads its parameters: decoded, the first state counts.
+      {"the callback, encoded", "GET /callback?code=abc&state=st%2D1&state=other", "200", ""},
+      {"a state only", "GET /callback?state=st-1", "200", ""},
+  };
+  auto wait = start_wait(300, port, "st-1");
+  ASSERT_TRUE(connect_when_listening(port));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string answer = request(port, c.request_line + " HTTP/1.1\r\nHost: localhost:19847\r\n\r\n");
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 " + c.status) << answer;
+    if (!c.body.empty()) {
+      EXPECT_EQ(body_of(answer), c.body);
+      EXPECT_EQ(wait.wait_for(0s), std::future_status::timeout) << "the wait must go on";
+      continue;
+    }
+    const bool failed = c.request_line.find("error=") != std::string::npos;
+    EXPECT_EQ(body_of(answer), failed ? oidc_failure_page() : oidc_success_page());
+    const std::string target = c.request_line.substr(4);
+    EXPECT_EQ(url_of(wait), self + target);
+    wait = start_wait(300, port, "st-1");
+    ASSERT_TRUE(connect_when_listening(port));
+  }
+  ASSERT_TRUE(oidc_cancel_callback({}));
+  EXPECT_EQ(url_of(wait), "OIDC callback cancelled by user");
+}
+
+TEST(LocalSigninListener, fifty_bad_callbacks_leave_the_wait_to_the_valid_one_and_the_port_closes_after_it) {
+  const std::uint16_t port = free_port();
+  auto wait = start_wait(300, port, "st-1");
+  ASSERT_TRUE(connect_when_listening(port));
+  for (int i = 0; i < 50; ++i) {
+    const std::string bad = i % 2 ? "GET /callbackX?state=wrong" : "GET /callback?code=x&state=" + std::to_string(i);
+    ASSERT_EQ(request(port, bad + " HTTP/1.1\r\n\r\n").substr(0, 12), "HTTP/1.1 400") << i;
+  }
+  EXPECT_EQ(wait.wait_for(0s), std::future_status::timeout);
+  EXPECT_EQ(request(port, "GET /callback?code=abc&state=st-1 HTTP/1.1\r\n\r\n").substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_EQ(url_of(wait), "http://127.0.0.1:" + std::to_string(port) + "/callback?code=abc&state=st-1");
+  // As before: once answered, the listener is gone.
+  EXPECT_EQ(request(port, "GET /callback?code=abc&state=st-1 HTTP/1.1\r\n\r\n"), "<no connection>");
+}
+
 TEST(LocalSigninListener, cancel_ends_the_wait_and_the_next_wait_starts_clear) {
   const std::uint16_t port = free_port();
   // Even a wait far beyond a day is clamped, not overflowed into an instant timeout.
@@ -198,7 +276,7 @@ TEST(LocalSigninListener, second_concurrent_wait_fails_to_bind) {
   const std::uint16_t port = free_port();
   auto first = start_wait(300, port);
   ASSERT_TRUE(connect_when_listening(port));
-  EXPECT_EQ(text_of(testing::json_of(await_callback({300}, port))),
+  EXPECT_EQ(text_of(testing::json_of(await_callback({300, std::nullopt}, port))),
             "Failed to bind 127.0.0.1:" + std::to_string(port) + ": Address already in use");
   oidc_cancel_requested.store(true);
   EXPECT_EQ(text_of(first.get()), "OIDC callback cancelled by user");
@@ -210,8 +288,28 @@ TEST(LocalSigninListener, command_on_the_sign_in_port_with_zero_timeout) {
   const auto args = nlohmann::json::parse(R"({"timeoutSecs":0})");
   EXPECT_EQ(testing::dispatch_and_wait("oidc_await_callback", args, app).text, "OIDC callback timed out");
   EXPECT_TRUE(port_is_free(platform::kOidcCallbackPort));
-  const auto negative = nlohmann::json::parse(R"({"timeoutSecs":-1})");
-  EXPECT_FALSE(testing::dispatch_and_wait("oidc_await_callback", negative, app).ok);
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"timeoutSecs":-1})",
+       "invalid args `timeoutSecs` for command `oidc_await_callback`: invalid value: integer `-1`, expected u64"},
+      {R"({"timeoutSecs":0,"expectedState":null})", "OIDC callback timed out"},
+      {R"({"timeoutSecs":0,"expectedState":"st-1"})", "OIDC callback timed out"},
+      {R"({"timeoutSecs":0,"expectedState":7})",
+       "invalid args `expectedState` for command `oidc_await_callback`: invalid type: integer `7`, expected a string"},
+  };
+  for (const auto& [args, text] : cases)
+    EXPECT_EQ(testing::dispatch_and_wait("oidc_await_callback", nlohmann::json::parse(args), app).text, text) << args;
+}
+
+TEST(LocalSigninListener, failure_page_says_the_sign_in_was_not_completed_in_both_languages) {
+  const std::string_view page = oidc_failure_page();
+  EXPECT_EQ(page.find("Login successful"), std::string_view::npos);
+  for (const char* part : {"<title>Orva Vendrel</title>", "Sign-in not completed",
+                           "Sign-in was not completed. Return to Orva Vendrel to try again.",
+                           "Innloggingen ble ikke fullf\xC3\xB8rt. G\xC3\xA5 tilbake til Orva Vendrel for \xC3\xA5 "
+                           "pr\xC3\xB8ve igjen.",
+                           "#0d1117", "#00b4d8", "#161b22", "420px", "-apple-system,Segoe UI,sans-serif"}) {
+    EXPECT_NE(page.find(part), std::string_view::npos) << part;
+  }
 }
 
 TEST(LocalSigninListener, success_page_is_the_fixed_document) {

@@ -1,10 +1,13 @@
 // fetch_public_url's body against the loopback stand-in: the guard on the
-// address, on every redirect and on the connected peer; limits; decoding.
+// address, on every redirect and on every resolved address; limits; decoding.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "https_standin.hpp"
 #include "lib/build_config.hpp"
 #include "lib/commands/public_fetch.hpp"
+#include "lib/platform/unique_fd.hpp"
 
 namespace ovd::commands {
 namespace {
@@ -35,6 +38,9 @@ class PublicFetchTest : public ::testing::Test {
     });
     s.Get("/to-other", [this](const httplib::Request&, httplib::Response& res) {
       res.set_redirect(standin.url("other.example", "/page"), 307);
+    });
+    s.Get(R"(/to-rebind/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect("https://rebind.example:" + std::string(req.matches[1]) + "/secret", 302);
     });
     s.Get(R"(/chain/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       int n = std::stoi(req.matches[1]);
@@ -142,6 +148,55 @@ TEST_F(PublicFetchTest, connected_peer_must_be_public) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text, kPublicUrlRefusal);
   EXPECT_TRUE(standin.requests().empty());
+}
+
+// A plain TCP port on loopback that records every connection made to it:
+// the kernel completes a connection to a listening socket whether or not
+// anyone accepts it, so each one waits in the queue to be counted.
+class RecordingPort {
+ public:
+  RecordingPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    EXPECT_EQ(::bind(fd_.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(::listen(fd_.get(), 16), 0);
+    ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  int port() const { return port_; }
+  int connections() {
+    while (platform::UniqueFd(::accept(fd_.get(), nullptr, nullptr))) ++seen_;
+    return seen_;
+  }
+
+ private:
+  platform::UniqueFd fd_;
+  int port_ = 0;
+  int seen_ = 0;
+};
+
+// A public-looking name that resolves to loopback (the resolver hook stands
+// in for the name server), first or after a redirect: the address is
+// refused before a connection is opened, and the text is the guard's,
+// whether something listens on the port or not.
+TEST_F(PublicFetchTest, resolved_private_addresses_see_no_connection_on_any_hop) {
+  RecordingPort open;
+  const int closed = testing::unused_loopback_port();
+  net::TransportOptions o = standin.options({"public.example"});
+  for (int port : {open.port(), closed}) o.resolve.push_back("rebind.example:" + std::to_string(port) + ":127.0.0.1");
+  for (int port : {open.port(), closed}) {
+    SCOPED_TRACE(port);
+    for (const std::string& start :
+         {"https://rebind.example:" + std::to_string(port) + "/secret", url("/to-rebind/" + std::to_string(port))}) {
+      auto r = fetch_public_page(start, o);
+      ASSERT_FALSE(r) << start;
+      EXPECT_EQ(r.error().text, kPublicUrlRefusal) << start;
+    }
+  }
+  EXPECT_EQ(open.connections(), 0);
+  EXPECT_EQ(standin.requests().size(), 2u);  // the two redirects, nothing else
 }
 
 TEST_F(PublicFetchTest, body_limit_is_inclusive) {

@@ -59,6 +59,31 @@ TEST(ShellOpen, addresses_inside_the_scope_pass) {
     EXPECT_FALSE(shell_open_refusal(target).has_value()) << target;
 }
 
+// Some mail programs attach the file an "attach" parameter names: a link
+// must not be able to send the user's files.
+TEST(ShellOpen, mailto_addresses_carry_only_subject_body_cc_and_bcc) {
+  const char* kRefused[] = {
+      "mailto:someone@example.com?attach=/etc/passwd",
+      "mailto:someone@example.com?subject=Hi&attach=%2Fhome%2Fu%2F.ssh%2Fid_rsa",
+      "mailto:someone@example.com?ATTACH=x",
+      "mailto:someone@example.com?%61ttach=x",
+      "mailto:someone@example.com?attachment=x",
+      "mailto:someone@example.com?subject=Hi#&attach=x",
+      "mailto:someone@example.com?to=other@example.com",
+  };
+  for (const char* target : kRefused) {
+    auto refusal = shell_open_refusal(target);
+    ASSERT_TRUE(refusal.has_value()) << target;
+    EXPECT_EQ(*refusal, "refused to open " + json(target).dump() +
+                            ": a mailto: address may carry only subject, body, cc and bcc");
+    EXPECT_EQ(shell_open(json{{"path", target}}, kNeverStarted).error().text, *refusal);
+  }
+  for (const char* target : {"mailto:someone@example.com?subject=Hi%20there&body=a%26b%3Dc&cc=x@example.com&BCC=y@e.f",
+                             "mailto:someone@example.com?", "mailto:someone@example.com?&subject=x&",
+                             "mailto:someone@example.com?body=attach=x", "https://example.com/?attach=x"})
+    EXPECT_FALSE(shell_open_refusal(target).has_value()) << target;
+}
+
 TEST(ShellOpen, path_must_be_a_string) {
   struct Case {
     json args;

@@ -56,7 +56,7 @@ class SqlPluginTest : public ::testing::Test {
   // Routes a call without waiting for its answer.
   std::shared_ptr<Answer> send(const std::string& cmd, json args) {
     auto answer = std::make_shared<Answer>();
-    Call call{cmd, std::move(args), Caller{1, "main", "ovd://localhost/"},
+    Call call{cmd, std::move(args), Caller{1, "main", "ovd://localhost/", true},
               Responder([this, answer](bool ok, std::string text) {
                 answer->sink_on_main = on_main_thread();
                 answer->position = answered_++;
@@ -516,7 +516,7 @@ TEST(SqlPluginConnections, each_connection_runs_its_statements_on_its_own_file) 
   for (const char* c : {"plugin:sql|execute", "plugin:sql|select"}) cap.grant(c, {"main"});
   auto call = [](Router& router, const std::string& cmd, json args) {
     auto answer = std::make_shared<Answer>();
-    router.route(Call{cmd, std::move(args), Caller{1, "main", "ovd://localhost/"},
+    router.route(Call{cmd, std::move(args), Caller{1, "main", "ovd://localhost/", true},
                       Responder([answer](bool ok, std::string text) {
                         post_to_main([answer, ok, text = std::move(text)] {
                           answer->ok = ok;

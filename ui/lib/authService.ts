@@ -173,7 +173,7 @@ export async function login(): Promise<void> {
   let callbackUrl: string;
   try {
     await invoke('oidc_open_browser', { url: authorizationAddress(state, nonce, challenge) });
-    ({ url: callbackUrl } = await invoke('oidc_await_callback', { timeoutSecs: CALLBACK_TIMEOUT_SECS }));
+    ({ url: callbackUrl } = await invoke('oidc_await_callback', { timeoutSecs: CALLBACK_TIMEOUT_SECS, expectedState: state }));
   } catch (e) {
     throw asError(e);
   }

@@ -88,14 +88,36 @@ describe('login', () => {
     ['an error without a description', { mode: 'error', error: 'access_denied' }, 'OIDC authorization error: access_denied'],
     ['an error with a description', { mode: 'error', error: 'access_denied', error_description: 'User said no' }, 'OIDC authorization error: access_denied — User said no'],
     ['no code', { mode: 'no_code' }, 'OIDC callback missing "code" parameter'],
-    ['no state', { mode: 'no_state' }, 'OIDC callback missing "state" parameter'],
-    ['another state', { mode: 'wrong_state' }, 'OIDC state mismatch — possible CSRF, aborting'],
   ])('refuses a callback with %s before the token endpoint is called', async (_what, authorize, text) => {
     await fx.standin.seed({ authorize });
     const page = await accountPage(fx.host);
     await expect(page.auth.login()).rejects.toThrow(new Error(text));
     expect(await fx.standin.requests('POST account /connect/token')).toEqual([]);
     expect(await storedTokens(page)).toEqual(nothingStored);
+  });
+
+  it.each<[string, StatePatch['authorize']]>([
+    ['no state', { mode: 'no_state' }],
+    ['another state', { mode: 'wrong_state' }],
+  ])('leaves a callback with %s to the listener, which answers 400 and keeps waiting', async (_what, authorize) => {
+    await fx.standin.seed({ authorize });
+    const page = await accountPage(fx.host);
+    const signIn = page.auth.login();
+    signIn.catch(() => undefined);
+    expect(await untilInRealTime(() => readBrowserLog(browserLog).followed.length > 0)).toBe(true);
+    expect(readBrowserLog(browserLog).followed[0]).toMatchObject({ callback_status: 400 });
+    await fx.host.call('oidc_cancel_callback', {});
+    await expect(signIn).rejects.toThrow(new Error('OIDC callback cancelled by user'));
+    expect(await fx.standin.requests('POST account /connect/token')).toEqual([]);
+    expect(await storedTokens(page)).toEqual(nothingStored);
+  });
+
+  it.each([
+    ['no state', 'http://127.0.0.1:19847/callback?code=c', 'OIDC callback missing "state" parameter'],
+    ['another state', 'http://127.0.0.1:19847/callback?code=c&state=other', 'OIDC state mismatch — possible CSRF, aborting'],
+  ])('still refuses a callback address with %s itself', async (_what, address, text) => {
+    const page = await accountPage(fx.host);
+    expect(() => page.auth.codeFromCallback(address, 'mine')).toThrow(new Error(text));
   });
 
   it.each<[string, Answer, string | null]>([

@@ -26,8 +26,10 @@ inline constexpr const char* kPublicUrlRefusal = "URL must be a public https add
 // The body: a plain GET with no headers or body of the program's own. The
 // guard (is_public_https_url, plus names that are or end in "localhost" and
 // names with a trailing dot) runs before anything is sent and again on every
-// redirect target; every connection's actual peer address must pass the same
-// address rules. Redirects (301, 302, 303, 307, 308) are followed by hand, at
+// redirect target; and every address a name resolves to must pass the same
+// address rules before a connection to it is opened, on every hop, so a
+// refused address sees no connection, open port or closed, and the fetch
+// ends with kPublicUrlRefusal. Redirects (301, 302, 303, 307, 308) are followed by hand, at
 // most 10 in a row, all within the 20-second budget. Errors: kPublicUrlRefusal,
 // "Request failed: " + d, "Read body failed: " + d,
 // "Response too large (" + received + " bytes, limit 10485760)".

@@ -59,6 +59,35 @@ var timer = setInterval(function () {
 </body>
 </html>)PAGE";
 
+// The same card as the success page, shown at once and left open: the user
+// has to go back to the program and start again.
+constexpr std::string_view kFailurePage = R"PAGE(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width,initial-scale=1">
+<title>Orva Vendrel</title>
+<style>
+body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;background:#0d1117;color:#e6edf3;font-family:-apple-system,Segoe UI,sans-serif}
+.card{max-width:420px;padding:2.5rem;background:#0d1117;text-align:center}
+h1{color:#00b4d8;font-size:1.5rem;margin:0 0 1rem}
+#box{background:#161b22;border:1px solid #21262d;border-radius:8px;padding:1rem 1.25rem}
+#box p{margin:0.4rem 0}
+.hint{color:#7d8590;font-size:0.8rem}
+</style>
+</head>
+<body>
+<div class="card">
+<h1>⚠️ Sign-in not completed</h1>
+<div id="box">
+<p>Sign-in was not completed. Return to Orva Vendrel to try again.</p>
+<p>Innloggingen ble ikke fullført. Gå tilbake til Orva Vendrel for å prøve igjen.</p>
+<p class="hint">Ctrl+W / Cmd+W</p>
+</div>
+</div>
+</body>
+</html>)PAGE";
+
 constexpr std::string_view kUnsafeCharacters = "\n\r\"$'();\\`";
 
 bool is_scheme_char(char c) {
@@ -138,6 +167,7 @@ Result<void> open_external_url(const UrlArgs& args) {
 }
 
 std::string_view oidc_success_page() { return kSuccessPage; }
+std::string_view oidc_failure_page() { return kFailurePage; }
 
 Result<OidcCallbackResult> await_callback(const AwaitCallbackArgs& args, std::uint16_t port) {
   // A cancel raised while no wait ran must not end this one.
@@ -146,10 +176,13 @@ Result<OidcCallbackResult> await_callback(const AwaitCallbackArgs& args, std::ui
       std::min<std::uint64_t>(args.timeout_secs, static_cast<std::uint64_t>(kMaxCallbackWait.count())));
   auto task = std::make_shared<std::promise<Result<std::string>>>();
   auto outcome = task->get_future();
-  webhost::blocking_pool().submit([task, timeout, port] {
+  webhost::blocking_pool().submit([task, timeout, port, expected_state = args.expected_state] {
     try {
-      task->set_value(platform::run_oidc_callback_server(
-          timeout, {.port = port, .success_page = kSuccessPage, .cancel = &oidc_cancel_requested}));
+      task->set_value(platform::run_oidc_callback_server(timeout, {.port = port,
+                                                                   .success_page = kSuccessPage,
+                                                                   .failure_page = kFailurePage,
+                                                                   .expected_state = expected_state,
+                                                                   .cancel = &oidc_cancel_requested}));
     } catch (...) {
       task->set_exception(std::current_exception());
     }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ inline constexpr std::chrono::seconds kMaxCallbackWait{24 * 60 * 60};
 
 // The HTML document served for the callback (1,393 bytes of UTF-8).
 std::string_view oidc_success_page();
+// The document served instead for an awaited callback that carries an
+// `error`: the sign-in was not completed, in both languages.
+std::string_view oidc_failure_page();
 
 // Checks in order, each failing with its text: the URL parses
 // ("Invalid URL: " + reason); its scheme is "https" ("Only https URLs are
@@ -37,13 +41,21 @@ Result<void> open_external_url(const UrlArgs& args);
 
 struct AwaitCallbackArgs {
   std::uint64_t timeout_secs = 0;
-  static constexpr auto fields() { return std::tuple{field("timeoutSecs", &AwaitCallbackArgs::timeout_secs)}; }
+  // The `state` of the sign-in in progress; none: the first request to a
+  // path that begins with /callback ends the wait, whatever it carries.
+  std::optional<std::string> expected_state;
+  static constexpr auto fields() {
+    return std::tuple{field("timeoutSecs", &AwaitCallbackArgs::timeout_secs),
+                      field("expectedState", &AwaitCallbackArgs::expected_state)};
+  }
 };
 
 // Any thread but the main one: it blocks until the listener ends. Clears the
 // cancel flag, runs the listener on the blocking pool and answers the
 // callback's address or the listener's error text ("Listener task failed: "
-// + reason when the task itself failed).
+// + reason when the task itself failed). With an expected state only the
+// GET of exactly /callback with that `state` ends the wait; every other
+// request is answered and the wait goes on (judge_callback_request).
 Result<OidcCallbackResult> await_callback(const AwaitCallbackArgs& args, std::uint16_t port);
 // await_callback on the sign-in port.
 Result<OidcCallbackResult> oidc_await_callback(const AwaitCallbackArgs& args);

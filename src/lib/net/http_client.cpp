@@ -1,6 +1,9 @@
 #include "lib/net/http_client.hpp"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -149,6 +152,7 @@ std::size_t Exchange::on_write(char* data, std::size_t size, std::size_t count, 
 
 int Exchange::on_progress(void* p, long long, long long, long long, long long) {
   auto* self = static_cast<Exchange*>(p);
+  if (self->peer_refused_) return 1;  // curl may have other addresses to try: none is
   if (self->callbacks_->on_tick && !self->callbacks_->on_tick()) {
     self->stopped_ = true;
     return 1;
@@ -156,13 +160,24 @@ int Exchange::on_progress(void* p, long long, long long, long long, long long) {
   return 0;
 }
 
-int Exchange::on_prereq(void* p, char* primary_ip, char*, int, int) {
+int Exchange::on_open_socket(void* p, int, void* a) {
   auto* self = static_cast<Exchange*>(p);
-  if (self->callbacks_->accept_peer && !self->callbacks_->accept_peer(primary_ip ? primary_ip : "")) {
-    self->peer_refused_ = true;
-    return CURL_PREREQFUNC_ABORT;
+  const auto* address = static_cast<const curl_sockaddr*>(a);
+  if (self->callbacks_->accept_peer) {
+    // The check comes before the socket exists, so a refused address never
+    // sees a connection attempt, open port or not. After one refusal every
+    // further address is refused too: the exchange is over.
+    char ip[INET6_ADDRSTRLEN] = {};
+    const void* bytes = nullptr;
+    if (address->family == AF_INET) bytes = &reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_addr;
+    else if (address->family == AF_INET6) bytes = &reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_addr;
+    const bool named = bytes && ::inet_ntop(address->family, bytes, ip, sizeof ip);
+    if (self->peer_refused_ || !named || !self->callbacks_->accept_peer(ip)) {
+      self->peer_refused_ = true;
+      return CURL_SOCKET_BAD;
+    }
   }
-  return CURL_PREREQFUNC_OK;
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 std::optional<std::string> Exchange::redirect_url() const {
@@ -238,8 +253,8 @@ Exchange::Outcome Exchange::perform(const Url& url, std::string_view method,
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Exchange::on_progress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &Exchange::on_prereq);
-  curl_easy_setopt(c, CURLOPT_PREREQDATA, this);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &Exchange::on_open_socket);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, this);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout ? static_cast<long>(std::max<long long>(timeout->count(), 1)) : 0L);
 
   const CURLcode code = curl_easy_perform(c);

@@ -61,7 +61,7 @@ class Exchange {
     kCompleted,     // the whole response arrived
     kStopped,       // a callback asked to stop
     kHostMismatch,  // curl's parse names another host: nothing was sent
-    kPeerRefused,   // the peer check refused the connected address
+    kPeerRefused,   // the peer check refused an address: nothing was sent to it
     kFailed,        // transport failure; see description()
   };
 
@@ -72,8 +72,10 @@ class Exchange {
     std::function<bool(std::string_view)> on_data;
     // Called about once a second while waiting; false stops the exchange.
     std::function<bool()> on_tick;
-    // The address of each connection before a request is sent on it; false
-    // refuses it.
+    // Each address the exchange is about to connect to (every one that name
+    // resolution gave and curl tries, on every hop), before the socket for
+    // it exists; false refuses it, and then the exchange opens no further
+    // connection and ends as kPeerRefused.
     std::function<bool(std::string_view ip)> accept_peer;
   };
 
@@ -104,7 +106,7 @@ class Exchange {
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t on_write(char* data, std::size_t size, std::size_t count, void* self);
   static int on_progress(void* self, long long, long long, long long, long long);
-  static int on_prereq(void* self, char* primary_ip, char* local_ip, int primary_port, int local_port);
+  static int on_open_socket(void* self, int purpose, void* address);
 
   void* curl_ = nullptr;
   const Callbacks* callbacks_ = nullptr;

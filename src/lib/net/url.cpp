@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/ascii.hpp"
+#include "base/form_query.hpp"
 #include "lib/net/encoding.hpp"
 #include "lib/text.hpp"
 
@@ -80,27 +82,7 @@ std::string percent_encode_all(const std::u32string& s, EncodeSet set) {
   return out;
 }
 
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex_value(static_cast<unsigned char>(s[i + 1])) >= 0 &&
-        hex_value(static_cast<unsigned char>(s[i + 2])) >= 0) {
-      out.push_back(static_cast<char>(hex_value(static_cast<unsigned char>(s[i + 1])) * 16 +
-                                      hex_value(static_cast<unsigned char>(s[i + 2]))));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
+using ascii::hex_value;
 
 bool forbidden_host(char32_t c) {
   switch (c) {
@@ -141,7 +123,7 @@ std::optional<std::uint64_t> ipv4_number(std::string_view s) {
   }
   std::uint64_t v = 0;
   for (char c : s) {
-    int d = hex_value(static_cast<unsigned char>(c));
+    int d = hex_value(c);
     if (d < 0 || d >= radix) return std::nullopt;
     v = std::min<std::uint64_t>(v * radix + d, std::uint64_t{1} << 40);
   }
@@ -217,7 +199,7 @@ std::optional<Ipv6> parse_ipv6(const std::u32string& in) {
     }
     unsigned value = 0, length = 0;
     while (length < 4 && is_hex(c(p))) {
-      value = value * 16 + static_cast<unsigned>(hex_value(static_cast<unsigned char>(c(p))));
+      value = value * 16 + static_cast<unsigned>(hex_value(static_cast<char>(c(p))));
       ++p;
       ++length;
     }

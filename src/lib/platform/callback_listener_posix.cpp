@@ -57,18 +57,6 @@ void answer(Connection& c, std::string_view status, std::string_view type, std::
 
 }  // namespace
 
-std::optional<std::string> callback_request_target(std::string_view head) {
-  std::size_t end = head.find("\r\n\r\n");
-  if (end == std::string_view::npos) end = head.find("\n\n");
-  if (end == std::string_view::npos) return std::nullopt;
-  const std::string_view line = head.substr(0, head.find('\n'));
-  const std::size_t first = line.find(' ');
-  if (first == std::string_view::npos) return std::string();
-  const std::size_t second = line.find(' ', first + 1);
-  if (second == std::string_view::npos || second == first + 1) return std::string();
-  return std::string(line.substr(first + 1, second - first - 1));
-}
-
 Result<std::string> run_oidc_callback_server(std::chrono::seconds timeout, const CallbackListenerConfig& config) {
   const std::string authority = "127.0.0.1:" + std::to_string(config.port);
   UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
@@ -121,18 +109,22 @@ Result<std::string> run_oidc_callback_server(std::chrono::seconds timeout, const
         continue;
       }
       c.head.append(buf, static_cast<std::size_t>(n));
-      auto target = callback_request_target(c.head);
-      if (!target) {
+      auto line = callback_request_line(c.head);
+      if (!line) {
         if (c.head.size() > kMaxHead) answer(c, "431 Request Header Fields Too Large", "text/plain; charset=utf-8", "");
         continue;
       }
-      if (target->empty()) {
-        answer(c, "400 Bad Request", "text/plain; charset=utf-8", "Bad request");
-      } else if (target->starts_with("/callback")) {
-        answer(c, "200 OK", "text/html; charset=utf-8", config.success_page);
-        return "http://" + authority + *target;
-      } else {
-        answer(c, "404 Not Found", "text/plain; charset=utf-8", "Not found");
+      switch (judge_callback_request(*line, config.expected_state)) {
+        case CallbackVerdict::kCallback:
+          answer(c, "200 OK", "text/html; charset=utf-8", config.success_page);
+          return "http://" + authority + line->target;
+        case CallbackVerdict::kFailedCallback:
+          answer(c, "200 OK", "text/html; charset=utf-8", config.failure_page);
+          return "http://" + authority + line->target;
+        case CallbackVerdict::kBadRequest:
+          answer(c, "400 Bad Request", "text/plain; charset=utf-8", "Bad request");
+          break;
+        case CallbackVerdict::kNotFound: answer(c, "404 Not Found", "text/plain; charset=utf-8", "Not found"); break;
       }
     }
     std::erase_if(connections, [](const auto& c) { return !c->fd; });

@@ -16,7 +16,10 @@ using ViewId = std::uint64_t;
 struct Caller {
   ViewId view = 0;
   std::string window_label;  // "main", "quickchat", ...
-  std::string document_uri;  // the calling document's address when the call arrived
+  std::string document_uri;  // the address of the view's top-level document when the call arrived
+  // Whether the transport saw the call come from that top-level document,
+  // not from a frame inside it. Nothing is allowed to a call that did not.
+  bool top_level_document = false;
 };
 
 struct Call {

@@ -14,9 +14,11 @@ std::vector<std::string> Capability::command_names() const {
 std::string acl_refusal(std::string_view cmd) { return std::string(cmd) + " not allowed by ACL"; }
 
 std::optional<std::string> check_call(const Capability& capability, const AppOrigin& origin, std::string_view cmd,
-                                      std::string_view window_label, std::string_view document_uri) {
-  // Local execution context only: no remote document may call anything.
-  if (!origin.contains(document_uri)) return acl_refusal(cmd);
+                                      const Caller& caller) {
+  // The application's own top-level documents only: no frame inside them and
+  // no remote document may call anything.
+  if (!caller.top_level_document || !origin.contains(caller.document_uri)) return acl_refusal(cmd);
+  const std::string_view window_label = caller.window_label;
   if (cmd.substr(0, 7) != "plugin:") return std::nullopt;
   auto [first, last] = capability.grants.equal_range(cmd);
   for (auto it = first; it != last; ++it) {

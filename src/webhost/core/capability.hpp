@@ -1,10 +1,11 @@
 // The capability: which framework and plug-in commands each window may call.
 //
 // Data plus one pure check. Deny by default: a command absent from the table
-// is refused, and so is every call from a document outside the application's
-// own origin. The program's own commands (names without the "plugin:"
-// prefix) are not in the table: every window of the application may call
-// them, but only from the application's origin.
+// is refused, and so is every call from a frame inside a page or from a
+// document outside the application's own origin. The program's own commands
+// (names without the "plugin:" prefix) are not in the table: every window of
+// the application may call them, but only from the top-level document of its
+// page on the application's origin.
 #pragma once
 
 #include <map>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "webhost/core/call.hpp"
 #include "webhost/core/origin.hpp"
 
 namespace ovd::webhost {
@@ -33,9 +35,9 @@ struct Capability {
 // The refusal text for a command: the name followed by " not allowed by ACL".
 std::string acl_refusal(std::string_view cmd);
 
-// Pure. nullopt when allowed; else the refusal text. A document outside
-// origin may call nothing.
+// Pure. nullopt when allowed; else the refusal text. A frame, or a document
+// outside origin, may call nothing.
 std::optional<std::string> check_call(const Capability& capability, const AppOrigin& origin, std::string_view cmd,
-                                      std::string_view window_label, std::string_view document_uri);
+                                      const Caller& caller);
 
 }  // namespace ovd::webhost

@@ -16,7 +16,7 @@ void Router::route(Call call) {
     call.responder.reject(too_deep_text(call.cmd));
     return;
   }
-  if (auto refusal = check_call(capability_, origin_, call.cmd, call.caller.window_label, call.caller.document_uri)) {
+  if (auto refusal = check_call(capability_, origin_, call.cmd, call.caller)) {
     call.responder.reject(std::move(*refusal));
     return;
   }

@@ -11,6 +11,8 @@ std::optional<std::string> shell_open_refusal(std::string_view target) {
   if (shell_scope_allows(target)) return std::nullopt;
   // Quoted as JSON so that control characters in the target stay visible.
   const auto quoted = dump_json(nlohmann::json(std::string(target)));
+  if (!mailto_parameters_allowed(target))
+    return "refused to open " + quoted + ": a mailto: address may carry only subject, body, cc and bcc";
   return "refused to open " + quoted + ": only mailto:, tel:, http:// and https:// addresses are opened";
 }
 

@@ -13,8 +13,10 @@
 namespace ovd::webhost {
 
 // Pure. nullopt when the scope allows target; else the refusal text
-// "refused to open <target as a JSON string>: only mailto:, tel:, http:// and
-// https:// addresses are opened".
+// "refused to open <target as a JSON string>: " followed by "a mailto:
+// address may carry only subject, body, cc and bcc" for a mailto: address
+// with another parameter, else by "only mailto:, tel:, http:// and https://
+// addresses are opened".
 std::optional<std::string> shell_open_refusal(std::string_view target);
 
 // Any thread. Reads the required string member "path" of args (other members

@@ -467,12 +467,25 @@ Result<Outcome> run_query(Database& database, const std::string& query, const js
   return outcome;
 }
 
-Result<Connection> open_connection(const std::filesystem::path& file) {
+DatabaseProblem problem_of(int sqlite_code) {
+  switch (sqlite_code & 0xFF) {  // the primary code of an extended one
+    case SQLITE_NOTADB: return DatabaseProblem::kNotADatabase;
+    case SQLITE_CORRUPT: return DatabaseProblem::kDamaged;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM: return DatabaseProblem::kNotWritable;
+    default: return DatabaseProblem::kOther;
+  }
+}
+
+// problem: set when the file cannot be opened, from SQLite's code.
+Result<Connection> open_connection(const std::filesystem::path& file, DatabaseProblem& problem) {
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   Connection db(raw);
   if (rc != SQLITE_OK) {
     std::string reason = db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc);
+    problem = problem_of(db ? sqlite3_extended_errcode(db.get()) : rc);
     return fail("unable to open database " + file.string() + ": " + reason);
   }
   // The busy timeout first, so that switching to WAL waits for another
@@ -486,8 +499,10 @@ Result<Connection> open_connection(const std::filesystem::path& file) {
   // read every message) spends a fifth of its time on those calls otherwise.
   for (const char* pragma :
        {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", kMmapPragma}) {
-    if (sqlite3_exec(db.get(), pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(db.get(), pragma, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      problem = problem_of(sqlite3_extended_errcode(db.get()));
       return fail("unable to prepare database " + file.string() + ": " + sqlite3_errmsg(db.get()));
+    }
   }
   // ATTACH and VACUUM INTO (which attaches its target) would create database
   // files at any path the page names, past the preload rule: no database but
@@ -535,12 +550,17 @@ struct SqlPlugin::State {
     return folder / std::string(connection_string.substr(kScheme.size()));
   }
 
-  Result<void> open_database(const std::string& db) {
+  // failure, when given, learns which file could not be opened and why.
+  Result<void> open_database(const std::string& db, PreloadFailure* failure = nullptr) {
     if (open.count(db)) return {};
     auto file = file_of(db);
     if (!file) return std::move(file).take_error();
-    auto connection = open_connection(*file);
-    if (!connection) return std::move(connection).take_error();
+    DatabaseProblem problem = DatabaseProblem::kOther;
+    auto connection = open_connection(*file, problem);
+    if (!connection) {
+      if (failure) *failure = PreloadFailure{*file, problem, false};
+      return std::move(connection).take_error();
+    }
     auto checkpointer = Checkpointer::attach(*file, connection->get());
     open.emplace(db, Database{std::move(*connection), {}, std::move(checkpointer)});
     return {};
@@ -611,15 +631,18 @@ SqlPlugin::~SqlPlugin() {
   done.get_future().wait();
 }
 
-Result<void> SqlPlugin::preload(const std::vector<std::string>& connection_strings) {
+Result<void> SqlPlugin::preload(const std::vector<std::string>& connection_strings, PreloadFailure* failure) {
   std::error_code ec;
   std::filesystem::create_directories(state_->folder, ec);
-  if (ec) return fail("unable to create the folder " + state_->folder.string() + ": " + ec.message());
+  if (ec) {
+    if (failure) *failure = PreloadFailure{state_->folder, DatabaseProblem::kNotWritable, true};
+    return fail("unable to create the folder " + state_->folder.string() + ": " + ec.message());
+  }
   std::promise<Result<void>> done;
   State* self = state_.get();
-  self->worker.submit([self, &connection_strings, &done] {
+  self->worker.submit([self, &connection_strings, &done, failure] {
     for (const auto& db : connection_strings) {
-      if (auto r = self->open_database(db); !r) {
+      if (auto r = self->open_database(db, failure); !r) {
         done.set_value(std::move(r));
         return;
       }

@@ -73,6 +73,21 @@
 
 namespace ovd::webhost {
 
+// Why a database file could not be opened, in the terms a message to the
+// user needs.
+enum class DatabaseProblem {
+  kNotADatabase,  // the file holds something else
+  kDamaged,       // the file or its schema is malformed
+  kNotWritable,   // the file or its folder cannot be written, or the folder not made
+  kOther,         // anything else: locked, an I/O error, out of memory
+};
+
+struct PreloadFailure {
+  std::filesystem::path file;  // the database file, or the folder
+  DatabaseProblem problem = DatabaseProblem::kOther;
+  bool folder = false;  // the folder could not be made
+};
+
 class SqlPlugin {
  public:
   static constexpr int kBusyTimeoutMs = 10'000;
@@ -93,8 +108,10 @@ class SqlPlugin {
   // then opens (creating when missing) every "sqlite:<file>" of the list and
   // waits until they are open. The first failure's text: the folder that
   // cannot be created, a connection string of another form, or SQLite's
-  // reason why the file cannot be opened.
-  Result<void> preload(const std::vector<std::string>& connection_strings);
+  // reason why the file cannot be opened; for the folder or a file, failure
+  // (when given) is set to it and the kind of problem. A file that cannot be
+  // opened is left as it is: nothing is moved, repaired or deleted.
+  Result<void> preload(const std::vector<std::string>& connection_strings, PreloadFailure* failure = nullptr);
 
   // Main thread. Adds the four commands. The handlers share the plug-in's
   // state, so the router may outlive this object; calls that arrive after it

@@ -15,6 +15,7 @@
 #include "webhost/core/launcher.hpp"
 #include "webhost/core/shell_scope.hpp"
 #include "webhost/gtk/asset_scheme.hpp"
+#include "webhost/gtk/channel_seal.hpp"
 #include "webhost/gtk/web_window.hpp"
 #include "webhost/gtk/window_commands.hpp"
 
@@ -172,10 +173,13 @@ Result<WebWindow*> Application::create_window(const WindowConfig& config) {
 
   auto* ucm = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "ipc", nullptr);
-  // The label first, so every later script and the page can read it.
+  // The seal before anything can post a message; then the label, so every
+  // later script and the page can read it.
+  std::string seal = new_channel_seal();
   nlohmann::json label = config.label;
-  std::vector<std::string> scripts{"window.__OVD__ = Object.assign(window.__OVD__ || {}, { label: " + label.dump() +
-                                   " });"};
+  std::vector<std::string> scripts{
+      channel_seal_script(seal),
+      "window.__OVD__ = Object.assign(window.__OVD__ || {}, { label: " + label.dump() + " });"};
   scripts.insert(scripts.end(), start_scripts_.begin(), start_scripts_.end());
   for (const auto& source : scripts) {
     UserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -186,7 +190,7 @@ Result<WebWindow*> Application::create_window(const WindowConfig& config) {
   g_object_unref(ucm);  // the web view holds it
 
   const ViewId id = next_view_id_++;
-  windows_.push_back(std::make_unique<WebWindow>(*this, config, id, view, ucm));
+  windows_.push_back(std::make_unique<WebWindow>(*this, config, id, view, ucm, std::move(seal)));
   WebWindow* w = windows_.back().get();
   w->load(*uri);
   w->open();

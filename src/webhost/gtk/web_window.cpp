@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "base/secret.hpp"
 #include "webhost/core/capability.hpp"
 #include "webhost/core/events.hpp"
 #include "webhost/core/json_text.hpp"
@@ -88,8 +89,8 @@ void on_edge_realize(GtkWidget* widget, gpointer) {
 }  // namespace
 
 WebWindow::WebWindow(Application& app, const WindowConfig& config, ViewId view_id, WebKitWebView* view,
-                     WebKitUserContentManager* ucm)
-    : app_(app), config_(config), view_id_(view_id), view_(view), ucm_(ucm) {
+                     WebKitUserContentManager* ucm, std::string seal)
+    : app_(app), config_(config), view_id_(view_id), seal_(std::move(seal)), view_(view), ucm_(ucm) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   auto* overlay = GTK_OVERLAY(gtk_overlay_new());
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
@@ -281,8 +282,24 @@ void WebWindow::deliver_event(const std::string& event, const std::set<std::uint
                                       nullptr, nullptr, nullptr);
 }
 
-gboolean WebWindow::on_ipc(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
+gboolean WebWindow::on_ipc(WebKitUserContentManager*, JSCValue* sent, WebKitScriptMessageReply* reply, gpointer self) {
   auto* w = static_cast<WebWindow*>(self);
+  // A top-level document sends [seal, message]; a frame sends the bare
+  // message, or a pair with some other seal. Either way the message is read
+  // as usual, so that a refusal names the command it refuses.
+  JSCValue* value = sent;
+  GObjectPtr<JSCValue> inner;
+  bool sealed = false;
+  if (jsc_value_is_array(sent)) {
+    GObjectPtr<JSCValue> length(jsc_value_object_get_property(sent, "length"));
+    GObjectPtr<JSCValue> seal(jsc_value_object_get_property_at_index(sent, 0));
+    if (jsc_value_is_number(length.get()) && jsc_value_to_int32(length.get()) == 2 && jsc_value_is_string(seal.get())) {
+      inner.reset(jsc_value_object_get_property_at_index(sent, 1));
+      value = inner.get();
+      GCharPtr text(jsc_value_to_string(seal.get()));
+      sealed = text && equal_in_constant_time(text.get(), w->seal_);
+    }
+  }
   nlohmann::json message;
   // The page sends its message as JSON text: WebKit copies a text between
   // its processes in one piece, a value element by element (a megabyte as a
@@ -301,7 +318,7 @@ gboolean WebWindow::on_ipc(WebKitUserContentManager*, JSCValue* value, WebKitScr
   if (auto it = message.find("args"); it != message.end() && it->is_object()) call.args = std::move(*it);
   else call.args = nlohmann::json::object();
   const char* uri = webkit_web_view_get_uri(w->view_);
-  call.caller = Caller{w->view_id_, w->config_.label, uri ? uri : ""};
+  call.caller = Caller{w->view_id_, w->config_.label, uri ? uri : "", sealed};
   call.responder = Responder(reply_sink(reply, jsc_value_get_context(value)));
   // The router may destroy this window (close); nothing of it is used after.
   w->app_.router().route(std::move(call));

@@ -24,9 +24,11 @@ class Application;
 
 class WebWindow {
  public:
-  // Builds the window (not yet shown) around a web view that uses ucm.
+  // Builds the window (not yet shown) around a web view that uses ucm,
+  // whose top-level documents seal their messages with seal
+  // (channel_seal.hpp).
   WebWindow(Application& app, const WindowConfig& config, ViewId view_id, WebKitWebView* view,
-            WebKitUserContentManager* ucm);
+            WebKitUserContentManager* ucm, std::string seal);
   ~WebWindow();
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
@@ -78,6 +80,7 @@ class WebWindow {
   Application& app_;
   WindowConfig config_;
   ViewId view_id_;
+  std::string seal_;
   GtkWindow* window_ = nullptr;              // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;            // owned by window_
   WebKitUserContentManager* ucm_ = nullptr;  // owned by view_

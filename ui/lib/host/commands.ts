@@ -84,7 +84,7 @@ export interface HostCommands {
   delete_credential: { args: { key: string }; result: null };
   oidc_open_browser: { args: { url: string }; result: null };
   open_external_url: { args: { url: string }; result: null };
-  oidc_await_callback: { args: { timeoutSecs: number }; result: OidcCallbackResult };
+  oidc_await_callback: { args: { timeoutSecs: number; expectedState?: string }; result: OidcCallbackResult };
   oidc_cancel_callback: { args: NoArgs; result: null };
   http_request: { args: { req: ApiRequest }; result: HttpResult };
   stream_chat_request: { args: { req: ApiRequest }; result: null };
