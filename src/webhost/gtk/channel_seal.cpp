@@ -36,11 +36,13 @@ std::string channel_seal_script(std::string_view seal) {
   return R"JS((function () {
   var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
   if (!handler) return;
-  var post = handler.postMessage;
+  // Bound now, so nothing the document later puts on Reflect or
+  // Function.prototype sees the seal go by.
+  var post = handler.postMessage.bind(handler);
   var seal = )JS" +
          nlohmann::json(std::string(seal)).dump() + R"JS(;
   Object.defineProperty(handler, 'postMessage', {
-    value: function postMessage(message) { return Reflect.apply(post, handler, [[seal, message]]); },
+    value: function postMessage(message) { return post([seal, message]); },
   });
 })();)JS";
 }
