@@ -139,7 +139,7 @@ describe('write-through', () => {
     const text = storage.getItem('ovd-settings')!;
     for (const field of [
       'orvaApiKey', 'providerKeys', 'showBuyCreditsModal', 'showLogoutConfirm', 'sessionWarning', 'creditBalance',
-      'bonusRemainingUsd', 'totalAvailableUsd', 'welcomeBackPending', 'isVm1Reachable', 'language',
+      'creditBalanceKnown', 'bonusRemainingUsd', 'totalAvailableUsd', 'welcomeBackPending', 'isVm1Reachable', 'language',
     ]) {
       expect(stored()!.state).not.toHaveProperty(field);
     }
