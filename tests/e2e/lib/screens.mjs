@@ -1,6 +1,7 @@
 // Screenshots of the program's screens for people to look at: every screen
 // and state an issue names, in both languages and, where it matters, both
-// themes, under build/test/artefacts/screens/ (kept by CI).
+// themes and the window's default and minimum sizes, under
+// build/test/artefacts/screens/ (kept by CI).
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { click } from './frame.mjs';
@@ -49,6 +50,44 @@ export async function screens(session, name, { themes = ['dark', 'light'] } = {}
       await saveScreen(session, `${name}-${language}-${theme}`);
     }
   }
+  await useLanguage(session, 'en');
+  await useTheme(session, 'dark');
+}
+
+/** The main window's default size and its minimum. */
+export const SCREEN_SIZES = [
+  [1200, 800],
+  [900, 600],
+];
+
+/** The main window out of its maximised state, at this inner size. */
+export async function sizeWindow(session, width, height) {
+  if ((await session.invoke('plugin:window|is_maximized', { label: 'main' })).value) {
+    await session.invoke('plugin:window|toggle_maximize', { label: 'main' });
+  }
+  await session.invoke('plugin:window|set_size', { label: 'main', width, height });
+  await waitFor(async () => (await session.execute('return innerWidth + "x" + innerHeight')) === `${width}x${height}`, {
+    what: `the window at ${width} x ${height}`,
+  });
+}
+
+/**
+ * What the page shows now at the window's default and minimum sizes, in both
+ * languages and themes, as <name>-<en|nb>-<dark|light>-<w>x<h>.png; ends at
+ * 1200 x 800 in English and dark (the window no longer maximised).
+ */
+export async function screensAtSizes(session, name) {
+  for (const [width, height] of SCREEN_SIZES) {
+    await sizeWindow(session, width, height);
+    for (const theme of ['dark', 'light']) {
+      await useTheme(session, theme);
+      for (const language of ['en', 'nb']) {
+        await useLanguage(session, language);
+        await saveScreen(session, `${name}-${language}-${theme}-${width}x${height}`);
+      }
+    }
+  }
+  await sizeWindow(session, ...SCREEN_SIZES[0]);
   await useLanguage(session, 'en');
   await useTheme(session, 'dark');
 }
