@@ -17,7 +17,7 @@ import { appConfigDir, HostHarness } from '../../lib/host/testing/harness';
 import { startTestHost } from '../../test/testHost';
 
 /** A page's modules afresh (no database handle, no notice yet) on this transport. */
-async function freshPage(transport: Transport) {
+async function pageWithBanner(transport: Transport) {
   vi.resetModules();
   (await import('../../lib/host/channel')).setTransport(transport);
   const [db, startup, settings, { UnsavedChangesBanner }] = await Promise.all([
@@ -45,7 +45,7 @@ describe('the unsaved-changes notice', () => {
     stops.push(async () => rmSync(configHome, { recursive: true, force: true }));
     // A database as an earlier start left it.
     const writer = await HostHarness.start({ configHome });
-    await (await freshPage(writer)).startup.openDatabase();
+    await (await pageWithBanner(writer)).startup.openDatabase();
     await writer.stop();
 
     const folder = appConfigDir(configHome);
@@ -56,7 +56,7 @@ describe('the unsaved-changes notice', () => {
     const asRoot = process.getuid?.() === 0;
     const reader = await HostHarness.start({ configHome, user: asRoot ? { uid: 65534, gid: 65534 } : undefined });
     stops.unshift(() => reader.stop());
-    const page = await freshPage(reader);
+    const page = await pageWithBanner(reader);
     render(<page.UnsavedChangesBanner />);
     expect(banner()).toEqual([]);
 
@@ -75,7 +75,7 @@ describe('the unsaved-changes notice', () => {
   it('appears, in the interface language, when the disk is full, and not for other failures', async () => {
     const host = await startTestHost();
     stops.push(() => host.stop());
-    const page = await freshPage(host);
+    const page = await pageWithBanner(host);
     page.settings.useSettingsStore.setState({ language: 'nb' });
     const db = await page.startup.openDatabase();
     render(<page.UnsavedChangesBanner />);
