@@ -265,6 +265,7 @@ describe('a catalogue that gave no model', () => {
     useModelStore.setState({ models: [], isLoaded: true });
     renderAt('/chat', <ModelPicker />);
     expect(button()).toHaveTextContent(text.modelsLoadFailed);
+    expect(button()).toHaveAccessibleName(text.modelsLoadFailed);
     expect(button()).toBeDisabled();
     expect(button()).not.toHaveClass('cursor-wait');
 

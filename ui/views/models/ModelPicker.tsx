@@ -145,8 +145,8 @@ export function ModelPicker() {
         data-testid="model-picker-button"
         aria-haspopup="dialog"
         aria-expanded={open}
-        aria-label={t('chat.modelSelect')}
-        title={t('chat.modelSelect')}
+        aria-label={t(failed ? 'chat.modelsLoadFailed' : 'chat.modelSelect')}
+        title={t(failed ? 'chat.modelsLoadFailed' : 'chat.modelSelect')}
         disabled={noModels}
         onClick={() => setOpen((o) => !o)}
         className={
