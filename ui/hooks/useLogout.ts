@@ -53,7 +53,7 @@ export async function performLogout(navigate: NavigateFunction): Promise<void> {
     s.setOrvaApiKey('');
     s.setUserEmail('');
     s.setUserName('');
-    s.setCreditBalance(0);
+    s.forgetCreditBalance();
     s.setEnterpriseDiscount(null, null, null);
     s.setSessionWarning(false);
     s.setSessionEnded(false);

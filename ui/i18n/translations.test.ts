@@ -34,28 +34,28 @@ describe('translation table shape', () => {
     expect(Object.keys(TRANSLATIONS)).toEqual(['en', 'nb']);
   });
 
-  it('flattens both languages to the same 1,471 keys in the same order', () => {
+  it('flattens both languages to the same 1,478 keys in the same order', () => {
     const keys = en.map(([k]) => k);
-    expect(keys).toHaveLength(1471);
-    expect(new Set(keys).size).toBe(1471);
+    expect(keys).toHaveLength(1478);
+    expect(new Set(keys).size).toBe(1478);
     expect(nb.map(([k]) => k)).toEqual(keys);
   });
 
-  it('has 48 namespaces from menu to demoMessages, in the same order in both languages', () => {
+  it('has 49 namespaces from menu to demoMessages, in the same order in both languages', () => {
     const namespaces = Object.keys(TRANSLATIONS.en);
-    expect(namespaces).toHaveLength(48);
+    expect(namespaces).toHaveLength(49);
     expect(namespaces[0]).toBe('menu');
     expect(namespaces.at(-1)).toBe('demoMessages');
     expect(Object.keys(TRANSLATIONS.nb)).toEqual(namespaces);
   });
 
-  it('has 1,218 two-part, 248 three-part and 5 four-part keys', () => {
+  it('has 1,225 two-part, 248 three-part and 5 four-part keys', () => {
     const byDepth = new Map<number, number>();
     for (const [k] of en) {
       const d = k.split('.').length;
       byDepth.set(d, (byDepth.get(d) ?? 0) + 1);
     }
-    expect(Object.fromEntries(byDepth)).toEqual({ 2: 1218, 3: 248, 4: 5 });
+    expect(Object.fromEntries(byDepth)).toEqual({ 2: 1225, 3: 248, 4: 5 });
   });
 
   it('has a non-empty string at every leaf', () => {

@@ -1,7 +1,7 @@
-// The CSV writer: quoting, numbers and line ends, and a reader's view of it.
+// The CSV writer: quoting, formulas, numbers and line ends, and a reader's view of it.
 import { parse } from 'csv-parse/sync';
 import { describe, expect, it } from 'vitest';
-import { buildCsv, plainDecimal, positionalDecimal, quoted, type CsvCell } from './csv';
+import { buildCsv, numberText, plainDecimal, positionalDecimal, quoted, type CsvCell } from './csv';
 
 describe('fields', () => {
   it.each<[string, CsvCell, string]>([
@@ -13,7 +13,6 @@ describe('fields', () => {
     ['a bare text holding a quotation mark', 'a"b', '"a""b"'],
     ['a bare text holding LF', 'two\nlines', '"two\nlines"'],
     ['a bare text holding CR', 'cr\rhere', '"cr\rhere"'],
-    ['a formula-like cell as it is', '=SUM(A1)', '=SUM(A1)'],
     ['an empty bare text', '', ''],
     ['an integer', 1200, '1200'],
     ['a fraction', 0.25, '0.25'],
@@ -22,6 +21,29 @@ describe('fields', () => {
     ['a negative number', -3.5, '-3.5'],
     ['minus zero', -0, '0'],
     ['not a number', Number.NaN, '0'],
+  ])('%s', (_name, cell, text) => {
+    expect(buildCsv(['h'], [[cell]])).toBe(`h\n${text}`);
+  });
+});
+
+describe('texts a spreadsheet would read as formulas', () => {
+  it.each<[string, CsvCell, string]>([
+    ['"=" bare', '=SUM(A1)', `"'=SUM(A1)"`],
+    ['"=" quoted, inner quotation marks doubled', quoted('=HYPERLINK("https://x.test","Open")'), `"'=HYPERLINK(""https://x.test"",""Open"")"`],
+    ['"+" quoted', quoted('+cmd|\' /C calc\'!A0'), `"'+cmd|' /C calc'!A0"`],
+    ['"-" quoted', quoted('-2+3'), `"'-2+3"`],
+    ['"@" bare', '@SUM(A1:A9)', `"'@SUM(A1:A9)"`],
+    ['a tab quoted', quoted('\t=1'), `"'\t=1"`],
+    ['a carriage return bare', '\r=1', `"'\r=1"`],
+    ['a number text that is no number', numberText('=1+1'), `"'=1+1"`],
+    ['a formula character later in the text', quoted('a=1, @b'), '"a=1, @b"'],
+    ['a space before "="', quoted(' =1'), '" =1"'],
+    ['a dash that is no minus', quoted('— none'), '"— none"'],
+    ['an apostrophe already there', quoted("'=1"), `"'=1"`],
+    ['a negative number', -0.5, '-0.5'],
+    ['a negative number text', numberText('-2.50'), '-2.50'],
+    ['a number text in exponent form', numberText('6.250000e-6'), '6.250000e-6'],
+    ['a number text of six decimals', numberText('0.000012'), '0.000012'],
   ])('%s', (_name, cell, text) => {
     expect(buildCsv(['h'], [[cell]])).toBe(`h\n${text}`);
   });
@@ -43,10 +65,15 @@ describe('lines', () => {
   });
 
   it('reads back field for field in a strict reader, whatever the texts hold', () => {
-    const nasty = ['comma, here', 'quote " here', 'line\nfeed', 'cr\r\nlf', '', '=1+1', 'ø æ å €'];
-    const text = buildCsv(['text', 'bare', 'n'], nasty.map((s, i) => [quoted(s), s, i / 3]));
+    const nasty = ['comma, here', 'quote " here', 'line\nfeed', 'cr\r\nlf', '', 'ø æ å €'];
+    const formulas = ['=1+1', '-x', '\tt', '\r\nx'];
+    const text = buildCsv(['text', 'bare', 'n'], [...nasty, ...formulas].map((s, i) => [quoted(s), s, i / 3]));
     const records = parse(text, { bom: false }) as string[][];
-    expect(records).toEqual([['text', 'bare', 'n'], ...nasty.map((s, i) => [s, s, String(i / 3)])]);
+    expect(records).toEqual([
+      ['text', 'bare', 'n'],
+      ...nasty.map((s, i) => [s, s, String(i / 3)]),
+      ...formulas.map((s, i) => [`'${s}`, `'${s}`, String((nasty.length + i) / 3)]),
+    ]);
   });
 });
 

@@ -2,29 +2,58 @@
 // fields separated by commas, lines by a line feed with none after the last,
 // numbers in plain decimal with a point.
 //
-// A field is written one of two ways: `quoted(text)` always in double
+// A field is written one of three ways: `quoted(text)` always in double
 // quotation marks (the texts the exports quote: models, titles, details,
-// organisations), or as a bare text that gets quotation marks only when it
-// holds a comma, a quotation mark, CR or LF, so that no stored value can
-// break a line or shift a column. Cells starting with "=" are written as
-// they are: the files are data, not spreadsheets.
+// organisations); a bare text that gets quotation marks only when it holds a
+// comma, a quotation mark, CR or LF, so that no stored value can break a
+// line or shift a column; or a number (a number cell, or `numberText` for
+// one the export writes with fixed digits), always bare.
+//
+// A text that begins with "=", "+", "-", "@", a tab or a carriage return is
+// one a spreadsheet reads as a formula: the titles, model names, keywords
+// and organisations come from outside (a model writes the titles), and
+// "=HYPERLINK(…)" became a live link on import. Such a text is written in
+// quotation marks with an apostrophe in front of it ("'=HYPERLINK(…)"), the
+// form OWASP gives for CSV injection; numbers are never changed.
 
 /** A field that is always written in quotation marks. */
 export interface QuotedField {
   readonly quoted: string;
 }
 
-export type CsvCell = string | number | QuotedField;
+/** A number the export has written itself (fixed decimals, the XBRL form): written bare. */
+export interface NumberText {
+  readonly numberText: string;
+}
+
+export type CsvCell = string | number | QuotedField | NumberText;
 
 /** A field in quotation marks; null or undefined gives an empty quoted field. */
 export function quoted(text: string | null | undefined): QuotedField {
   return { quoted: text ?? '' };
 }
 
-const needsQuotes = /[",\r\n]/;
+/**
+ * A number already written as decimal text ("0.000012", "6.250000e-6",
+ * "-2.50"). A text that is not one is written as any other text, so this
+ * can never let a formula through.
+ */
+export function numberText(text: string): NumberText {
+  return { numberText: text };
+}
 
+const needsQuotes = /[",\r\n]/;
+const formulaStart = /^[=+\-@\t\r]/;
+const decimal = /^-?(\d+\.?\d*|\.\d+)(e[-+]?\d+)?$/i;
+
+/** In quotation marks, inner ones doubled, and an apostrophe in front of a formula. */
 function quote(text: string): string {
-  return text.includes('"') ? `"${text.replace(/"/g, '""')}"` : `"${text}"`;
+  const inner = formulaStart.test(text) ? `'${text}` : text;
+  return inner.includes('"') ? `"${inner.replace(/"/g, '""')}"` : `"${inner}"`;
+}
+
+function bareText(text: string): string {
+  return needsQuotes.test(text) || formulaStart.test(text) ? quote(text) : text;
 }
 
 /**
@@ -85,8 +114,9 @@ export function buildCsv<Row>(
 ): string {
   const quotedTexts = new Map<string, string>();
   const field = (cell: CsvCell): string => {
-    if (typeof cell === 'string') return needsQuotes.test(cell) ? quote(cell) : cell;
+    if (typeof cell === 'string') return bareText(cell);
     if (typeof cell === 'number') return plainDecimal(cell);
+    if ('numberText' in cell) return decimal.test(cell.numberText) ? cell.numberText : bareText(cell.numberText);
     let text = quotedTexts.get(cell.quoted);
     if (text === undefined) {
       text = quote(cell.quoted);

@@ -6,6 +6,7 @@ import { BuyCreditsModal } from '../views/billing/BuyCreditsModal';
 import { AccountStatusBanner } from './banners/AccountStatusBanner';
 import { RateLimitBanner } from './banners/RateLimitBanner';
 import { SessionWarningBanner } from './banners/SessionWarningBanner';
+import { UnsavedChangesBanner } from './banners/UnsavedChangesBanner';
 import { UpdateBanner } from './banners/UpdateBanner';
 import { WelcomeBackToast } from './banners/WelcomeBackToast';
 import { Footer } from './Footer';
@@ -20,6 +21,7 @@ export function AppLayout() {
   return (
     <div data-testid="app-layout" className="flex h-full flex-col bg-orva-light-bg dark:bg-orva-dark-bg">
       <TitleBar />
+      <UnsavedChangesBanner />
       <UpdateBanner />
       <SessionWarningBanner />
       <AccountStatusBanner />

@@ -19,6 +19,8 @@ import { useBillingThresholds } from './useBillingFacts';
 
 const LABEL_END = ':';
 const REFRESH_FAILED_MARK = '!';
+/** What the pill shows while no balance has been read: not a figure the user could take for the balance. */
+const UNKNOWN_BALANCE = '—';
 
 const PILL_TONES: Record<BalanceTone, string> = {
   success: 'text-orva-success',
@@ -73,6 +75,7 @@ export function TitleBar() {
   const setLanguage = useSettingsStore((s) => s.setLanguage);
   const connected = useSettingsStore((s) => s.isConnectedToOrvaco);
   const creditBalance = useSettingsStore((s) => s.creditBalance);
+  const balanceKnown = useSettingsStore((s) => s.creditBalanceKnown);
   const totalAvailableUsd = useSettingsStore((s) => s.totalAvailableUsd);
   const toggleHelp = useHelpPanelStore((s) => s.toggleHelp);
   const requestLogout = useRequestLogout();
@@ -107,10 +110,22 @@ export function TitleBar() {
           className="flex items-center gap-1.5 px-2.5 py-0.5 text-xs hover:bg-black/5 dark:hover:bg-white/5"
         >
           <span className="text-orva-light-muted dark:text-orva-dark-muted">{t('titleBar.balanceLabel') + LABEL_END}</span>
-          <span data-tone={tone} className={`font-mono font-medium ${PILL_TONES[tone]}`}>
-            {formatCostPrecise(creditBalance)}
-          </span>
-          {refreshFailed && (
+          {balanceKnown ? (
+            <span data-tone={tone} className={`font-mono font-medium ${PILL_TONES[tone]}`}>
+              {formatCostPrecise(creditBalance)}
+            </span>
+          ) : (
+            <span
+              data-tone="unknown"
+              data-testid="balance-unknown"
+              title={t('titleBar.balanceUnknown')}
+              className="font-mono font-medium text-orva-light-muted dark:text-orva-dark-muted"
+            >
+              <span aria-hidden>{UNKNOWN_BALANCE}</span>
+              <span className="sr-only">{t('titleBar.balanceUnknown')}</span>
+            </span>
+          )}
+          {balanceKnown && refreshFailed && (
             <span className="font-bold text-orva-warning" title={t('titleBar.balanceRefreshFailed')}>
               {REFRESH_FAILED_MARK}
             </span>

@@ -58,7 +58,11 @@ export const startupServices: StartupServices = {
   pushTheme,
   pushLanguage,
   pushCurrency,
-  connectChat: () => connectChatServices(() => useModelStore.getState().getDisplayableModels()),
+  connectChat: () =>
+    connectChatServices(
+      () => useModelStore.getState().getDisplayableModels(),
+      () => useModelStore.getState().models.length > 0,
+    ),
   loadConversations: () => useChatStore.getState().loadFromDb(),
   openConversation: (convId) => useChatStore.getState().setActiveConversation(convId, { skipLoad: false }),
 };

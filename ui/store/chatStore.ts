@@ -236,12 +236,17 @@ export const useChatStore = create<ChatState>()((set, get) => {
 /**
  * Binds the chat services (ui/lib/chat) to this store, the knowledge
  * store's pinned context and the picker's model list; the page's start-up
- * calls it, after `connectSettingsServices`.
+ * calls it, after `connectSettingsServices`. `hasModels` tells whether any
+ * model was loaded at all (by default: whether the list has one).
  */
-export function connectChatServices(displayableModels: () => readonly TurnModel[]): void {
+export function connectChatServices(
+  displayableModels: () => readonly TurnModel[],
+  hasModels: () => boolean = () => displayableModels().length > 0,
+): void {
   bindChatPort({
     chat: useChatStore,
     getPinnedContent: () => useKnowledgeStore.getState().getPinnedContent(),
     getDisplayableModels: displayableModels,
+    hasModels,
   });
 }

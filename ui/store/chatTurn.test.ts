@@ -235,6 +235,7 @@ describe('a turn that cannot be sent', () => {
   it.each([
     ['a model the store no longer offers', () => useChatStore.setState({ selectedModelId: 'retired-model' }), en.chat.modelInactiveError],
     ['a model the store does not know', () => useChatStore.setState({ selectedModelId: 'gone-model' }), en.chat.modelInactiveError],
+    ['no model at all (neither the catalogue nor its cache answered)', () => (host.models = []), en.chat.modelsUnavailableError],
     ['proxy mode without a proxy key', () => useSettingsStore.setState({ orvaApiKey: '' }), en.chat.noOrvaKey],
     [
       'direct mode without an active provider key',

@@ -140,7 +140,8 @@ describe('write-through', () => {
     const text = storage.getItem('ovd-settings')!;
     for (const field of [
       'orvaApiKey', 'providerKeys', 'showBuyCreditsModal', 'showLogoutConfirm', 'sessionWarning', 'sessionEnded',
-      'creditBalance', 'bonusRemainingUsd', 'totalAvailableUsd', 'welcomeBackPending', 'isVm1Reachable', 'language',
+      'creditBalance', 'creditBalanceKnown', 'bonusRemainingUsd', 'totalAvailableUsd', 'welcomeBackPending',
+      'isVm1Reachable', 'language',
     ]) {
       expect(stored()!.state).not.toHaveProperty(field);
     }

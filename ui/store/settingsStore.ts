@@ -71,6 +71,8 @@ export interface SettingsData {
   orvaApiKey: string;
   providerKeys: ProviderKeyEntry[];
   creditBalance: number;
+  /** A balance has been read (profile, answer, refund) since the page started or the user signed out: until then `creditBalance` is no figure. */
+  creditBalanceKnown: boolean;
   bonusRemainingUsd: number;
   firstPurchaseAt: string | null;
   totalAvailableUsd: number;
@@ -124,7 +126,10 @@ export interface SettingsActions {
   setShowSavingsBox(v: boolean): void;
   setOrvaEndpoint(v: string): void;
   setAuthUrl(v: string): void;
+  /** Sets the balance, which is then known. */
   setCreditBalance(v: number): void;
+  /** The balance is unknown again (0 and not known), as at start. */
+  forgetCreditBalance(): void;
   setAgentStatus(isAgent: boolean, ownAgentCode: string | null, status: AgentApplicationStatus): void;
   setBonusAndTotalAvailable(bonus: number, total: number): void;
   setEnterpriseDiscount(pct: number | null, reason?: string | null, setAt?: string | null): void;
@@ -165,6 +170,7 @@ export const UNPERSISTED_FIELDS = [
   'sessionWarning',
   'sessionEnded',
   'creditBalance',
+  'creditBalanceKnown',
   'bonusRemainingUsd',
   'totalAvailableUsd',
   'welcomeBackPending',
@@ -188,6 +194,7 @@ export function settingsDefaults(): SettingsData {
     orvaApiKey: '',
     providerKeys: [],
     creditBalance: 0,
+    creditBalanceKnown: false,
     bonusRemainingUsd: 0,
     firstPurchaseAt: null,
     totalAvailableUsd: 0,
@@ -316,7 +323,8 @@ export const useSettingsStore = create<SettingsState>()(
         setShowSavingsBox: field('showSavingsBox'),
         setOrvaEndpoint: field('orvaEndpoint'),
         setAuthUrl: field('authUrl'),
-        setCreditBalance: field('creditBalance'),
+        setCreditBalance: (v) => set({ creditBalance: v, creditBalanceKnown: true }),
+        forgetCreditBalance: () => set({ creditBalance: 0, creditBalanceKnown: false }),
         setAgentStatus: (isAgent, ownAgentCode, status) =>
           set({ isAgent, ownAgentCode, agentApplicationStatus: status }),
         setBonusAndTotalAvailable: (bonus, total) => set({ bonusRemainingUsd: bonus, totalAvailableUsd: total }),

@@ -34,12 +34,13 @@ export async function goTo(session, path) {
 
 /**
  * A first start signed in on the stand-in: the token set and proxy key stored
- * as the sign-in client stores them, the get-started view passed with its
- * default choice; ends on the chat in the frame.
+ * as the sign-in client stores them (signIn's options: orvaKey false leaves
+ * the key to the page), the get-started view passed with its default choice;
+ * ends on the chat in the frame.
  */
-export async function startSignedIn(session, standin) {
+export async function startSignedIn(session, standin, signIn = {}) {
   await session.waitForTestId('db-ready', 30000);
-  await standin.signIn(session);
+  await standin.signIn(session, signIn);
   await session.navigate('ovd://localhost/index.html');
   await session.waitForTestId('get-started-view', 30000);
   await click(session, '[data-testid="get-started-view"] button.w-full');

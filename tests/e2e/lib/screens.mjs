@@ -1,6 +1,7 @@
 // Screenshots of the program's screens for people to look at: every screen
 // and state an issue names, in both languages and, where it matters, both
-// themes, under build/test/artefacts/screens/ (kept by CI).
+// themes and the window's default and minimum sizes, under
+// build/test/artefacts/screens/ (kept by CI).
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { click } from './frame.mjs';
@@ -53,27 +54,31 @@ export async function screens(session, name, { themes = ['dark', 'light'] } = {}
   await useTheme(session, 'dark');
 }
 
-/**
- * The main window restored from maximised and set to width x height;
- * resolves once the page has that size.
- */
-export async function useWindowSize(session, width, height) {
-  const maximized = await session.invoke('plugin:window|is_maximized');
-  if (maximized.value) await session.invoke('plugin:window|toggle_maximize');
-  await session.invoke('plugin:window|set_size', { width, height });
+/** The main window's default size and its minimum. */
+export const SCREEN_SIZES = [
+  [1200, 800],
+  [900, 600],
+];
+
+/** The main window out of its maximised state, at this inner size; resolves once the page has it. */
+export async function sizeWindow(session, width, height) {
+  if ((await session.invoke('plugin:window|is_maximized', { label: 'main' })).value) {
+    await session.invoke('plugin:window|toggle_maximize', { label: 'main' });
+  }
+  await session.invoke('plugin:window|set_size', { label: 'main', width, height });
   await waitFor(async () => (await session.execute('return innerWidth + "x" + innerHeight')) === `${width}x${height}`, {
     what: `the window at ${width} x ${height}`,
   });
 }
 
 /**
- * `screens` at 1200 x 800 and at the window's minimum, 900 x 600, as
- * <name>-<width>x<height>-<en|nb>-<dark|light>.png; leaves the window at
- * 1200 x 800.
+ * `screens` at the window's default size and at its minimum, as
+ * <name>-<width>x<height>-<en|nb>-<dark|light>.png; ends at 1200 x 800 (the
+ * window no longer maximised), in English and dark.
  */
 export async function screensAtSizes(session, name, options) {
-  for (const [width, height] of [[900, 600], [1200, 800]]) {
-    await useWindowSize(session, width, height);
+  for (const [width, height] of [...SCREEN_SIZES].reverse()) {
+    await sizeWindow(session, width, height);
     await screens(session, `${name}-${width}x${height}`, options);
   }
 }

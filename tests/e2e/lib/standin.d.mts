@@ -229,6 +229,8 @@ export function fakeBrowserEnv(logFile: string, options?: { follow?: boolean }):
 export function readBrowserLog(logFile: string): BrowserLog;
 export function appendBrowserLog(logFile: string, entry: Record<string, unknown>): void;
 
+export const LOST_ACCOUNT_ENDPOINTS: Endpoint[];
+
 export class Standin {
   static start(options?: { port?: number; controlPort?: number }): Promise<Standin>;
   readonly port: number;
@@ -250,6 +252,8 @@ export class Standin {
   seedUsage(patch: Partial<UsageRecord>): Promise<UsageRecord>;
   issueTokens(options?: IssueOptions): Promise<TokenSet>;
   proxyTurns(behaviour?: ProxyBehaviour | null): Promise<ProxyTurnsState>;
+  /** Profile, proxy key and catalogue answer `answer` (default {status: 404}) until a reset. */
+  loseAccountServer(answer?: Answer): Promise<void>;
   signIn(page: SignInTarget, options?: IssueOptions & { orvaKey?: boolean }): Promise<TokenSet>;
   stop(): Promise<void>;
 }

@@ -12,6 +12,7 @@
 //   usage() / seedUsage(patch) the usage history, plan, employees, formulas
 //   issueTokens(options)       a token set, as the token endpoint gives it
 //   proxyTurns(behaviour)      the proxy computes its turns (null: off)
+//   loseAccountServer(answer)  profile, proxy key and catalogue answer 404 (or are cut)
 //   signIn(page, options)      a signed-in page without the browser
 // Roles: "account", "proxy", "openai", "anthropic", "mistral", "google", or
 // a public test name itself; "*" in a script's endpoint means any role. The
@@ -78,6 +79,9 @@ function parseBody(body) {
     return undefined;
   }
 }
+
+/** What a program signed in against a lost account server no longer gets. */
+export const LOST_ACCOUNT_ENDPOINTS = ['GET account /api/me', 'GET account /api/account/orva-key', 'GET account /api/catalog/v1/bootstrap'];
 
 export class Standin {
   /** Starts a stand-in on free ports; it ends with stop() or with this process. */
@@ -220,6 +224,17 @@ export class Standin {
    */
   proxyTurns(behaviour = {}) {
     return behaviour === null ? this.control('DELETE', '/proxy') : this.control('POST', '/proxy', behaviour);
+  }
+
+  /**
+   * The account server lost to a signed-in program: its profile, the proxy
+   * key and the catalogue give `answer` to every request until a reset
+   * ({status: 404} by default; {drop: true} cuts each connection unanswered,
+   * as an unreachable server does). Sign-in, the token endpoint and the
+   * health probe keep answering unless scripted too.
+   */
+  async loseAccountServer(answer = { status: 404 }) {
+    for (const endpoint of LOST_ACCOUNT_ENDPOINTS) await this.script(endpoint, { ...answer, forever: true }, { replace: true });
   }
 
   /** A token set the account server accepts, with expires_at_ms. */

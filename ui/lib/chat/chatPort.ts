@@ -39,6 +39,8 @@ export interface ChatPort {
   getPinnedContent(): string;
   /** The model store's displayable models. */
   getDisplayableModels(): readonly TurnModel[];
+  /** The model store holds any model at all: false when neither the catalogue nor its local cache gave one. */
+  hasModels(): boolean;
 }
 
 let bound: ChatPort | null = null;

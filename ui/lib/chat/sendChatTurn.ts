@@ -303,6 +303,12 @@ async function answerTurn({ convId, history, userContent, firstTurn, preparation
     userContent,
   });
 
+  // Without a catalogue no model can be checked, and saying that the
+  // selected one is no longer active would send the user looking in vain.
+  if (!chatPort().hasModels()) {
+    noticeReply(convId, chatText('chat.modelsUnavailableError'));
+    return;
+  }
   const modelId = chat.getState().selectedModelId;
   const model = chatPort()
     .getDisplayableModels()

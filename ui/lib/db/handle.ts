@@ -2,6 +2,7 @@
 // statements built by the `sql` tag.
 import { Database, type ExecuteResult } from '../host/sql';
 import type { SqlStatement } from './sql';
+import { noteWriteFailure } from './unsavedChanges';
 
 export type { ExecuteResult };
 
@@ -13,9 +14,18 @@ export class DbHandle {
     return this.db.path;
   }
 
-  /** Runs one statement; rejects with the host's error text unchanged. */
-  execute(stmt: SqlStatement): Promise<ExecuteResult> {
-    return this.db.execute(stmt.text, [...stmt.params]);
+  /**
+   * Runs one statement; rejects with the host's error text unchanged. A
+   * refusal because the file cannot be written is also noted for the page's
+   * notice (ui/lib/db/unsavedChanges.ts).
+   */
+  async execute(stmt: SqlStatement): Promise<ExecuteResult> {
+    try {
+      return await this.db.execute(stmt.text, [...stmt.params]);
+    } catch (e) {
+      noteWriteFailure(e);
+      throw e;
+    }
   }
 
   /** Runs one query; rows are objects keyed by column name or alias. */

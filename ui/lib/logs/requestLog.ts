@@ -1,6 +1,6 @@
 // The request log: the signed-in user's newest 500 answers with model,
 // tokens, recall and charge, and its CSV export.
-import { buildCsv, quoted } from '../csv';
+import { buildCsv, numberText, quoted } from '../csv';
 import { getDb } from '../db';
 import { sql } from '../db/sql';
 import { finiteOr0 } from '../numbers';
@@ -58,6 +58,6 @@ export function buildRequestLogCsv(rows: readonly RequestLogRow[]): string {
   return buildCsv(
     ['timestamp', 'model', 'tokens_in', 'tokens_out', 'recall', 'cost_usd'],
     rows,
-    (r) => [r.ts, quoted(r.model), r.tokensIn, r.tokensOut, r.recall, r.cost.toFixed(6)],
+    (r) => [r.ts, quoted(r.model), r.tokensIn, r.tokensOut, r.recall, numberText(r.cost.toFixed(6))],
   );
 }

@@ -6,7 +6,7 @@
 // in the ESRS taxonomy: it is a tagged data file for reporting tools, not a
 // conforming XBRL report.
 import { buildConfig } from '../../buildConfig';
-import { buildCsv, plainDecimal, positionalDecimal, quoted } from '../csv';
+import { buildCsv, numberText, plainDecimal, positionalDecimal, quoted } from '../csv';
 import { formatLocalDate } from '../dashboardService';
 import type { DashboardSnapshot } from '../dashboardTypes';
 import { finiteOr0 } from '../numbers';
@@ -210,7 +210,7 @@ export function buildComplianceCsv(input: ComplianceExportInput): string {
     ['element', 'value', 'unit', 'context_period_start', 'context_period_end', 'organisation'],
     FACTS.map(([spec, value, kind]) => [
       spec.element,
-      csvValue(kind, value(input.totals)),
+      numberText(csvValue(kind, value(input.totals))),
       spec.unit,
       input.periodStart,
       input.periodEnd,

@@ -19,6 +19,7 @@ export function WelcomeBackToast() {
   const userName = useSettingsStore((s) => s.userName);
   const userEmail = useSettingsStore((s) => s.userEmail);
   const creditBalance = useSettingsStore((s) => s.creditBalance);
+  const balanceKnown = useSettingsStore((s) => s.creditBalanceKnown);
   useEffect(() => {
     if (!pending) return undefined;
     const timer = setTimeout(() => setPending(false), WELCOME_BACK_TOAST_MS);
@@ -39,9 +40,12 @@ export function WelcomeBackToast() {
       </span>
       <div className="min-w-0 flex-1">
         <p className="text-sm font-semibold">{greeting}</p>
-        <p className="text-xs text-orva-light-muted dark:text-orva-dark-muted">
-          {t('welcome.balance').replace('{amount}', formatCostPrecise(creditBalance))}
-        </p>
+        {/* No amount until one has been read: 0 would pass for the balance. */}
+        {balanceKnown && (
+          <p className="text-xs text-orva-light-muted dark:text-orva-dark-muted">
+            {t('welcome.balance').replace('{amount}', formatCostPrecise(creditBalance))}
+          </p>
+        )}
       </div>
       <button
         type="button"

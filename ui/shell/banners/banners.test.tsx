@@ -129,13 +129,22 @@ describe('the update banner', () => {
 
 describe('the notices of the frame', () => {
   it('greets a returning user by name with the balance, for 4 s', async () => {
-    resetSettings({ welcomeBackPending: true, userName: '', userEmail: 'kari@example.no', creditBalance: 2.5 });
+    resetSettings({ welcomeBackPending: true, userName: '', userEmail: 'kari@example.no', creditBalance: 2.5, creditBalanceKnown: true });
     renderAt('/chat', <WelcomeBackToast />);
     expect(screen.getByRole('status')).toHaveTextContent('Welcome back, kari');
     expect(screen.getByRole('status')).toHaveTextContent('Balance: $2.5000');
     await after(4_000);
     expect(screen.queryByRole('status')).toBeNull();
     expect(useSettingsStore.getState().welcomeBackPending).toBe(false);
+  });
+
+  it('greets without a balance while none has been read, and adds it when one arrives', () => {
+    resetSettings({ welcomeBackPending: true, userName: 'Kari', creditBalance: 0 });
+    renderAt('/chat', <WelcomeBackToast />);
+    expect(screen.getByRole('status')).toHaveTextContent('Welcome back, Kari');
+    expect(screen.getByRole('status')).not.toHaveTextContent('Balance');
+    act(() => useSettingsStore.getState().setCreditBalance(0));
+    expect(screen.getByRole('status')).toHaveTextContent('Balance: $0.0000');
   });
 
   it('counts a rate limit down and clears it at 0', async () => {

@@ -2,10 +2,13 @@
 // The model picker by keyboard and mouse, on the harness and the stand-in:
 // the closed button's four cases, the three sections, the two banners (and
 // none for a mix), chips and tooltips, choosing with its touch request, the
-// refresh button and the focus refresh's 60-second throttle.
+// refresh button and the focus refresh's 60-second throttle, and the end of
+// the wait when the catalogue does not answer, with its retry.
 import { act, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
+import { en } from '../../i18n/en';
+import { nb } from '../../i18n/nb';
 import { useChatStore } from '../../store/chatStore';
 import { useModelStore } from '../../store/modelStore';
 import { useSettingsStore } from '../../store/settingsStore';
@@ -249,5 +252,28 @@ describe('refreshing', () => {
     await waitFor(async () => expect(await refreshes()).toBe(6));
     vi.setSystemTime(Date.now() + PICKER_REFRESH_MIN_INTERVAL_MS - 1);
     await focus(6);
+  });
+});
+
+describe('a catalogue that gave no model', () => {
+  // The store as a page leaves it when neither the catalogue nor the local
+  // cache gave a model (ui/store/modelStore.test.ts); the whole road, with a
+  // retry while the server is still lost, runs end to end.
+  it.each(['en', 'nb'] as const)('ends the wait with a retry, which loads the models (%s)', async (language) => {
+    const text = language === 'nb' ? nb.chat : en.chat;
+    useSettingsStore.setState({ language });
+    useModelStore.setState({ models: [], isLoaded: true });
+    renderAt('/chat', <ModelPicker />);
+    expect(button()).toHaveTextContent(text.modelsLoadFailed);
+    expect(button()).toHaveAccessibleName(text.modelsLoadFailed);
+    expect(button()).toBeDisabled();
+    expect(button()).not.toHaveClass('cursor-wait');
+
+    await views.standin.clearRequests();
+    await userEvent.click(screen.getByRole('button', { name: text.modelsRetry }));
+    await waitFor(() => expect(button()).toBeEnabled());
+    expect(screen.getByTestId('model-picker-current')).toHaveTextContent('GPT-4o mini');
+    expect(screen.queryByRole('button', { name: text.modelsRetry })).toBeNull();
+    expect((await views.standin.requests(BOOTSTRAP)).length).toBeGreaterThanOrEqual(1);
   });
 });

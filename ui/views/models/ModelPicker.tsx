@@ -2,8 +2,10 @@
 // sections (favourites, recently used, all), each disabled model marked with
 // why. Choosing a model sets the chat's selection and records the use on the
 // account server. The closed button shows a usable fallback when the
-// selection is not usable, without changing the selection.
-import { ChevronDown, CreditCard, KeyRound, RefreshCw } from 'lucide-react';
+// selection is not usable, without changing the selection. When neither the
+// catalogue nor the local cache gave a model, the wait ends: the button
+// says so and a retry button beside it asks the catalogue again.
+import { ChevronDown, CircleAlert, CreditCard, KeyRound, RefreshCw } from 'lucide-react';
 import { type ReactNode, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router-dom';
 import { useTranslation } from '../../i18n/useTranslation';
@@ -24,6 +26,7 @@ export function ModelPicker() {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const models = useModelStore((s) => s.models);
+  const isLoaded = useModelStore((s) => s.isLoaded);
   const preferences = useModelStore((s) => s.preferences);
   const lastFetched = useModelStore((s) => s.lastFetched);
   const apiMode = useSettingsStore((s) => s.apiMode);
@@ -53,7 +56,10 @@ export function ModelPicker() {
     [models, preferences, lastFetched, apiMode, creditBalance, providerKeys, language],
   );
   const shown = pickerButtonModel(displayable, selectedModelId);
-  const loading = models.length === 0;
+  const noModels = models.length === 0;
+  // Loaded with no model at all: the catalogue did not answer and nothing was cached.
+  const failed = noModels && isLoaded && !refreshing;
+  const loading = noModels && !failed;
 
   const close = useCallback(() => {
     setOpen(false);
@@ -127,40 +133,65 @@ export function ModelPicker() {
       return { ...x, rows: rowsInWindow(band, rowsTop, PICKER_ROW_HEIGHT, x.models.length) };
     });
 
+  let placeholder = t('chat.modelNoneSelected');
+  if (loading) placeholder = t('chat.modelLoading');
+  else if (failed) placeholder = t('chat.modelsLoadFailed');
+
   return (
-    <div ref={root} className="relative" data-testid="model-picker">
+    <div ref={root} className="relative flex items-center gap-1.5" data-testid="model-picker">
       <button
         ref={button}
         type="button"
         data-testid="model-picker-button"
         aria-haspopup="dialog"
         aria-expanded={open}
-        aria-label={t('chat.modelSelect')}
-        title={t('chat.modelSelect')}
-        disabled={loading}
+        aria-label={t(failed ? 'chat.modelsLoadFailed' : 'chat.modelSelect')}
+        title={t(failed ? 'chat.modelsLoadFailed' : 'chat.modelSelect')}
+        disabled={noModels}
         onClick={() => setOpen((o) => !o)}
         className={
           'flex max-w-72 items-center gap-2 rounded-lg border border-orva-light-border bg-orva-light-surface px-3 py-1.5 text-sm ' +
           'text-orva-light-text hover:border-orva-accent focus-visible:outline-2 focus-visible:outline-orva-accent ' +
           'dark:border-orva-dark-border dark:bg-orva-dark-surface dark:text-orva-dark-text ' +
-          (loading ? 'cursor-wait opacity-70' : '')
+          (loading ? 'cursor-wait opacity-70' : '') +
+          (failed ? 'border-orva-warning/50 dark:border-orva-warning/50' : '')
         }
       >
+        {failed && <CircleAlert size={14} aria-hidden className="shrink-0 text-orva-warning" />}
         <span className="min-w-0 truncate" data-testid="model-picker-current">
-          {shown ? shown.name : t(loading ? 'chat.modelLoading' : 'chat.modelNoneSelected')}
+          {shown ? shown.name : placeholder}
         </span>
         {shown && (
           <span className="shrink-0 text-xs text-orva-light-muted dark:text-orva-dark-muted">{shown.provider}</span>
         )}
         <ChevronDown size={14} aria-hidden className="shrink-0" />
       </button>
+      {failed && (
+        <button
+          type="button"
+          data-testid="model-picker-retry"
+          aria-label={t('chat.modelsRetry')}
+          title={t('chat.modelsRetry')}
+          onClick={() => void onRefreshClick()}
+          className={
+            'flex shrink-0 items-center gap-1 rounded-lg border border-orva-light-border px-2 py-1.5 text-xs font-medium ' +
+            'text-orva-accent hover:border-orva-accent focus-visible:outline-2 focus-visible:outline-orva-accent dark:border-orva-dark-border'
+          }
+        >
+          <RefreshCw size={13} aria-hidden />
+          {/* The header row is narrow in a small window: the icon alone there, its name kept in the label. */}
+          <span aria-hidden className="hidden lg:inline">
+            {t('chat.modelsRetry')}
+          </span>
+        </button>
+      )}
       {open && (
         <div
           role="dialog"
           aria-label={t('chat.modelSelect')}
           data-testid="model-picker-list"
           className={
-            'absolute left-0 z-40 mt-1 flex max-h-[28rem] w-96 flex-col overflow-hidden rounded-xl border shadow-xl ' +
+            'absolute top-full left-0 z-40 mt-1 flex max-h-[28rem] w-96 flex-col overflow-hidden rounded-xl border shadow-xl ' +
             'border-orva-light-border bg-orva-light-surface dark:border-orva-dark-border dark:bg-orva-dark-surface'
           }
         >

@@ -74,6 +74,8 @@ export interface HarnessOptions {
    * OVD_TEST_BROWSER_LAUNCHER or OVD_TEST_DIALOG_ANSWERS.
    */
   env?: Record<string, string>;
+  /** Runs the harness as this user (the caller must be allowed to switch: root), so file permissions bind it. */
+  user?: { uid: number; gid: number };
 }
 
 export class HostHarness implements Transport {
@@ -110,6 +112,7 @@ export class HostHarness implements Transport {
     const child = spawn(harnessPath(), [], {
       env: { ...process.env, ...options.env, XDG_CONFIG_HOME: options.configHome, OVD_TEST_CREDENTIALS: 'memory' },
       stdio: ['pipe', 'pipe', 'pipe'],
+      ...options.user,
     });
     const harness = new HostHarness(child);
     try {
