@@ -84,6 +84,23 @@ describe('the input', () => {
     expect(chat().messages.at(-1)?.content.startsWith('Slow ')).toBe(true);
   });
 
+  it('has the keyboard focus when the chat opens, after New conversation, after picking a conversation and after a send', async () => {
+    await host.standin.script(CHAT, { stream: { pieces: ['Ok.'] } });
+    const at = new Date().toISOString();
+    useChatStore.setState({ conversations: [{ id: 'c9', title: 'Older talk', createdAt: at, updatedAt: at }] });
+    const user = userEvent.setup();
+    renderAt('/chat', <ChatView />);
+    expect(input()).toHaveFocus();
+    await user.click(screen.getByTestId('new-chat'));
+    expect(input()).toHaveFocus();
+    await user.click(screen.getAllByTestId('conversation-entry').find((e) => e.textContent === 'Older talk')!);
+    expect(input()).toHaveFocus();
+    await user.type(input(), 'Hello');
+    await user.click(screen.getByTestId('send-button'));
+    await waitFor(() => expect(chat().messages.at(-1)).toMatchObject({ role: 'assistant', content: 'Ok.' }), { timeout: 10_000 });
+    await waitFor(() => expect(input()).toHaveFocus());
+  });
+
   it('puts a quick command in front of the typed question', async () => {
     const user = userEvent.setup();
     renderAt('/chat', <ChatView />);
