@@ -90,7 +90,7 @@ Result<void> set_tray_tooltip(const std::string& text) {
   return {};
 }
 
-bool bind_global_shortcut(const std::string& accelerator, std::function<void(bool pressed)> handler) {
+bool bind_global_shortcut(const std::string& accelerator, webhost::GlobalShortcut::Handler handler) {
   return shortcut() && shortcut()->bind(accelerator, std::move(handler));
 }
 

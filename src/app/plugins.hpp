@@ -5,13 +5,13 @@
 // Main thread only.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "base/result.hpp"
 #include "lib/app_context.hpp"
 #include "webhost/core/sql_plugin.hpp"
 #include "webhost/gtk/application.hpp"
+#include "webhost/gtk/global_shortcut.hpp"
 
 namespace ovd::app {
 
@@ -34,8 +34,9 @@ Result<void> create_tray_icon(const std::string& id, const std::string& tooltip)
 Result<void> set_tray_tooltip(const std::string& text);
 
 // Binds an accelerator ("<Alt>l") through the global-shortcut plug-in; the
-// handler gets every press (true) and release (false). False when the key
-// cannot be grabbed (another program holds it).
-bool bind_global_shortcut(const std::string& accelerator, std::function<void(bool pressed)> handler);
+// handler gets every press and release the plug-in reports, with the key
+// event's X server time. False when the key cannot be grabbed (another
+// program holds it).
+bool bind_global_shortcut(const std::string& accelerator, webhost::GlobalShortcut::Handler handler);
 
 }  // namespace ovd::app

@@ -109,28 +109,31 @@ webhost::TestHooks test_hooks(int argc, char** argv) {
 
 }  // namespace
 
-void toggle_quickchat_window(webhost::Application& app) {
+void toggle_quickchat_window(webhost::Application& app, std::uint32_t event_time) {
   if (auto* w = app.window("quickchat")) {
-    if (w->is_visible()) {
-      w->hide();
-    } else {
-      w->show();
-      w->focus();
-    }
+    if (w->is_visible()) w->hide();
+    else w->present(event_time);
     return;
   }
-  (void)app.create_window(quickchat_window_config());  // a failure leaves no window; the next press tries again
+  // Built hidden and then presented, so that it is shown once, focused for
+  // the key press that asked for it.
+  auto config = quickchat_window_config();
+  config.visible = false;
+  auto created = app.create_window(config);
+  if (created) (*created)->present(event_time);  // a failure leaves no window; the next press tries again
 }
 
-void quickchat_shortcut_handler(webhost::Application& app, bool pressed) {
-  if (pressed) toggle_quickchat_window(app);
+void quickchat_shortcut_handler(webhost::Application& app, const webhost::GlobalShortcut::Event& event) {
+  if (event.pressed) toggle_quickchat_window(app, event.time);
 }
 
 Result<void> setup_app(webhost::Application& app) {
   if (auto r = create_tray_icon(kTrayId, kTrayTooltip); !r) return r;
   // The program works without the shortcut: when another program (or a
   // second copy of this one) holds Alt+L, say so once and go on.
-  if (!bind_global_shortcut(kQuickChatAccelerator, [&app](bool pressed) { quickchat_shortcut_handler(app, pressed); }))
+  if (!bind_global_shortcut(kQuickChatAccelerator, [&app](const webhost::GlobalShortcut::Event& event) {
+        quickchat_shortcut_handler(app, event);
+      }))
     std::fputs("orva-vendrel: Alt+L could not be registered (is it held by another program?); "
                "the quick-chat shortcut is off for this run\n",
                stderr);

@@ -2,8 +2,11 @@
 // configuration, event loop), its start-up hook and the quick-chat toggle.
 #pragma once
 
+#include <cstdint>
+
 #include "base/result.hpp"
 #include "webhost/gtk/application.hpp"
+#include "webhost/gtk/global_shortcut.hpp"
 
 namespace ovd::app {
 
@@ -16,10 +19,13 @@ int run(int argc, char** argv);
 Result<void> setup_app(webhost::Application& app);
 
 // Alt+L: toggles the quick-chat window on a press; a release does nothing.
-void quickchat_shortcut_handler(webhost::Application& app, bool pressed);
+void quickchat_shortcut_handler(webhost::Application& app, const webhost::GlobalShortcut::Event& event);
 
 // Hides a visible quick-chat window, shows and focuses a hidden one, and
-// creates it when there is none. Never closes it; reports nothing.
-void toggle_quickchat_window(webhost::Application& app);
+// creates it when there is none, shown and focused. event_time is the X
+// server time of the key press it answers, which the window manager needs
+// to give the shown window the keyboard focus. Never closes the window;
+// reports nothing.
+void toggle_quickchat_window(webhost::Application& app, std::uint32_t event_time);
 
 }  // namespace ovd::app

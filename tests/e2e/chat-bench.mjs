@@ -23,6 +23,10 @@
 //   opening the 2,000-message conversation from the sidebar until its last
 //     bubble is painted in view: the median of 7 opens, and beside it the
 //     repository's part, loadMessages of those 2,000 rows;
+//   switching back to a conversation of 2,000 stored messages while an
+//     answer streams into it (left for another one 300 ms before), until
+//     the frame that painted the answer whole so far, as a ratio to opening
+//     the same conversation idle just before: medians of 7 rounds;
 //   MessageContent of a 100 KB reply with 200 fenced blocks, rendered and
 //     committed (and with the layout it causes): the median of 21 renders.
 import { buildPageScript } from './lib/pageScript.mjs';
@@ -143,6 +147,44 @@ try {
     bursts.push((await turn(`Burst ${i}`, long.trim())).drained);
   }
 
+  // Back to a conversation while its answer streams, against opening it idle.
+  await session.executeAsync(
+    `const done = arguments[0];
+     Promise.all([
+       window.__ovdChatBench.seedConversation('bench-return', 'Bench return', 2000),
+       window.__ovdChatBench.seedConversation('bench-aside', 'Bench aside', 2),
+     ]).then(() => window.__ovdTest.chat.store.getState().loadFromDb()).then(() => done(null), (e) => done(String(e)));`,
+  );
+  await waitFor(
+    () => session.execute('return [...document.querySelectorAll(\'[data-testid="conversation-entry"]\')].some((e) => e.textContent === "Bench return")'),
+    { what: 'the conversation to come back to in the sidebar' },
+  );
+  const open = (title, count) =>
+    session.executeAsync('const [title, count, done] = arguments; window.__ovdChatBench.openConversation(title, count).then(done);', [title, count]);
+  const answerWords = Array.from({ length: 1000 }, (_, i) => `word${i} `);
+  const idleOpens = [];
+  const returns = [];
+  for (let i = 0, count = 2000; i < 7; i++, count += 2) {
+    await open('Bench aside', 2);
+    idleOpens.push(await open('Bench return', count));
+    await standin.script(CHAT, { stream: { pieces: answerWords, gap_ms: 15 } });
+    await session.execute('void window.__ovdTest.chat.sendChatTurn({ text: arguments[0] })', [`Return ${i}`]);
+    await waitFor(async () => (await session.execute('return window.__ovdChatBench.lastBubbleText().length')) >= 200, {
+      what: 'the answer streaming',
+    });
+    const shownWhenLeft = await session.execute('return window.__ovdChatBench.lastBubbleText().length');
+    await open('Bench aside', 2);
+    await new Promise((r) => setTimeout(r, 300));
+    returns.push(
+      await session.executeAsync(
+        'const [count, start, shown, done] = arguments; window.__ovdChatBench.returnToStreaming("Bench return", count, start, shown).then(done);',
+        [count + 2, answerWords[0], shownWhenLeft],
+      ),
+    );
+    await session.execute('void window.__ovdTest.chat.stopChatTurn()');
+    await waitFor(() => session.execute('return !window.__ovdTest.chat.store.getState().isLoading'), { what: 'the stopped turn to end' });
+  }
+
   await logOut(session);
   await session.close();
 
@@ -155,6 +197,10 @@ try {
   line('20,000-character burst drained to the screen (median of 3)', median(bursts), '3900');
   line('opening 2,000 messages to the last bubble painted (median of 7)', median(opens), '500');
   line('  of which reading the 2,000 stored messages (loadMessages, median)', median(loads), '-');
+  const ratio = median(returns) / median(idleOpens);
+  console.log(`${label('back to 2,000 messages while one streams, whole text / idle open')} ${ratio.toFixed(2).padStart(8)}     (target <= 1.3)`);
+  line('  switching back while it streams (median of 7)', median(returns), '-');
+  line('  opening the same conversation idle (median of 7)', median(idleOpens), '-');
   line(`MessageContent, ${content.chars} characters with 200 fences, render (median of 21)`, content.render, '10');
   line('  the same with the layout it causes', content.withLayout, '-');
 } finally {

@@ -107,7 +107,11 @@ describe('a stored proxy key without a sign-in token', () => {
   });
 
   it('navigates by the keyboard shortcuts, and marks the current page in the sidebar', async () => {
-    const press = (keys) => execFileSync('xdotool', ['key', keys]);
+    // The shortcuts are ignored in text entry, and the chat holds its message box focused: the focus leaves it first.
+    const press = async (keys) => {
+      await session.execute('document.activeElement?.blur()');
+      execFileSync('xdotool', ['key', keys]);
+    };
     for (const [keys, path] of [
       ['ctrl+5', '/dashboard'],
       ['ctrl+6', '/credit-balance'],
@@ -115,10 +119,10 @@ describe('a stored proxy key without a sign-in token', () => {
       ['ctrl+1', '/chat'],
       ['ctrl+4', '/analytics'],
     ]) {
-      press(keys);
+      await press(keys);
       await waitFor(async () => (await pathOf(session)) === path, { what: `${keys} → ${path}` });
     }
-    press('ctrl+shift+3');
+    await press('ctrl+shift+3');
     await new Promise((r) => setTimeout(r, 300));
     assert.equal(await pathOf(session), '/analytics');
     const active = await session.execute('return [...document.querySelectorAll(\'[data-testid="sidebar"] [aria-current="page"]\')].map((b) => b.title)');

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -418,12 +419,16 @@ TEST(GlobalShortcutText, accelerators_in_both_spellings) {
   for (const auto& c : cases) EXPECT_EQ(gtk_accelerator_text(c.in), c.out) << c.in;
 }
 
-TEST_F(PluginsTest, alt_l_binds_and_a_press_reaches_the_handler) {
+TEST_F(PluginsTest, alt_l_binds_and_a_press_reaches_the_handler_with_its_key_time) {
   auto shortcut = GlobalShortcut::create();
   std::vector<bool> presses;
-  ASSERT_TRUE(shortcut->bind("Alt+L", [&](bool pressed) { presses.push_back(pressed); }));
-  EXPECT_FALSE(shortcut->bind("Hyper+L", [](bool) {}));
-  EXPECT_FALSE(shortcut->bind("Alt+NoSuchKey", [](bool) {}));
+  std::vector<std::uint32_t> times;
+  ASSERT_TRUE(shortcut->bind("Alt+L", [&](const GlobalShortcut::Event& e) {
+    presses.push_back(e.pressed);
+    times.push_back(e.time);
+  }));
+  EXPECT_FALSE(shortcut->bind("Hyper+L", [](const GlobalShortcut::Event&) {}));
+  EXPECT_FALSE(shortcut->bind("Alt+NoSuchKey", [](const GlobalShortcut::Event&) {}));
 
   // A key sent while the X server is still settling (a window manager that
   // has just started) can be lost before it reaches any grab; press again a
@@ -439,6 +444,8 @@ TEST_F(PluginsTest, alt_l_binds_and_a_press_reaches_the_handler) {
   }
   ASSERT_FALSE(presses.empty());
   EXPECT_EQ(presses, std::vector<bool>(presses.size(), true)) << "keybinder reports presses only";
+  // The X server's time of the key event, which a window shown in answer hands to the window manager.
+  for (auto time : times) EXPECT_NE(time, 0u);
 
   shortcut->unbind_all();
   spin_idle();
@@ -454,12 +461,12 @@ TEST_F(PluginsTest, alt_l_held_by_another_client_is_refused_until_released) {
   XSync(other, False);
 
   auto shortcut = GlobalShortcut::create();
-  EXPECT_FALSE(shortcut->bind("Alt+L", [](bool) {}));
+  EXPECT_FALSE(shortcut->bind("Alt+L", [](const GlobalShortcut::Event&) {}));
 
   XUngrabKey(other, keycode, Mod1Mask, root);
   XSync(other, False);
   XCloseDisplay(other);
-  EXPECT_TRUE(shortcut->bind("Alt+L", [](bool) {}));
+  EXPECT_TRUE(shortcut->bind("Alt+L", [](const GlobalShortcut::Event&) {}));
   shortcut->unbind_all();
 }
 

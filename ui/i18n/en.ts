@@ -1172,6 +1172,7 @@ export const en = {
     openMain: 'Open in main window',
     close: 'Close (Esc)',
     noModels: 'No models available. Open the main app and configure an API key in Settings.',
+    placeholder: 'Type a message…',
   },
   help: {
     title: 'User Manual',

@@ -1172,6 +1172,7 @@ export const nb: Translations = {
     openMain: 'Åpne i hovedvinduet',
     close: 'Lukk (Esc)',
     noModels: 'Ingen modeller tilgjengelig. Åpne hovedappen og sett opp en API-nøkkel i Innstillinger.',
+    placeholder: 'Skriv en melding…',
   },
   help: {
     title: 'Brukerhåndbok',

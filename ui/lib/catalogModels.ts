@@ -34,7 +34,10 @@ export interface DisplayableModel extends StoreModel {
 export interface PaymentState {
   apiMode: ApiMode;
   providerKeys: readonly ProviderKeyEntry[];
+  /** Purchased credit; the sign-up bonus is apart from it, as the account server reports both. */
   creditBalance: number;
+  /** Bonus credit left, spent before the purchased credit. */
+  bonusRemainingUsd: number;
 }
 
 /** The catalogue's models as store models: provider names looked up by id, deprecated ones unavailable. */
@@ -193,11 +196,13 @@ function withReason(
     return { ...model, disabledReason: 'not-allowed-for-customer-type', filteredBy: entitlements.filteredBy };
   }
   if (!model.available) return { ...model, disabledReason: 'deprecated' };
+  // The balance excludes the sign-up bonus: a user with only the bonus left can still chat.
+  const noCredit = payment.creditBalance <= 0 && !(payment.bonusRemainingUsd > 0);
   if (payment.apiMode === 'own-key') {
     if (!activeKeys.has(model.providerKey)) {
       return { ...model, disabledReason: 'no-provider-key', missingProvider: model.provider };
     }
-  } else if (payment.creditBalance <= 0) {
+  } else if (noCredit) {
     return { ...model, disabledReason: 'low-balance' };
   }
   return model;

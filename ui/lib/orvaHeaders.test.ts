@@ -202,6 +202,15 @@ describe('parseOrvaHeaders', () => {
   });
 
   it.each([
+    ['a score', '87', 87],
+    ['the top of the range', '100', 100],
+    ['a score above 100, as absent', '150', 0],
+    ['a negative score, as absent', '-5', 0],
+  ])('reads the trust confidence of %s', (_what, value, expected) => {
+    expect(parseOrvaHeaders({ 'x-orva-qrn-confidence': value }).qrn.confidence).toBe(expected);
+  });
+
+  it.each([
     ['a JSON array of texts', '["recall", "verify"]', ['recall', 'verify']],
     ['a comma list', 'recall, verify', ['recall', 'verify']],
     ['a JSON array of other values, as text', '[1, true]', ['1', 'true']],
@@ -247,6 +256,7 @@ describe('parseQrnPayload', () => {
   it.each([
     ['a bare-number confidence', { confidence: 91 }],
     ['a confidence without a numeric score', { confidence: { score: '91' } }],
+    ['a confidence score above 100', { confidence: { score: 150 } }],
     ['values outside the enumerations', { compliance: 'fine', sources_status: 'gone', data_source: 'web' }],
     ['a breakdown with a text share', { data_source_breakdown: { trelm_pct: '70', training_pct: 30 } }],
     ['an empty label', { data_source_label: '' }],

@@ -8,17 +8,13 @@ import type {
   BillingMode,
   CustomerType,
   QrnCheck,
-  QrnCompliance,
   QrnData,
-  QrnDataSource,
   QrnSource,
-  QrnSourcesStatus,
-  QrnStatus,
-  QrnTrust,
   RecallSource,
 } from './chatTypes';
 import { isJsonObject } from './json';
 import { recallSourcesOf } from './persistence';
+import { isTrustConfidence, QRN_COMPLIANCE, QRN_DATA_SOURCE, QRN_SOURCES_STATUS, QRN_STATUS, QRN_TRUST } from './qrnBlock';
 
 /** Everything the proxy reports about one answer; all amounts in US dollars. */
 export interface ParsedOrvaHeaders {
@@ -174,11 +170,11 @@ function readEnum<T extends string>(value: string | undefined, allowed: readonly
   return value !== undefined && (allowed as readonly string[]).includes(value) ? (value as T) : undefined;
 }
 
-const COMPLIANCE: readonly QrnCompliance[] = ['ok', 'failed', 'not_applicable'];
-const SOURCES_STATUS: readonly QrnSourcesStatus[] = ['validated', 'available', 'unavailable'];
-const STATUS: readonly QrnStatus[] = ['verified', 'partial', 'failed'];
-const TRUST: readonly QrnTrust[] = ['high', 'medium', 'low', 'critical'];
-const DATA_SOURCE: readonly QrnDataSource[] = ['training-data', 'trelm-memory', 'mixed'];
+/** A trust score: an integer, and out of 0 to 100 it reads as absent (0: no trust data). */
+function readConfidence(value: string | undefined): number {
+  const v = readInteger(value);
+  return isTrustConfidence(v) ? v : 0;
+}
 
 /** Sets `key` only when `value` is defined, so absent optional fields stay absent. */
 function putDefined<T extends object, K extends keyof T>(target: T, key: K, value: T[K] | undefined): void {
@@ -219,7 +215,7 @@ function withLegacy(get: Lookup, name: string, legacy: string): string | undefin
 
 function qrnFromHeaders(get: Lookup): QrnData {
   const qrn: QrnData = {
-    confidence: readInteger(get('x-orva-qrn-confidence')),
+    confidence: readConfidence(get('x-orva-qrn-confidence')),
     level: readText(get('x-orva-qrn-level')),
     sources: readJsonArray<QrnSource>(get('x-orva-qrn-sources')),
     alignment: readText(get('x-orva-qrn-alignment')),
@@ -228,13 +224,13 @@ function qrnFromHeaders(get: Lookup): QrnData {
     processSteps: readList(get('x-orva-qrn-process-steps')),
     sourceCount: readInteger(get('x-orva-qrn-source-count')),
   };
-  putDefined(qrn, 'compliance', readEnum(get('x-orva-qrn-compliance'), COMPLIANCE));
-  putDefined(qrn, 'sourcesStatus', readEnum(get('x-orva-qrn-sources-status'), SOURCES_STATUS));
-  putDefined(qrn, 'status', readEnum(get('x-orva-qrn-status'), STATUS));
+  putDefined(qrn, 'compliance', readEnum(get('x-orva-qrn-compliance'), QRN_COMPLIANCE));
+  putDefined(qrn, 'sourcesStatus', readEnum(get('x-orva-qrn-sources-status'), QRN_SOURCES_STATUS));
+  putDefined(qrn, 'status', readEnum(get('x-orva-qrn-status'), QRN_STATUS));
   putDefined(qrn, 'source', nonEmpty(get('x-orva-qrn-source')));
-  putDefined(qrn, 'trust', readEnum(get('x-orva-qrn-trust'), TRUST));
+  putDefined(qrn, 'trust', readEnum(get('x-orva-qrn-trust'), QRN_TRUST));
   putDefined(qrn, 'qrnVersion', nonEmpty(get('x-orva-qrn-version')));
-  putDefined(qrn, 'dataSource', readEnum(get('x-orva-qrn-data-source'), DATA_SOURCE));
+  putDefined(qrn, 'dataSource', readEnum(get('x-orva-qrn-data-source'), QRN_DATA_SOURCE));
   putDefined(qrn, 'dataSourceLabel', nonEmpty(get('x-orva-qrn-data-source-label')));
   return qrn;
 }
@@ -294,7 +290,7 @@ export function parseQrnPayload(payload: unknown): Partial<QrnData> {
   if (!isJsonObject(payload)) return out;
   const { confidence, alignment, sources, process } = payload;
   if (isJsonObject(confidence)) {
-    if (isFiniteNumber(confidence.score)) out.confidence = confidence.score;
+    if (isFiniteNumber(confidence.score) && isTrustConfidence(confidence.score)) out.confidence = confidence.score;
     if (typeof confidence.level === 'string') out.level = confidence.level;
   }
   if (isJsonObject(alignment)) {
@@ -316,9 +312,9 @@ export function parseQrnPayload(payload: unknown): Partial<QrnData> {
         .filter((step) => step !== '');
     }
   }
-  putDefined(out, 'compliance', enumOf(payload.compliance, COMPLIANCE));
-  putDefined(out, 'sourcesStatus', enumOf(payload.sources_status, SOURCES_STATUS));
-  putDefined(out, 'dataSource', enumOf(payload.data_source, DATA_SOURCE));
+  putDefined(out, 'compliance', enumOf(payload.compliance, QRN_COMPLIANCE));
+  putDefined(out, 'sourcesStatus', enumOf(payload.sources_status, QRN_SOURCES_STATUS));
+  putDefined(out, 'dataSource', enumOf(payload.data_source, QRN_DATA_SOURCE));
   // As with the header, an empty label leaves the field absent.
   if (typeof payload.data_source_label === 'string' && payload.data_source_label !== '') {
     out.dataSourceLabel = payload.data_source_label;

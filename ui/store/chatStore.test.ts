@@ -185,6 +185,42 @@ describe('the chat store', () => {
     await store.getState().loadMessagesForConversation('c1');
     expect(store.getState().messages[0]).not.toHaveProperty('billingDegradedReason');
   });
+
+  it('a load keeps what was written while it ran and shows a streaming reply as its turn holds it, not as its stored placeholder', async () => {
+    const { showLiveReply } = await import('../lib/chat/liveReplies');
+    const s = store.getState();
+    s.addConversation(conv('c1'));
+    s.setActiveConversation('c1', { skipLoad: true });
+    s.addMessage(msg('m1', 'c1', { role: 'user' }));
+    const placeholder = msg('m2', 'c1', { content: '' });
+    s.addMessage(placeholder);
+    await settled();
+    s.setActiveConversation(null);
+    // The turn went on while its conversation was closed.
+    const endLive = showLiveReply({ ...placeholder, content: 'alpha beta', tokensSaved: 40, customerCharge: 0.0008 });
+
+    s.setActiveConversation('c1');
+    let loaded = false;
+    const waiting = store.getState().whenMessagesLoaded().then(() => (loaded = true));
+    s.addMessage(msg('m3', 'c1', { role: 'user', content: 'sent while it loaded' }));
+    expect(loaded).toBe(false);
+    await waiting;
+    expect(store.getState().messages.map((m) => [m.id, m.content, m.tokensSaved])).toEqual([
+      ['m1', 'content m1', 0],
+      ['m2', 'alpha beta', 40],
+      ['m3', 'sent while it loaded', 0],
+    ]);
+    expect(store.getState().messages[1]).toMatchObject({ customerCharge: 0.0008 });
+
+    // Once the turn is over, its stored row is what a load shows.
+    endLive();
+    await store.getState().loadMessagesForConversation('c1');
+    expect(store.getState().messages.map((m) => [m.id, m.content])).toEqual([
+      ['m1', 'content m1'],
+      ['m2', ''],
+      ['m3', 'sent while it loaded'],
+    ]);
+  });
 });
 
 describe('failures', () => {

@@ -11,6 +11,7 @@
 // its conversation nor a placeholder after the reply that replaces it.
 import { create } from 'zustand';
 import { bindChatPort, type TurnModel } from '../lib/chat/chatPort';
+import { liveRepliesOf } from '../lib/chat/liveReplies';
 import { stripTrelmTags } from '../lib/chat/text';
 import type { Conversation, MemoryPoint, Message, SeedPrompt } from '../lib/chatTypes';
 import {
@@ -57,8 +58,15 @@ export interface SetActiveConversationOptions {
 export interface ChatActions {
   /** The conversations and the saved total; a failure is logged and keeps the state. */
   loadFromDb(): Promise<void>;
-  /** The conversation's stored messages, replies without context tags; a failure is logged and keeps `messages`. */
+  /**
+   * The conversation's stored messages, replies without context tags; a
+   * message of it written in the store after the load began is kept over
+   * its row, and a reply still streaming shows as its turn holds it. A
+   * failure is logged and keeps `messages`.
+   */
   loadMessagesForConversation(id: string): Promise<void>;
+  /** Settles once the latest load of messages has landed or failed; at once when none runs. */
+  whenMessagesLoaded(): Promise<void>;
   setActiveConversation(id: string | null, options?: SetActiveConversationOptions): void;
   addConversation(conversation: Conversation): void;
   deleteConversation(id: string): void;
@@ -109,12 +117,33 @@ const nowIso = (): string => new Date().toISOString();
 const withReplyTextOnly = (m: Message): Message =>
   m.role === 'assistant' ? { ...m, content: stripTrelmTags(m.content) } : m;
 
+/**
+ * The loaded rows of a conversation with what they cannot know: a reply
+ * still streaming as its turn holds it, and a message of the conversation
+ * written in the store after the load began (`written`), each over its row
+ * or, without one, after the rows.
+ */
+function withLaterWrites(convId: string, rows: Message[], current: readonly Message[], written: ReadonlySet<string>): Message[] {
+  const newer = new Map<string, Message>();
+  for (const m of current) if (m.convId === convId && written.has(m.id)) newer.set(m.id, m);
+  for (const m of liveRepliesOf(convId)) newer.set(m.id, m);
+  if (newer.size === 0) return rows;
+  const merged = rows.map((r) => newer.get(r.id) ?? r);
+  const loaded = new Set(rows.map((r) => r.id));
+  for (const m of newer.values()) if (!loaded.has(m.id)) merged.push(m);
+  return merged;
+}
+
 export const useChatStore = create<ChatState>()((set, get) => {
   // Loads apply their rows only while they are the latest of their kind and
   // no logout came after them: a slow load cannot bring back the previous
   // user's chat, nor an older conversation's messages replace a newer one's.
   let listGeneration = 0;
   let messagesGeneration = 0;
+  let latestLoad: Promise<void> = Promise.resolve();
+  // The ids of messages written in the store while the latest load runs.
+  let writtenDuringLoad: Set<string> | null = null;
+  const noteWrite = (id: string): void => void writtenDuringLoad?.add(id);
 
   const retitle = (id: string, title: string, autoTitled: boolean): void =>
     set({
@@ -136,13 +165,28 @@ export const useChatStore = create<ChatState>()((set, get) => {
       }
     },
 
-    async loadMessagesForConversation(id) {
+    loadMessagesForConversation(id) {
       const mine = ++messagesGeneration;
-      try {
-        const rows = await loadMessages(id);
-        if (mine === messagesGeneration) set({ messages: rows.map(withReplyTextOnly) });
-      } catch (e) {
-        console.warn('Failed to load messages:', e);
+      const written = new Set<string>();
+      writtenDuringLoad = written;
+      const load = (async () => {
+        try {
+          const rows = (await loadMessages(id)).map(withReplyTextOnly);
+          if (mine === messagesGeneration) set({ messages: withLaterWrites(id, rows, get().messages, written) });
+        } catch (e) {
+          console.warn('Failed to load messages:', e);
+        } finally {
+          if (writtenDuringLoad === written) writtenDuringLoad = null;
+        }
+      })();
+      latestLoad = load;
+      return load;
+    },
+
+    async whenMessagesLoaded() {
+      for (let load = latestLoad; ; load = latestLoad) {
+        await load;
+        if (load === latestLoad) return;
       }
     },
 
@@ -192,15 +236,18 @@ export const useChatStore = create<ChatState>()((set, get) => {
     },
 
     addMessage(message) {
+      noteWrite(message.id);
       set({ messages: [...get().messages, message] });
       inBackground('saveMessage', () => saveMessage(message));
     },
 
     updateMessageContent(id, text) {
+      noteWrite(id);
       set({ messages: get().messages.map((m) => (m.id === id ? { ...m, content: m.content + text } : m)) });
     },
 
     updateMessage(id, patch) {
+      noteWrite(id);
       set({ messages: get().messages.map((m) => (m.id === id ? { ...m, ...patch } : m)) });
     },
 

@@ -6,7 +6,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { sendChatTurn } from '../lib/chat/sendChatTurn';
 import { buildOvdSystemPrompt } from '../lib/chat/systemPrompt';
 import { TRANSLATIONS } from '../i18n/translations';
-import { useChatHost, USER_ID } from '../test/chatHost';
+import { TEST_MODELS, useChatHost, USER_ID } from '../test/chatHost';
 import { useChatStore } from './chatStore';
 import { useKnowledgeStore } from './knowledgeStore';
 import { useSettingsStore } from './settingsStore';
@@ -236,6 +236,13 @@ describe('a turn that cannot be sent', () => {
     ['a model the store no longer offers', () => useChatStore.setState({ selectedModelId: 'retired-model' }), en.chat.modelInactiveError],
     ['a model the store does not know', () => useChatStore.setState({ selectedModelId: 'gone-model' }), en.chat.modelInactiveError],
     ['no model at all (neither the catalogue nor its cache answered)', () => (host.models = []), en.chat.modelsUnavailableError],
+    // At a balance of 0 the model store marks every model so; the way on is buying credits, as after a 402.
+    [
+      'an empty balance',
+      () => (host.models = TEST_MODELS.map((m) => ({ ...m, disabledReason: m.disabledReason ?? 'low-balance' }))),
+      en.chat.insufficientBalance,
+      'lowBalance',
+    ],
     ['proxy mode without a proxy key', () => useSettingsStore.setState({ orvaApiKey: '' }), en.chat.noOrvaKey],
     [
       'direct mode without an active provider key',
@@ -247,7 +254,7 @@ describe('a turn that cannot be sent', () => {
         }),
       en.chat.noApiKey,
     ],
-  ])('%s: the user message, then a notice, and nothing sent', async (_case, arrange, notice) => {
+  ])('%s: the user message, then a notice, and nothing sent', async (_case, arrange, notice, buyCreditsFor?: string) => {
     arrange();
     await sendChatTurn({ text: 'Hello' });
     expect(chat().messages.map((m) => [m.role, m.content])).toEqual([
@@ -260,6 +267,8 @@ describe('a turn that cannot be sent', () => {
     ]);
     expect(await host.standin.requests()).toEqual([]);
     expect(chat().isLoading).toBe(false);
+    const { showBuyCreditsModal, buyCreditsReason } = useSettingsStore.getState();
+    expect(showBuyCreditsModal ? buyCreditsReason : null).toBe(buyCreditsFor ?? null);
   });
 
   it('does nothing for an empty text, during a turn, or with the buy-credits dialog open', async () => {

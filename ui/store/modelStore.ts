@@ -48,7 +48,7 @@ export interface ModelState {
 
 function paymentState(): PaymentState {
   const s = useSettingsStore.getState();
-  return { apiMode: s.apiMode, providerKeys: s.providerKeys, creditBalance: s.creditBalance };
+  return { apiMode: s.apiMode, providerKeys: s.providerKeys, creditBalance: s.creditBalance, bonusRemainingUsd: s.bonusRemainingUsd };
 }
 
 const collators = new Map<string, Intl.Collator>();

@@ -28,7 +28,9 @@ bool keybinder_ready() {
   return initialised;
 }
 
-void on_key(const char*, void* data) { (*static_cast<GlobalShortcut::Handler*>(data))(true); }
+void on_key(const char*, void* data) {
+  (*static_cast<GlobalShortcut::Handler*>(data))({true, keybinder_get_current_event_time()});
+}
 
 }  // namespace
 

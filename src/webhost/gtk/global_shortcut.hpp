@@ -6,6 +6,7 @@
 // X server reports (key repeat included).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +16,15 @@ namespace ovd::webhost {
 
 class GlobalShortcut {
  public:
-  using Handler = std::function<void(bool pressed)>;
+  // One report of a shortcut: whether its keys went down, and the X server
+  // time of that key event. A window shown in answer passes the time to the
+  // window manager, whose focus-stealing prevention gives the keyboard focus
+  // only to a window shown for the user's latest input.
+  struct Event {
+    bool pressed = true;
+    std::uint32_t time = 0;
+  };
+  using Handler = std::function<void(const Event& event)>;
 
   // Main thread, after gtk_init. Initialises keybinder once per process.
   // Meant to exist once per process: unbinding releases an accelerator for

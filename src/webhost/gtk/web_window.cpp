@@ -231,6 +231,16 @@ void WebWindow::focus() {
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
+void WebWindow::present(std::uint32_t event_time) {
+  // Mapped first, then activated: a window manager may decline to focus a
+  // window as it maps it (openbox does for one kept out of the taskbar), but
+  // gives the focus to a mapped window that asks for it with the time of the
+  // user's request.
+  gtk_widget_show(GTK_WIDGET(window_));
+  gtk_window_present_with_time(window_, event_time);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
 void WebWindow::minimize() {
   if (config_.minimizable) gtk_window_iconify(window_);
 }

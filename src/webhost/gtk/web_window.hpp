@@ -49,6 +49,10 @@ class WebWindow {
   void show();
   void hide();
   void focus();
+  // Shows the window and asks for the keyboard focus in answer to the
+  // user's input event of that X server time (a shortcut's key press), the
+  // time the window manager's focus-stealing prevention weighs.
+  void present(std::uint32_t event_time);
   void minimize();  // no effect on a window that is not minimisable
   void unminimize();
   void toggle_maximize();  // no effect on a window that is not maximisable

@@ -226,9 +226,10 @@ async function watchTurn(recorder: ReturnType<typeof recordChunks>, expected: st
 /**
  * Opens the conversation of that title from the sidebar; the time until its
  * `count` messages are in the store, the list is at its end and the last
- * bubble is painted in view.
+ * bubble is painted in view, and (when given) `lastReady` holds for that
+ * bubble.
  */
-async function openConversation(title: string, count: number): Promise<number> {
+async function openConversation(title: string, count: number, lastReady: (last: Element) => boolean = () => true): Promise<number> {
   const entry = [...document.querySelectorAll<HTMLElement>('[data-testid="conversation-entry"]')].find((e) => e.textContent === title);
   if (!entry) throw new Error(`no conversation ${title}`);
   const t0 = performance.now();
@@ -243,10 +244,28 @@ async function openConversation(title: string, count: number): Promise<number> {
     const atEnd = list.scrollHeight - list.scrollTop - list.clientHeight < 20;
     const box = list.getBoundingClientRect();
     const lastBox = last.getBoundingClientRect();
-    return atEnd && lastBox.bottom <= box.bottom + 1 && lastBox.top >= box.top;
+    return atEnd && lastBox.bottom <= box.bottom + 1 && lastBox.top >= box.top && lastReady(last);
   });
   await paintedAt();
   return performance.now() - t0;
+}
+
+/** The text of the last bubble on screen. */
+const lastBubbleText = (): string =>
+  [...document.querySelectorAll('[data-testid="message-bubble"]')].at(-1)?.querySelector('[data-testid="message-content"]')?.textContent ?? '';
+
+/**
+ * Opens the conversation of that title while a turn streams into it, as
+ * `openConversation` does, until the streaming reply (its last bubble)
+ * shows the whole text so far: from the answer's `start`, and no shorter
+ * than the `shownWhenLeft` characters it showed when the conversation was
+ * left (the reply only grows).
+ */
+function returnToStreaming(title: string, count: number, start: string, shownWhenLeft: number): Promise<number> {
+  return openConversation(title, count, (last) => {
+    const text = last.querySelector('[data-testid="message-content"]')?.textContent ?? '';
+    return text.startsWith(start) && text.length >= shownWhenLeft;
+  });
 }
 
 /**
@@ -277,6 +296,8 @@ const bench = {
   recordChunks,
   watchTurn,
   openConversation,
+  lastBubbleText,
+  returnToStreaming,
 };
 
 (globalThis as unknown as { __ovdChatBench: typeof bench }).__ovdChatBench = bench;

@@ -14,6 +14,8 @@ export interface ChatPortState {
   readonly budgetLevel: number;
   readonly isLoading: boolean;
   setActiveConversation(id: string | null, options?: { skipLoad?: boolean }): void;
+  /** Settles once the latest load of messages has landed or failed. */
+  whenMessagesLoaded(): Promise<void>;
   addConversation(conversation: Conversation): void;
   renameConversation(id: string, title: string): void;
   setAutoTitle(id: string, title: string): void;

@@ -25,6 +25,7 @@ import {
 import { chatText } from './chatText';
 import { maybeAutoTitle } from './conversationTitles';
 import { addReply, runFallbackTurn } from './fallbackTurn';
+import { showLiveReply } from './liveReplies';
 import { streamedUsagePatch } from './replyUsage';
 import { detectSaveToPathIntent } from './saveRequest';
 import { rememberSaveRequest, saveReplyToRequestedPath } from './saveReply';
@@ -244,9 +245,12 @@ export async function sendChatTurn(input: SendChatTurnInput): Promise<void> {
 
 async function runTurn(text: string, input: SendChatTurnInput, preparation: { stopRequested: boolean }): Promise<void> {
   const chat = chatPort().chat;
+  // A conversation just opened may still be loading: its history is what
+  // the user sees once it is in, so the turn starts after that.
+  await chat.getState().whenMessagesLoaded();
   const now = new Date().toISOString();
 
-  // The conversation, and what the store held of it when Send was pressed.
+  // The conversation, and what the store holds of it.
   const before = chat.getState();
   let convId = before.activeConversationId;
   const history = convId === null ? [] : before.messages.filter((m) => m.convId === convId);
@@ -310,11 +314,19 @@ async function answerTurn({ convId, history, userContent, firstTurn, preparation
     return;
   }
   const modelId = chat.getState().selectedModelId;
-  const model = chatPort()
+  const offered = chatPort()
     .getDisplayableModels()
-    .find((m) => m.id === modelId && !m.disabledReason);
+    .find((m) => m.id === modelId);
+  const model = offered && !offered.disabledReason ? offered : undefined;
   if (!model) {
-    noticeReply(convId, chatText('chat.modelInactiveError'));
+    // An empty balance is the one reason that buying credits mends: it is
+    // met as a 402 is, not as a model gone from the list.
+    if (offered?.disabledReason === 'low-balance') {
+      noticeReply(convId, chatText('chat.insufficientBalance'));
+      settings.setShowBuyCreditsModal(true, 'lowBalance');
+    } else {
+      noticeReply(convId, chatText('chat.modelInactiveError'));
+    }
     return;
   }
   const credential = await chooseCredential(settings, model.providerKey);
@@ -394,6 +406,8 @@ async function streamTurn(input: StreamTurnInput): Promise<void> {
   chat.getState().addMessage({ ...reply });
   const turn = new StreamedTurn(reply, input.credential.proxyMode, input.firstTurn, chat);
   currentTurn = { turn, channels };
+  // Until the stored reply replaces the placeholder, a load shows the reply as the turn holds it.
+  const endLiveReply = showLiveReply(reply);
 
   const unlisteners: UnlistenFn[] = [];
   try {
@@ -445,7 +459,9 @@ async function streamTurn(input: StreamTurnInput): Promise<void> {
 
   const stored: Message = { ...turn.reply, content: stripTrelmTags(turn.reply.content) };
   // Over the placeholder, in one statement: a read started after the turn sees the reply.
-  replaceMessage(stored).catch((e: unknown) => console.warn('[InputBar] Failed to store the reply:', e));
+  replaceMessage(stored)
+    .catch((e: unknown) => console.warn('[InputBar] Failed to store the reply:', e))
+    .finally(endLiveReply);
   void maybeAutoTitle(input.convId);
 }
 

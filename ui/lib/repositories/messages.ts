@@ -6,6 +6,7 @@ import { getDb } from '../db';
 import { CURRENT_USER_ID, currentUserSettled } from '../db/currentUser';
 import { assignFromExcluded, columns, parameters, sql, withValues, type ColumnName, type SqlStatement } from '../db/sql';
 import { SCHEMA_COLUMNS } from '../db/tables';
+import { storedQrnData } from '../qrnBlock';
 import type { SqlValue } from '../host/sql';
 import { scoped } from './scope';
 
@@ -101,8 +102,7 @@ const STORED_MODES: readonly BillingMode[] = ['normal', 'passive', 'first-turn',
 function parseQrn(text: string | null): QrnData | undefined {
   if (text === null || text === undefined) return undefined;
   try {
-    const v: unknown = JSON.parse(text);
-    return typeof v === 'object' && v !== null && !Array.isArray(v) ? (v as QrnData) : undefined;
+    return storedQrnData(JSON.parse(text));
   } catch {
     return undefined;
   }

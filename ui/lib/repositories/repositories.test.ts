@@ -187,6 +187,30 @@ describe('messages', () => {
     expect(damaged?.recallSources).toEqual([{ snippet: 'kept' }]);
   });
 
+  const trustDefaults = { confidence: 0, level: '', sources: [], alignment: '', alignmentChecks: [], processId: '', processSteps: [], sourceCount: 0 };
+  it.each([
+    ['an older block with a confidence only', { confidence: 87 }, { ...trustDefaults, confidence: 87 }],
+    [
+      'a damaged block: members of the wrong kind, a confidence out of range, values outside the enumerations',
+      {
+        confidence: 150,
+        level: 'high',
+        sources: [null, 'web', { type: 'web', url: 'https://example.com' }],
+        alignmentChecks: 'passed',
+        processSteps: ['recall', 7],
+        compliance: 'fine',
+        dataSource: 'mixed',
+        dataSourceBreakdown: { trelm_pct: 70 },
+      },
+      { ...trustDefaults, level: 'high', sources: [{ type: 'web', url: 'https://example.com' }], processSteps: ['recall'], dataSource: 'mixed' },
+    ],
+  ])('reads %s with the defaults of every member it lacks', async (_what, stored, read) => {
+    await page.persistence.saveMessage(msg('m1', 'c1'));
+    await (await page.raw()).execute('UPDATE messages SET qrn_data = $1', [JSON.stringify(stored)]);
+    const [m] = await page.persistence.loadMessages('c1');
+    expect(m?.qrnData).toEqual(read);
+  });
+
   it('orders by time and sums the totals over the user\'s rows only', async () => {
     const p = page.persistence;
     await p.saveMessage(msg('m2', 'c1', { tokensSaved: 10, customerSavings: 0.5, compressedTokens: 100 }));

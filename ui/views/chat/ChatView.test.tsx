@@ -7,6 +7,7 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 import type { Message } from '../../lib/chatTypes';
+import { saveConversation, saveMessage } from '../../lib/persistence';
 import { useChatStore } from '../../store/chatStore';
 import { useSettingsStore } from '../../store/settingsStore';
 import { useChatHost } from '../../test/chatHost';
@@ -83,6 +84,23 @@ describe('the input', () => {
     expect(chat().messages.at(-1)?.content.startsWith('Slow ')).toBe(true);
   });
 
+  it('has the keyboard focus when the chat opens, after New conversation, after picking a conversation and after a send', async () => {
+    await host.standin.script(CHAT, { stream: { pieces: ['Ok.'] } });
+    const at = new Date().toISOString();
+    useChatStore.setState({ conversations: [{ id: 'c9', title: 'Older talk', createdAt: at, updatedAt: at }] });
+    const user = userEvent.setup();
+    renderAt('/chat', <ChatView />);
+    expect(input()).toHaveFocus();
+    await user.click(screen.getByTestId('new-chat'));
+    expect(input()).toHaveFocus();
+    await user.click(screen.getAllByTestId('conversation-entry').find((e) => e.textContent === 'Older talk')!);
+    expect(input()).toHaveFocus();
+    await user.type(input(), 'Hello');
+    await user.click(screen.getByTestId('send-button'));
+    await waitFor(() => expect(chat().messages.at(-1)).toMatchObject({ role: 'assistant', content: 'Ok.' }), { timeout: 10_000 });
+    await waitFor(() => expect(input()).toHaveFocus());
+  });
+
   it('puts a quick command in front of the typed question', async () => {
     const user = userEvent.setup();
     renderAt('/chat', <ChatView />);
@@ -136,6 +154,83 @@ describe('the input', () => {
     fireEvent.dragEnter(row.closest('section')!, { dataTransfer });
     fireEvent.dragLeave(row.closest('section')!, { dataTransfer });
     expect(screen.queryByTestId('drop-overlay')).not.toBeInTheDocument();
+  });
+});
+
+describe('a conversation opened again or while it loads', () => {
+  const entry = (title: string) => screen.getAllByTestId('conversation-entry').find((e) => e.textContent === title)!;
+  const lastBubble = () => screen.getAllByTestId('message-bubble').at(-1)!;
+  const pause = (ms: number) => act(() => new Promise<void>((r) => setTimeout(r, ms)));
+
+  it('shows an answer that streamed on while it was closed whole, with its usage, and the answer goes on into it', async () => {
+    await host.standin.script(CHAT, { stream: { pieces: ['alpha ', 'beta ', 'gamma ', 'delta'], gap_ms: 500 } });
+    const user = userEvent.setup();
+    renderAt('/chat', <ChatView />);
+    await user.type(input(), 'Count for me{Enter}');
+    await waitFor(() => expect(lastBubble()).toHaveTextContent(/^alpha/), { timeout: 5000 });
+    const replyId = chat().messages.at(-1)!.id;
+
+    await user.click(screen.getByTestId('new-chat'));
+    // "beta " arrives while another conversation is open.
+    await pause(700);
+    await user.click(entry('Count for me'));
+    await act(() => chat().whenMessagesLoaded());
+    expect(chat().messages.find((m) => m.id === replyId)).toMatchObject({
+      content: expect.stringMatching(/^alpha beta /),
+      tokensSaved: 40,
+      customerCharge: 0.0008,
+    });
+    expect(within(lastBubble()).getByTestId('message-content')).toHaveTextContent(/^alpha beta/);
+    expect(screen.getByTestId('conversation-savings')).toHaveTextContent('+40');
+    // The stored placeholder is left alone until the turn stores its reply over it.
+    expect(await host.rows('SELECT content FROM messages WHERE id = $1', [replyId])).toEqual([{ content: '' }]);
+
+    await waitFor(() => expect(chat().isLoading).toBe(false), { timeout: 10_000 });
+    expect(within(lastBubble()).getByTestId('message-content')).toHaveTextContent(/^alpha beta gamma delta$/);
+    expect(await host.rows('SELECT content FROM messages WHERE id = $1', [replyId])).toEqual([{ content: 'alpha beta gamma delta' }]);
+  });
+
+  it('sends right after a conversation is picked only once its messages are in: the request has the whole history and nothing vanishes', async () => {
+    const convId = 'c-long';
+    await saveConversation({ id: convId, title: 'Long talk', createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z' });
+    const history = Array.from({ length: 40 }, (_, i): Message => ({
+      id: `h${i}`,
+      convId,
+      role: i % 2 === 0 ? 'user' : 'assistant',
+      content: `Message ${i}`,
+      ts: new Date(Date.UTC(2026, 0, 1, 0, i)).toISOString(),
+      tokensSaved: 0,
+      recallCount: 0,
+    }));
+    for (const m of history) await saveMessage(m);
+    await chat().loadFromDb();
+    await host.standin.script(CHAT, { stream: { pieces: ['Fine.'] }, headers: { 'X-Orva-Recall-Count': '0' } });
+    // The conversation's messages are read only when the test lets them (a long one on a busy machine).
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    host.intercept = async (cmd, args) => {
+      if (cmd === 'plugin:sql|select' && /FROM messages\s+WHERE conv_id/.test(String(args.query))) await held;
+    };
+    const user = userEvent.setup();
+    renderAt('/chat', <ChatView />);
+    await user.click(entry('Long talk'));
+    await user.type(input(), 'And now?{Enter}');
+    await pause(100);
+    expect(chat().messages.filter((m) => m.convId === convId)).toEqual([]);
+    expect(await host.standin.requests(CHAT)).toEqual([]);
+    release();
+
+    await waitFor(() => expect(chat().messages.at(-1)).toMatchObject({ role: 'assistant', content: 'Fine.' }), { timeout: 10_000 });
+    await waitFor(() => expect(chat().isLoading).toBe(false));
+    const [request] = await host.standin.requests(CHAT);
+    const sent = (request?.json as { messages: { role: string; content: string }[] }).messages;
+    expect(sent).toHaveLength(42);
+    expect(sent.slice(1)).toEqual([...history.map((m) => ({ role: m.role, content: m.content })), { role: 'user', content: 'And now?' }]);
+    expect(chat().messages.map((m) => m.content)).toEqual([...history.map((m) => m.content), 'And now?', 'Fine.']);
+    expect(screen.getAllByTestId('message-bubble')).toHaveLength(42);
+    // Not a first turn, and the conversation keeps its title.
+    expect(await host.rows("SELECT first_turn FROM messages WHERE conv_id = $1 AND content = 'Fine.'", [convId])).toEqual([{ first_turn: 0 }]);
+    expect(chat().conversations.find((c) => c.id === convId)?.title).toBe('Long talk');
   });
 });
 

@@ -2,7 +2,9 @@
 // quick commands, the file picker, a text area that grows to 120 px, and
 // one button, Send or (while a turn runs) Stop. Enter sends, Shift+Enter
 // adds a line. A seed prompt from another page fills the text and, when
-// asked, is sent once the input holds it.
+// asked, is sent once the input holds it. The text area takes the keyboard
+// focus when the chat opens, when a conversation is opened or started, and
+// after a send, so the user can type at once.
 import { Paperclip, Send, Square, X } from 'lucide-react';
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type DragEvent } from 'react';
 import { useTranslation } from '../../i18n/useTranslation';
@@ -31,9 +33,17 @@ const SAVE_TONES = { pending: 'text-orva-accent', ok: 'text-orva-success', err: 
 
 const hasFiles = (e: DragEvent): boolean => Array.from(e.dataTransfer?.types ?? []).includes('Files');
 
+/** The keyboard focus is where the user put it on purpose: in a dialog, or in another text field. */
+function focusHeldElsewhere(area: HTMLTextAreaElement | null): boolean {
+  const el = document.activeElement;
+  if (!(el instanceof HTMLElement) || el === document.body || el === area) return false;
+  return el.closest('[role="dialog"]') !== null || el.matches('input, textarea, select, [contenteditable="true"]');
+}
+
 export function InputBar({ files, onClearFiles, onRemoveFile, onAttachFiles, onAttachContents }: InputBarProps) {
   const { t } = useTranslation();
   const isLoading = useChatStore((s) => s.isLoading);
+  const conversationId = useChatStore((s) => s.activeConversationId);
   const seed = useChatStore((s) => s.pendingSeedPrompt);
   const buyCreditsOpen = useSettingsStore((s) => s.showBuyCreditsModal);
   const saveStatus = useSyncExternalStore(subscribeSaveStatus, getSaveStatus);
@@ -41,6 +51,7 @@ export function InputBar({ files, onClearFiles, onRemoveFile, onAttachFiles, onA
   const [readingPaste, setReadingPaste] = useState(false);
   const [autoSendText, setAutoSendText] = useState<string | null>(null);
   const [dragOver, setDragOver] = useState(false);
+  const [sendsEnded, setSendsEnded] = useState(0);
   const area = useRef<HTMLTextAreaElement>(null);
   const picker = useRef<HTMLInputElement>(null);
 
@@ -51,6 +62,16 @@ export function InputBar({ files, onClearFiles, onRemoveFile, onAttachFiles, onA
     el.style.height = `${Math.min(el.scrollHeight, INPUT_MAX_HEIGHT_PX)}px`;
   }, [text]);
 
+  const takeFocus = () => {
+    if (!focusHeldElsewhere(area.current)) area.current?.focus();
+  };
+  // On mount too: the chat opened (after the welcome, or by Ctrl+N elsewhere).
+  useEffect(takeFocus, [conversationId]);
+  // A turn disables the text area, which drops the focus; Send leaves it on its button.
+  useEffect(() => {
+    if (sendsEnded > 0 && !isLoading) takeFocus();
+  }, [sendsEnded, isLoading]);
+
   const send = (value: string = text) => {
     if (value.trim() === '' || isLoading || buyCreditsOpen) return;
     void sendChatTurn({
@@ -60,7 +81,7 @@ export function InputBar({ files, onClearFiles, onRemoveFile, onAttachFiles, onA
         setText('');
         onClearFiles();
       },
-    });
+    }).finally(() => setSendsEnded((n) => n + 1));
   };
 
   useEffect(() => {

@@ -44,19 +44,19 @@ describe('fenced blocks', () => {
       { kind: 'code', language: null, body: 'a' },
       { kind: 'text', text: ' and ```b' },
     ]],
-    // The opening line is the info string, so a fence on it closes an empty block there.
-    ['a second fence on the opening line closes the block', '```x```', [{ kind: 'code', language: 'x', body: '' }]],
+    // The info string runs to the end of its line, backticks included: a
+    // fence closed on its opening line opens nothing by itself.
+    ['a fence closed on its own line stays text', 'Run ```npm ci``` to install.', [{ kind: 'text', text: 'Run ```npm ci``` to install.' }]],
+    ['a tool fence closed on its opening line stays text', '```tool:search```', [{ kind: 'text', text: '```tool:search```' }]],
     [
-      'a block closed on its opening line, then text and a block of its own',
+      'an inline fence before a block takes the rest of its line as the info string, and the next fence closes it',
       'Use ```sh``` here:\n```sh\nls\n```',
       [
         { kind: 'text', text: 'Use ' },
-        { kind: 'code', language: 'sh', body: '' },
-        { kind: 'text', text: ' here:\n' },
-        { kind: 'code', language: 'sh', body: 'ls' },
+        { kind: 'code', language: 'sh``` here:', body: '' },
+        { kind: 'text', text: 'sh\nls\n```' },
       ],
     ],
-    ['a tool fence closed on its opening line is an empty card', '```tool:search```', [{ kind: 'tool', label: 'tool:search', body: '' }]],
   ])('%s', (_name, text, parts) => {
     expect(splitMessageParts(text)).toEqual(parts);
   });

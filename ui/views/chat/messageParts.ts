@@ -25,24 +25,14 @@ export function splitMessageParts(text: string): MessagePart[] {
     if (open < 0) break;
     const lineEnd = text.indexOf('\n', open + FENCE.length);
     const infoEnd = lineEnd < 0 ? text.length : lineEnd;
+    // The info string runs to the line's end, backticks included: a fence
+    // closed on its own line ("Run ```npm ci``` to install.") opens no block.
     const info = text.slice(open + FENCE.length, infoEnd);
-    // The info string runs to the line's end; a closing fence on the same line ends the block there.
-    const inlineClose = info.indexOf(FENCE);
-    let bodyStart: number;
-    let close: number;
-    let infoText: string;
-    if (inlineClose >= 0) {
-      infoText = info.slice(0, inlineClose);
-      bodyStart = open + FENCE.length + inlineClose;
-      close = bodyStart;
-    } else {
-      infoText = info;
-      bodyStart = lineEnd < 0 ? infoEnd : lineEnd + 1;
-      close = text.indexOf(FENCE, bodyStart);
-    }
+    const bodyStart = lineEnd < 0 ? infoEnd : lineEnd + 1;
+    const close = text.indexOf(FENCE, bodyStart);
     if (close < 0) break;
     if (open > textStart) parts.push({ kind: 'text', text: text.slice(textStart, open) });
-    const label = infoText.trim();
+    const label = info.trim();
     const body = text.slice(bodyStart, close).trimEnd();
     if (label.startsWith('tool:')) parts.push({ kind: 'tool', label, body });
     else parts.push({ kind: 'code', language: label === '' ? null : label, body });

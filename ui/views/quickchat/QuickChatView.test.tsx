@@ -79,6 +79,9 @@ describe('the answer', () => {
     await host.standin.script(PROXY, answer('[CTX] astronomy\nAbout 384,400 km.'));
     await ask();
     expect(shown()).toBe('[CTX] astronomy\nAbout 384,400 km.');
+    expect(screen.queryByRole('alert')).toBeNull();
+    // The next question can be typed at once.
+    expect(screen.getByTestId('quickchat-input')).toHaveFocus();
     await waitFor(async () => expect((await stored()).messages).toHaveLength(2));
     expect(await stored()).toEqual({
       titles: ['⚡ How far is the moon?'],
@@ -98,6 +101,8 @@ describe('the answer', () => {
     await host.standin.script(PROXY, reply);
     await ask();
     expect(shown()).toBe(text);
+    // Told apart from an answer, as an error.
+    expect(screen.getByRole('alert')).toHaveTextContent(text);
     await waitFor(async () => expect((await stored()).messages).toEqual([['user', QUESTION], ['assistant', text]]));
     expect(useSettingsStore.getState().showBuyCreditsModal).toBe(false);
     expect(useSettingsStore.getState().rateLimitInfo).toBeNull();
@@ -108,6 +113,7 @@ describe('the answer', () => {
     useSettingsStore.setState({ apiMode: 'own-key', useProxy: false, providerKeys: [{ provider: 'openai', key: 'unknown-kind', active: true }] });
     await ask();
     expect(shown()).toMatch(/^Error: Unable to detect provider from API key/);
+    expect(screen.getByRole('alert')).toHaveTextContent(/^Error: Unable to detect provider/);
     await waitFor(async () => expect((await stored()).messages).toEqual([['user', QUESTION], ['assistant', shown()]]));
     expect(await host.standin.requests()).toEqual([]);
   });
@@ -134,6 +140,7 @@ describe('a notice', () => {
     useSettingsStore.setState(settings);
     await ask(QUESTION, [...models]);
     expect(shown()).toBe(text);
+    expect(screen.getByRole('alert')).toHaveTextContent(text);
     await waitFor(async () => expect(await stored()).toEqual({ titles: ['⚡ How far is the moon?'], messages: [['user', QUESTION]] }));
     expect(await host.standin.requests((r: { role: string }) => r.role !== 'account')).toEqual([]);
   });

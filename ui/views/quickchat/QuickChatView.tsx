@@ -42,15 +42,25 @@ export function QuickChatView() {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const [input, setInput] = useState('');
-  const [answer, setAnswer] = useState<string | null>(null);
+  const [answer, setAnswer] = useState<{ text: string; failed: boolean } | null>(null);
   const [busy, setBusy] = useState(false);
   const lastConvId = useRef<string | null>(null);
   const inputRef = useRef<HTMLInputElement>(null);
 
   // The page's start-up already applies the theme and language, follows the
   // settings of the main window and loads the secrets and the proxy key in
-  // this window too; the view only takes the focus.
-  useEffect(() => inputRef.current?.focus(), []);
+  // this window too; the view only takes the focus: when it opens and once an
+  // answer frees the input, and each time the window is shown and focused again.
+  useEffect(() => {
+    if (!busy) inputRef.current?.focus();
+  }, [busy]);
+  useEffect(() => {
+    const onWindowFocus = () => {
+      if (document.activeElement === null || document.activeElement === document.body) inputRef.current?.focus();
+    };
+    window.addEventListener('focus', onWindowFocus);
+    return () => window.removeEventListener('focus', onWindowFocus);
+  }, []);
 
   const close = useCallback(async () => {
     const current = getCurrentWindow();
@@ -85,7 +95,7 @@ export function QuickChatView() {
       setBusy(false);
     }
     lastConvId.current = result.convId;
-    setAnswer(result.text);
+    setAnswer(result.text === null ? null : { text: result.text, failed: result.failed });
     if (result.asked) useChatStore.getState().setActiveConversation(result.convId);
   };
 
@@ -118,11 +128,20 @@ export function QuickChatView() {
         </button>
       </header>
       <div className="min-h-0 flex-1 overflow-y-auto px-3 py-2">
-        {answer !== null && (
-          <p className="whitespace-pre-wrap text-sm" data-testid="quickchat-answer">
-            {answer}
-          </p>
-        )}
+        {answer !== null &&
+          (answer.failed ? (
+            <p
+              role="alert"
+              className="whitespace-pre-wrap rounded-md border border-orva-danger/40 bg-orva-danger/10 px-2.5 py-1.5 text-sm text-orva-danger"
+              data-testid="quickchat-answer"
+            >
+              {answer.text}
+            </p>
+          ) : (
+            <p className="whitespace-pre-wrap text-sm" data-testid="quickchat-answer">
+              {answer.text}
+            </p>
+          ))}
       </div>
       <form
         className="flex items-center gap-2 border-t border-orva-light-border px-3 py-2 dark:border-orva-dark-border"
@@ -142,8 +161,8 @@ export function QuickChatView() {
           ref={inputRef}
           data-testid="quickchat-input"
           className="min-w-0 flex-1 rounded-md border border-orva-light-border bg-orva-light-surface px-3 py-1.5 text-sm outline-none focus:border-orva-accent disabled:opacity-60 dark:border-orva-dark-border dark:bg-orva-dark-surface"
-          placeholder={t('chat.placeholder')}
-          aria-label={t('chat.placeholder')}
+          placeholder={t('quickchat.placeholder')}
+          aria-label={t('quickchat.placeholder')}
           value={input}
           disabled={busy}
           onChange={(e) => setInput(e.target.value)}

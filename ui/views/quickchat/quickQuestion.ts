@@ -35,6 +35,8 @@ export interface QuickAnswer {
   convId: string;
   /** The shown text; null when the reply had neither text nor an error. */
   text: string | null;
+  /** The text is an error or a notice, not an answer. */
+  failed: boolean;
   /** The request was sent (a notice stopped it otherwise). */
   asked: boolean;
 }
@@ -80,11 +82,12 @@ export async function sendQuickQuestion(question: string): Promise<QuickAnswer> 
   chat.addMessage({ id: crypto.randomUUID(), convId, role: 'user', content: question, ts: now, tokensSaved: 0, recallCount: 0 });
 
   const modelId = chat.selectedModelId;
-  if (!modelId || quickChatModels.count() === 0) return { convId, text: translate(language, 'quickchat.noModels'), asked: false };
+  if (!modelId || quickChatModels.count() === 0) return { convId, text: translate(language, 'quickchat.noModels'), failed: true, asked: false };
   const access = await credentials(modelId);
-  if ('notice' in access) return { convId, text: translate(language, access.notice), asked: false };
+  if ('notice' in access) return { convId, text: translate(language, access.notice), failed: true, asked: false };
 
   let text: string | null = null;
+  let failed = false;
   try {
     const result = await chatCompletion(
       access.endpoint,
@@ -97,13 +100,17 @@ export async function sendQuickQuestion(question: string): Promise<QuickAnswer> 
     );
     const reply = replyText(result.data);
     if (reply.text !== undefined) text = reply.text;
-    else if (reply.error !== undefined) text = translate(language, 'common.errorPrefix') + reply.error;
+    else if (reply.error !== undefined) {
+      text = translate(language, 'common.errorPrefix') + reply.error;
+      failed = true;
+    }
   } catch (e) {
     text = translate(language, 'common.errorPrefix') + (e instanceof Error ? e.message : String(e));
+    failed = true;
   }
   if (text !== null) {
     const reply: Message = { id: crypto.randomUUID(), convId, role: 'assistant', content: text, ts: new Date().toISOString(), tokensSaved: 0, recallCount: 0 };
     useChatStore.getState().addMessage(reply);
   }
-  return { convId, text, asked: true };
+  return { convId, text, failed, asked: true };
 }

@@ -8,6 +8,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as apiSettingsSync from '../../../lib/apiSettingsSync';
 import type { Message, QrnData } from '../../../lib/chatTypes';
 import { MANUAL_REFRESH_EVENT } from '../../../hooks/manualRefresh';
+import { storedQrnData } from '../../../lib/qrnBlock';
 import { chatDefaults, useChatStore } from '../../../store/chatStore';
 import { connectSettingsServices, useSettingsStore } from '../../../store/settingsStore';
 import { renderAt, resetSettings } from '../../../test/view';
@@ -435,6 +436,14 @@ describe('the trust badge', () => {
       await user.click(screen.getByTestId(close));
       expect(screen.queryByTestId('qrn-panel')).toBeNull();
     }
+  });
+
+  it('opens the panel of a block stored by an older program, without its lists', async () => {
+    const user = userEvent.setup();
+    const stored = storedQrnData(JSON.parse('{"confidence":87,"alignment":"passed"}'));
+    renderAt('/chat', <QrnBadge qrnData={stored!} />);
+    await user.click(screen.getByTestId('qrn-toggle'));
+    expect(screen.getByTestId('qrn-panel')).toHaveTextContent('87% — High Trust');
   });
 
   it('in demo mode starts open and inline', () => {
