@@ -250,11 +250,10 @@ describe('the models', () => {
   });
 
   it('with no credits left show the banner, which opens the buy-credits dialog', async () => {
-    // The profile's balance too, which the start-up applies, and no sign-up bonus left, which would still pay; and
-    // no deprecated model, whose own reason would make a mix.
+    // The profile's balance too, which the start-up applies; and no deprecated model, whose own reason would make a mix.
     const doc = (await standin.state()).catalogue.bootstrap;
     doc.models = doc.models.filter((m) => !m.is_deprecated);
-    await standin.seed({ profile: { credits: { balance: 0, bonusRemainingUsd: 0, totalAvailableUsd: 0 } }, catalogue: { bootstrap: doc } });
+    await standin.seed({ balance: 0, catalogue: { bootstrap: doc } });
     await openSignedIn('/chat', { creditBalance: 0, firstPurchaseAt: null });
     await until('the picker', async () => !(await session.execute('return document.querySelector(\'[data-testid="model-picker-button"]\')?.disabled ?? true')));
     await click('[data-testid="model-picker-button"]');

@@ -62,7 +62,7 @@ describe('model lists', () => {
       filteredBy: 'credit',
       meta,
     };
-    const payment = { apiMode: 'orva-credits' as const, providerKeys: [], creditBalance: 10, bonusRemainingUsd: 0 };
+    const payment = { apiMode: 'orva-credits' as const, providerKeys: [], creditBalance: 10 };
     const collator = new Intl.Collator('nb-NO');
     for (let i = 0; i < 10; i++) displayableModels(models, preferences, entitlements, payment, collator);
     const times: number[] = [];

@@ -36,7 +36,7 @@ function pref(modelId: string, over: Partial<ModelPreference> = {}): ModelPrefer
   return { modelId, isHidden: false, isFavorite: false, sortOrder: null, lastUsedUtc: null, ...over };
 }
 
-const credits = (creditBalance = 10, bonusRemainingUsd = 0): PaymentState => ({ apiMode: 'orva-credits', providerKeys: [], creditBalance, bonusRemainingUsd });
+const credits = (creditBalance = 10): PaymentState => ({ apiMode: 'orva-credits', providerKeys: [], creditBalance });
 const ownKey = (...active: string[]): PaymentState => ({
   apiMode: 'own-key',
   providerKeys: [
@@ -44,7 +44,6 @@ const ownKey = (...active: string[]): PaymentState => ({
     { provider: 'mistral', key: 'k', active: false },
   ],
   creditBalance: 0,
-  bonusRemainingUsd: 0,
 });
 
 const entitlements = (over: Partial<AllowedModelsResult>): AllowedModelsResult => ({
@@ -118,7 +117,6 @@ describe('the disabled rules, the first that applies', () => {
     ['own key: a balance of 0 does not matter', plain, null, { ...ownKey('openai'), creditBalance: 0 }, {}],
     ['credits with a balance of 0', plain, null, credits(0), { reason: 'low-balance' }],
     ['credits with a negative balance', plain, null, credits(-1), { reason: 'low-balance' }],
-    ['credits with only the sign-up bonus left', plain, null, credits(0, 1), {}],
   ] as const)('%s', (_, m, e, p, expected) => {
     expect(reasonOf(m, e, p)).toEqual({ reason: undefined, missingProvider: undefined, filteredBy: undefined, unavailableReason: undefined, ...expected });
   });

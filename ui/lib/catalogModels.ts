@@ -34,10 +34,8 @@ export interface DisplayableModel extends StoreModel {
 export interface PaymentState {
   apiMode: ApiMode;
   providerKeys: readonly ProviderKeyEntry[];
-  /** Purchased credit; the sign-up bonus is apart from it, as the account server reports both. */
-  creditBalance: number;
-  /** Bonus credit left, spent before the purchased credit. */
-  bonusRemainingUsd: number;
+  /** Null while no balance has been read from the account server: nothing is then judged low. */
+  creditBalance: number | null;
 }
 
 /** The catalogue's models as store models: provider names looked up by id, deprecated ones unavailable. */
@@ -196,13 +194,11 @@ function withReason(
     return { ...model, disabledReason: 'not-allowed-for-customer-type', filteredBy: entitlements.filteredBy };
   }
   if (!model.available) return { ...model, disabledReason: 'deprecated' };
-  // The balance excludes the sign-up bonus: a user with only the bonus left can still chat.
-  const noCredit = payment.creditBalance <= 0 && !(payment.bonusRemainingUsd > 0);
   if (payment.apiMode === 'own-key') {
     if (!activeKeys.has(model.providerKey)) {
       return { ...model, disabledReason: 'no-provider-key', missingProvider: model.provider };
     }
-  } else if (noCredit) {
+  } else if (payment.creditBalance !== null && payment.creditBalance <= 0) {
     return { ...model, disabledReason: 'low-balance' };
   }
   return model;

@@ -10,7 +10,7 @@ const BOOTSTRAP = 'GET account /api/catalog/v1/bootstrap';
 
 
 const s = useCatalogueServices();
-beforeEach(() => s.page.store.setState({ creditBalance: 10 }));
+beforeEach(() => s.page.store.setState({ creditBalance: 10, creditBalanceKnown: true }));
 
 const store = () => s.page.models.useModelStore.getState();
 
@@ -92,12 +92,14 @@ describe('the displayable list', () => {
     expect(reasons()['claude-sonnet-4']).toBe('not-allowed-for-customer-type');
   });
 
-  it('is all low-balance with credits and a balance of 0 (unless the sign-up bonus is left), and needs an active key per provider in own-key mode', async () => {
+  it('is all low-balance with credits and a balance of 0, and needs an active key per provider in own-key mode', async () => {
     await store().loadModels();
-    s.page.store.setState({ creditBalance: 0, bonusRemainingUsd: 1 });
-    expect(new Set(Object.values(reasons()))).toEqual(new Set(['usable', 'deprecated']));
-    s.page.store.setState({ creditBalance: 0, bonusRemainingUsd: 0 });
+    s.page.store.setState({ creditBalance: 0 });
     expect(new Set(Object.values(reasons()))).toEqual(new Set(['low-balance', 'deprecated']));
+    // A balance never read (the account server did not answer) is not an empty one.
+    s.page.store.setState({ creditBalanceKnown: false });
+    expect(new Set(Object.values(reasons()))).toEqual(new Set(['usable', 'deprecated']));
+    s.page.store.setState({ creditBalanceKnown: true });
     s.page.store.setState({ apiMode: 'own-key', providerKeys: [{ provider: 'openai', key: 'sk-1', active: false }, { provider: 'anthropic', key: 'sk-ant-1', active: true }] });
     expect(reasons()).toMatchObject({ 'gpt-4o': 'no-provider-key', 'claude-sonnet-4': 'usable' });
     expect(store().getAvailableModels().map((m) => m.providerKey)).toEqual(['anthropic', 'anthropic']);

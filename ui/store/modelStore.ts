@@ -48,7 +48,11 @@ export interface ModelState {
 
 function paymentState(): PaymentState {
   const s = useSettingsStore.getState();
-  return { apiMode: s.apiMode, providerKeys: s.providerKeys, creditBalance: s.creditBalance, bonusRemainingUsd: s.bonusRemainingUsd };
+  return {
+    apiMode: s.apiMode,
+    providerKeys: s.providerKeys,
+    creditBalance: s.creditBalanceKnown ? s.creditBalance : null,
+  };
 }
 
 const collators = new Map<string, Intl.Collator>();

@@ -59,7 +59,7 @@ describe('the closed button', () => {
 
   it('asks to pick a model when none is usable', async () => {
     await picker();
-    act(() => useSettingsStore.setState({ creditBalance: 0 }));
+    act(() => useSettingsStore.setState({ creditBalance: 0, creditBalanceKnown: true }));
     expect(button()).toHaveTextContent('Pick a model');
   });
 });
@@ -125,7 +125,7 @@ describe('the open list', () => {
       ['This model is deprecated by the provider.', 'GPT-3.5 TurboOpenAIDeprecated$0.000500/1K'],
       ['This model is not included in your current plan (credit-basic). Upgrade at orvaco.test to use it.', 'Mistral LargeMistralNot on plan$0.002000/1K'],
     ]);
-    act(() => useSettingsStore.setState({ creditBalance: 0 }));
+    act(() => useSettingsStore.setState({ creditBalance: 0, creditBalanceKnown: true }));
     expect(row('claude-sonnet-4').title).toBe('Buy credits to use this model.');
     expect(row('claude-sonnet-4')).toHaveTextContent('Needs credits');
   });
@@ -141,7 +141,7 @@ describe('the open list', () => {
 
 describe('the banners', () => {
   it('for credits run out: buy opens the dialog as the user’s own wish and closes the list', async () => {
-    useSettingsStore.setState({ creditBalance: 0 });
+    useSettingsStore.setState({ creditBalance: 0, creditBalanceKnown: true });
     await views.standin.seed({ catalogue: { bootstrap: { providers: [], models: [{ id: 'm', provider_id: 'openai', display_name: 'M' }], defaults: {} } } });
     await picker();
     await open();
@@ -164,7 +164,7 @@ describe('the banners', () => {
   });
 
   it('shows none for a mix of reasons', async () => {
-    useSettingsStore.setState({ creditBalance: 0 });
+    useSettingsStore.setState({ creditBalance: 0, creditBalanceKnown: true });
     await picker();
     await open();
     expect(within(list()).queryByRole('note')).not.toBeInTheDocument();

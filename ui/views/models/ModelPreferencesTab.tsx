@@ -64,7 +64,7 @@ export function ModelPreferencesTab() {
   // `lastFetched` moves when the entitlement cache is refilled.
   const rows = useMemo(
     () =>
-      modelsTabList(models, preferences, getCachedAllowedModels(), { apiMode, providerKeys, creditBalance: 0, bonusRemainingUsd: 0 }, {
+      modelsTabList(models, preferences, getCachedAllowedModels(), { apiMode, providerKeys, creditBalance: 0 }, {
         category,
         search,
         hideHidden,
