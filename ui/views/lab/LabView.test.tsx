@@ -180,7 +180,8 @@ describe('a finished run', () => {
     await choose(language === 'nb' ? 'Førsteturs-billing-integritet' : 'First-turn billing integrity');
     const status = await runToEnd();
     expect(status).toHaveAttribute('data-ok', 'true');
-    expect(status).toHaveTextContent(language === 'nb' ? /^Bestått· \d+\.\d\ds$/ : /^Passed· \d+\.\d\ds$/);
+    // The seconds in the language's decimal mark.
+    expect(status).toHaveTextContent(language === 'nb' ? /^Bestått· \d+,\d\ds$/ : /^Passed· \d+\.\d\ds$/);
     expect(screen.getByTestId('lab-verdict')).toHaveTextContent(verdict);
     expect(screen.getByTestId('lab-output')).toHaveTextContent('All billing invariants OK.');
     expect(within(screen.getByTestId('lab-metrics')).getByText('customerShareOfGross').nextSibling).toHaveTextContent(

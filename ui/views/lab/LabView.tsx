@@ -280,7 +280,7 @@ export function LabView() {
                 {finished.durationMs > 0 && (
                   <span className="font-normal tabular-nums">
                     {DURATION_SEPARATOR}
-                    {formatSeconds(finished.durationMs)}
+                    {formatSeconds(finished.durationMs, locale)}
                   </span>
                 )}
               </span>
