@@ -140,7 +140,8 @@ describe('the charts', () => {
     expect(proof).toHaveTextContent('Your conversation (with TRELM)');
     expect(proof).toHaveTextContent('Without TRELM (projected)');
     const yTicks = [...proof.querySelectorAll('.recharts-yAxis-tick-labels .recharts-cartesian-axis-tick-value')].map((t) => t.textContent);
-    expect(yTicks).toContain('6k');
+    // Each tick once, at a whole thousand: left to the chart library the axis read 0, 2k, 3k, 5k, 6k (1,500 and 4,500 rounded).
+    expect(yTicks).toEqual(['0', '2k', '4k', '6k']);
     expect(proof.querySelector('.recharts-line path[stroke-dasharray="5 4"]')).not.toBeNull();
     // A vertical grid line at every whole turn the axis ticks, whose labels it may thin out.
     const tickXs = [...proof.querySelectorAll('.recharts-xAxis-tick-labels .recharts-cartesian-axis-tick-value')].map((t) => t.getAttribute('x'));
