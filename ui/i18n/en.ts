@@ -54,6 +54,7 @@ export const en = {
     errorBody: 'An unexpected error occurred. The app has recovered but some features may be unavailable.',
     errorTryAgain: 'Try again',
     errorReload: 'Reload app',
+    errorDetails: 'Technical details',
     helpDocs: 'User Manual',
     helpShortcuts: 'Keyboard Shortcuts',
     helpDemo: 'Demo prompts',

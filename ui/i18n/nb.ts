@@ -54,6 +54,7 @@ export const nb: Translations = {
     errorBody: 'Det oppstod en uventet feil. Appen har hentet seg inn igjen, men enkelte funksjoner kan være utilgjengelige.',
     errorTryAgain: 'Prøv igjen',
     errorReload: 'Last inn appen på nytt',
+    errorDetails: 'Tekniske detaljer',
     helpDocs: 'Brukerhåndbok',
     helpShortcuts: 'Hurtigtaster',
     helpDemo: 'Demo-meldinger',
