@@ -539,6 +539,8 @@ export const en = {
     recallDesc: 'Plants facts early in a conversation and checks that TRELM recalls them later.',
     runTest: 'Run Test',
     running: 'Running...',
+    progressTurn: 'Turn {n} of {total}',
+    elapsed: 'Elapsed: {time}',
     noResults: 'No test results yet. Run a test to see output.',
     selectTest: 'Choose a test',
     detailsLabel: 'Full description and use cases',

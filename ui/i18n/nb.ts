@@ -539,6 +539,8 @@ export const nb: Translations = {
     recallDesc: 'Planter fakta tidlig i en samtale og sjekker at TRELM henter dem fram senere.',
     runTest: 'Kjør test',
     running: 'Kjører...',
+    progressTurn: 'Tur {n} av {total}',
+    elapsed: 'Medgått tid: {time}',
     noResults: 'Ingen testresultater ennå. Kjør en test for å se resultatet.',
     selectTest: 'Velg en test',
     detailsLabel: 'Full beskrivelse og bruksområder',

@@ -34,10 +34,10 @@ describe('translation table shape', () => {
     expect(Object.keys(TRANSLATIONS)).toEqual(['en', 'nb']);
   });
 
-  it('flattens both languages to the same 1,473 keys in the same order', () => {
+  it('flattens both languages to the same 1,475 keys in the same order', () => {
     const keys = en.map(([k]) => k);
-    expect(keys).toHaveLength(1473);
-    expect(new Set(keys).size).toBe(1473);
+    expect(keys).toHaveLength(1475);
+    expect(new Set(keys).size).toBe(1475);
     expect(nb.map(([k]) => k)).toEqual(keys);
   });
 
@@ -49,13 +49,13 @@ describe('translation table shape', () => {
     expect(Object.keys(TRANSLATIONS.nb)).toEqual(namespaces);
   });
 
-  it('has 1,220 two-part, 248 three-part and 5 four-part keys', () => {
+  it('has 1,222 two-part, 248 three-part and 5 four-part keys', () => {
     const byDepth = new Map<number, number>();
     for (const [k] of en) {
       const d = k.split('.').length;
       byDepth.set(d, (byDepth.get(d) ?? 0) + 1);
     }
-    expect(Object.fromEntries(byDepth)).toEqual({ 2: 1220, 3: 248, 4: 5 });
+    expect(Object.fromEntries(byDepth)).toEqual({ 2: 1222, 3: 248, 4: 5 });
   });
 
   it('has a non-empty string at every leaf', () => {

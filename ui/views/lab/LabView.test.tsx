@@ -214,6 +214,27 @@ describe('a finished run', () => {
     expect(screen.queryByTestId('lab-export')).toBeNull();
   });
 
+  // The proxy answers at once; the run is at a turn or in the pause after it.
+  it.each([
+    ['en', /^Turn ([1-9]|10) of 10 · Elapsed: 1:05$/],
+    ['nb', /^Tur ([1-9]|10) av 10 · Medgått tid: 1:05$/],
+  ])('shows in %s the turn the run is at, of how many, and the time since it started', async (language, progress) => {
+    useSettingsStore.setState({ language: language as 'en' | 'nb' });
+    await openLab();
+    vi.useFakeTimers({ toFake: ['Date'], now: Date.now() });
+    try {
+      await userEvent.click(screen.getByTestId('lab-run'));
+      await waitFor(() => expect(screen.getByTestId('lab-progress')).toHaveTextContent(/^(Turn|Tur) 1 /));
+      vi.setSystemTime(Date.now() + 65_000);
+      await waitFor(() => expect(screen.getByTestId('lab-progress').textContent).toMatch(progress), { timeout: 3000 });
+    } finally {
+      vi.useRealTimers();
+    }
+    useLabStore.getState().cancelRun();
+    await screen.findByTestId('lab-status');
+    expect(screen.queryByTestId('lab-progress')).toBeNull();
+  });
+
   it('goes on when the view is left; the view opened again cancels it and shows its result', async () => {
     const view = await openLab();
     await userEvent.click(screen.getByTestId('lab-run'));
