@@ -61,13 +61,15 @@ ovd_install_npm() {
   local dir count started
   for dir in "$OVD_ROOT/ui" "$OVD_ROOT/tests/e2e"; do
     [ -f "$dir/package-lock.json" ] || continue
-    # npm ci only when the lock file changed since the last install.
+    # npm ci only when the lock file changed since the last install. What
+    # npm's cache holds it takes without asking the registry again: the lock
+    # file fixes each package's version and checksum.
     if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
        [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
       started=$SECONDS
       count=$(node -p 'Object.keys(require(process.argv[1]).packages).length - 1' "$dir/package-lock.json" 2>/dev/null || echo some)
       ovd_log "npm ci in ${dir#$OVD_ROOT/}: installing $count packages (about a minute on a first install)"
-      (cd "$dir" && ovd_with_progress "installing the packages of ${dir#$OVD_ROOT/}" npm ci --no-audit --no-fund --loglevel=error)
+      (cd "$dir" && ovd_with_progress "installing the packages of ${dir#$OVD_ROOT/}" npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
       echo "   npm ci in ${dir#$OVD_ROOT/}: done in $((SECONDS - started)) s" >&2
     fi
   done

@@ -36,7 +36,8 @@ describe('scripts/demo on a machine without a display', () => {
     mkdirSync(bin);
     for (const tool of ['cmake', 'ninja', 'npm']) {
       const path = join(bin, tool);
-      writeFileSync(path, `#!/bin/sh\nprintf '%s\\n' "$*" >> "${join(dir, `${tool}.calls`)}"\n`);
+      // One line a call: its arguments, then whether the page's type check was left out.
+      writeFileSync(path, `#!/bin/sh\nprintf '%s|%s\\n' "$*" "\${OVD_PAGE_TYPECHECK:-}" >> "${join(dir, `${tool}.calls`)}"\n`);
       chmodSync(path, 0o755);
     }
     const env = { ...process.env, PATH: `${bin}:${process.env.PATH}`, OVD_JOBS: '2' };
@@ -57,9 +58,22 @@ describe('scripts/demo on a machine without a display', () => {
 
   it('builds only the program and the stand-in of the test build', async () => {
     await waitFor(() => /Press "Sign in"/.test(output), { timeout: 60000, what: `the instruction in:\n${output}` });
-    const ninja = readFileSync(join(dir, 'ninja.calls'), 'utf8').trim().split('\n');
-    assert.equal(ninja.length, 1, ninja.join('\n'));
-    assert.match(ninja[0], new RegExp(`^-C ${root.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}/build/test -j \\d+ orva-vendrel orvaco-standin$`));
+    const calls = readFileSync(join(dir, 'ninja.calls'), 'utf8').trim().split('\n').map((line) => line.split('|'));
+    const testBuild = `${root}/build/test`;
+    const targets = calls.map(([args]) => {
+      const [, buildDir, rest] = args.match(/^-C (\S+) -j \d+ (.+)$/) ?? [];
+      assert.equal(buildDir, testBuild, args);
+      return rest.split(' ');
+    });
+    // First their C++ (while npm ci runs), then the two programs, the page without its type check.
+    assert.equal(calls.length, 2, calls.join('\n'));
+    assert.deepEqual(targets[1], ['orva-vendrel', 'orvaco-standin']);
+    assert.deepEqual([calls[0][1], calls[1][1]], ['', '0']);
+    // The first step is part of the second: with it, the real build has no command more.
+    const commands = (names) =>
+      [...new Set(execFileSync('ninja', ['-C', testBuild, '-t', 'commands', ...names], { encoding: 'utf8' }).split('\n'))].sort();
+    const needed = new Set(commands(targets[1]));
+    assert.deepEqual(commands([...targets[0], ...targets[1]]).filter((command) => !needed.has(command)), []);
     assert.match(readFileSync(join(dir, 'cmake.calls'), 'utf8'), /-B \S+\/build\/test /);
   });
 
