@@ -42,15 +42,35 @@ ovd_install_packages() {
   fi
 }
 
+# ovd_with_progress <what> <command…>
+# Runs a command that prints nothing while it works, with a line every 10 s
+# that says it still is and for how long; its own status is returned.
+ovd_with_progress() {
+  local what=$1 start=$SECONDS ticker rc=0
+  shift
+  # The sleep holds none of the caller's outputs, so none stays open after the command.
+  (while sleep 10 </dev/null >/dev/null 2>&1; do printf '   … %s, %d s so far\n' "$what" $((SECONDS - start)) >&2; done) &
+  ticker=$!
+  "$@" || rc=$?
+  kill "$ticker" 2>/dev/null || true
+  wait "$ticker" 2>/dev/null || true
+  return "$rc"
+}
+
 ovd_install_npm() {
-  local dir
+  local dir count started
   for dir in "$OVD_ROOT/ui" "$OVD_ROOT/tests/e2e"; do
     [ -f "$dir/package-lock.json" ] || continue
-    # npm ci only when the lock file changed since the last install.
+    # npm ci only when the lock file changed since the last install. What
+    # npm's cache holds it takes without asking the registry again: the lock
+    # file fixes each package's version and checksum.
     if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
        [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
-      ovd_log "npm ci in ${dir#$OVD_ROOT/}"
-      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+      started=$SECONDS
+      count=$(node -p 'Object.keys(require(process.argv[1]).packages).length - 1' "$dir/package-lock.json" 2>/dev/null || echo some)
+      ovd_log "npm ci in ${dir#$OVD_ROOT/}: installing $count packages (about a minute on a first install)"
+      (cd "$dir" && ovd_with_progress "installing the packages of ${dir#$OVD_ROOT/}" npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
+      echo "   npm ci in ${dir#$OVD_ROOT/}: done in $((SECONDS - started)) s" >&2
     fi
   done
 }

@@ -293,6 +293,14 @@ describe('the chat view in the program', () => {
     await session.waitForTestId('chat-view', 30000);
     await waitFor(async () => (await textsOf('[data-testid="conversation-entry"]')).includes('Budget 2026'), { what: 'the stored conversation' });
     assert.equal(await present('[data-testid="message-bubble"]'), false);
+    // Nothing loaded yet, but the user has chatted: analytics does not ask for a first message.
+    await goTo(session, '/analytics');
+    await session.waitForTestId('welcome-cta');
+    assert.equal(await session.execute('return document.querySelector(\'[data-testid="welcome-cta"]\').dataset.state'), 'chatted');
+    assert.doesNotMatch(await textOf(session, '[data-testid="scaling-proof"]'), /Send a few messages|send your first message/);
+    await screens(session, 'analytics-after-restart', { themes: ['dark'] });
+    await goTo(session, '/chat');
+    await session.waitForTestId('chat-view');
     await session.execute(
       '[...document.querySelectorAll(\'[data-testid="conversation-entry"]\')].find((e) => e.textContent === "Budget 2026").click()',
     );

@@ -172,9 +172,18 @@ describe('the frame', () => {
         await waitFor(errorScreen, { what: 'the error screen' });
         const text = await session.execute('return document.querySelector(\'[data-testid="error-screen"]\').innerText');
         assert.match(text, language === 'nb' ? /Prøv igjen/ : /Try again/);
+        // The engine's own message only behind the details toggle.
+        const details = () => session.execute('return document.querySelector(\'[data-testid="error-screen"] pre\')?.textContent ?? null');
+        assert.equal(await details(), null);
         await saveScreen(session, `error-screen-${language}-${theme}`);
+        await click(session, '[data-testid="error-screen"] button[aria-expanded]');
+        assert.ok((await details())?.length > 0, 'the message under the toggle');
+        await saveScreen(session, `error-screen-details-${language}-${theme}`);
         await setSettings({ sidebarGroupCollapsed: {} });
-        await click(session, '[data-testid="error-screen"] button');
+        await session.execute(
+          '[...document.querySelectorAll(\'[data-testid="error-screen"] button\')].find((b) => b.textContent === arguments[0]).click()',
+          [language === 'nb' ? 'Prøv igjen' : 'Try again'],
+        );
         await session.waitForTestId('app-layout');
       }
     }

@@ -209,6 +209,8 @@ describe('the lab in the program', () => {
     await startRun();
     // Fifty turns: time for the screenshots of a run going on.
     await waitFor(async () => /\n {2}10 \|/.test((await lab()).output), { timeout: 60_000, what: 'ten turns' });
+    // A long run says where it is: the turn out of the fifty, and the time so far.
+    assert.match(await textOf(session, '[data-testid="lab-progress"]'), /^Turn ([1-4]\d|50) of 50 · Elapsed: (\d+s|\d+:\d\d)$/);
     await labScreens('lab-running', {
       prepare: () => session.execute('document.querySelector(\'[data-testid="lab-output"]\').scrollIntoView()'),
     });

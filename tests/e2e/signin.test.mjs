@@ -1,7 +1,8 @@
 // The sign-in road of the real program against the OrvaCo stand-in and the
 // fake browser: a first start through the sign-in and welcome views into
-// the chat, a signed-in restart, what the server's failures do to the
-// start, and what a logout leaves. Screenshots of each screen and state.
+// the chat (or, with own keys, onto the keys page), a signed-in restart,
+// what the server's failures do to the start, and what a logout leaves.
+// Screenshots of each screen and state.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -133,6 +134,36 @@ describe('a first sign-in and a restart', () => {
     assert.deepEqual(audit.map((r) => r.action), ['auth.login.success', 'auth.logout']);
     await session.execute('history.pushState(null, "", "/chat"); dispatchEvent(new PopStateEvent("popstate"));');
     await waitFor(async () => (await pathOf(session)) === '/onboarding', { what: '/chat to lead to the sign-in view' });
+  });
+});
+
+describe('a first sign-in with own provider keys', () => {
+  let driver;
+  let session;
+  before(async () => {
+    await standin.reset();
+    driver = await Driver.start({ env: { ...standin.env(), ...fakeBrowserEnv(join(dir, 'own-key.jsonl')) } });
+    session = await driver.newSession();
+    await session.waitForTestId('onboarding-view', 30000);
+  });
+  after(async () => {
+    await session?.close();
+    await driver?.stop();
+  });
+
+  it('lands on the page where the key is added, and stays there', async () => {
+    await click(session, '[data-testid="signin-button"]');
+    await session.waitForTestId('get-started-view', 30000);
+    await session.execute('document.querySelectorAll(\'[data-testid="get-started-view"] [role="radio"]\')[1].click()');
+    await click(session, '[data-testid="get-started-view"] button.w-full');
+    await session.waitForTestId('my-api-keys-view', 30000);
+    assert.equal(await pathOf(session), '/my-api-keys');
+    // The chat once took over a few milliseconds later: the page must still be there well after.
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.equal(await pathOf(session), '/my-api-keys');
+    assert.equal(await session.execute('return document.querySelector(\'[data-testid="my-api-keys-view"]\') !== null'), true);
+    const [stored] = await standin.requests('PUT account /api/me/customer-type');
+    assert.deepEqual(stored?.json, { customer_type: 'api' });
   });
 });
 

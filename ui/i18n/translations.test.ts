@@ -34,10 +34,10 @@ describe('translation table shape', () => {
     expect(Object.keys(TRANSLATIONS)).toEqual(['en', 'nb']);
   });
 
-  it('flattens both languages to the same 1,479 keys in the same order', () => {
+  it('flattens both languages to the same 1,484 keys in the same order', () => {
     const keys = en.map(([k]) => k);
-    expect(keys).toHaveLength(1479);
-    expect(new Set(keys).size).toBe(1479);
+    expect(keys).toHaveLength(1484);
+    expect(new Set(keys).size).toBe(1484);
     expect(nb.map(([k]) => k)).toEqual(keys);
   });
 
@@ -49,13 +49,13 @@ describe('translation table shape', () => {
     expect(Object.keys(TRANSLATIONS.nb)).toEqual(namespaces);
   });
 
-  it('has 1,226 two-part, 248 three-part and 5 four-part keys', () => {
+  it('has 1,231 two-part, 248 three-part and 5 four-part keys', () => {
     const byDepth = new Map<number, number>();
     for (const [k] of en) {
       const d = k.split('.').length;
       byDepth.set(d, (byDepth.get(d) ?? 0) + 1);
     }
-    expect(Object.fromEntries(byDepth)).toEqual({ 2: 1226, 3: 248, 4: 5 });
+    expect(Object.fromEntries(byDepth)).toEqual({ 2: 1231, 3: 248, 4: 5 });
   });
 
   it('has a non-empty string at every leaf', () => {

@@ -3,7 +3,7 @@
 // every request carrying the whole history.
 import { describe, expect, it, vi } from 'vitest';
 import type { Answer } from '../../tests/e2e/lib/standin.mjs';
-import type { LabRunOutcome, LabTestDefinition } from '../lib/labTypes';
+import type { LabRunOutcome, LabRunProgress, LabTestDefinition } from '../lib/labTypes';
 import { useAccountStandin } from '../test/accountFixture';
 import { labPage, PROXY_CHAT, proxyTurn, scriptTurns, sentHistories } from '../test/labPage';
 import helpersText from './helpers.ts?raw';
@@ -31,11 +31,16 @@ type CancelWhen = RegExp | ((lines: readonly string[]) => boolean);
  * Runs a built-in test on a signed-in page with the pauses on fake timers;
  * `cancelWhen` aborts the run when a logged line matches it.
  */
-async function runBuiltIn(id: string, answers: Answer[], cancelWhen?: CancelWhen): Promise<LabRunOutcome & { lines: string[] }> {
+async function runBuiltIn(
+  id: string,
+  answers: Answer[],
+  cancelWhen?: CancelWhen,
+): Promise<LabRunOutcome & { lines: string[]; progress: LabRunProgress[] }> {
   const page = await labPage(fx);
   await scriptTurns(fx.standin, answers);
   const controller = new AbortController();
   const lines: string[] = [];
+  const progress: LabRunProgress[] = [];
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
   const running = page.runner.runLabTest(definition(id), {
     signal: controller.signal,
@@ -43,6 +48,7 @@ async function runBuiltIn(id: string, answers: Answer[], cancelWhen?: CancelWhen
       lines.push(line);
       if (cancelWhen && (cancelWhen instanceof RegExp ? cancelWhen.test(line) : cancelWhen(lines))) controller.abort();
     },
+    onProgress: (p) => progress.push(p),
   });
   let settled = false;
   void running.finally(() => (settled = true));
@@ -51,7 +57,7 @@ async function runBuiltIn(id: string, answers: Answer[], cancelWhen?: CancelWhen
     await new Promise((r) => setImmediate(r));
   }
   vi.useRealTimers();
-  return { ...(await running), lines };
+  return { ...(await running), lines, progress };
 }
 
 /** Each request sent the previous one's messages, its reply and one new user message. */
@@ -64,6 +70,16 @@ async function expectWholeHistory() {
     expect(sent[i]!.length).toBe(previous.length + 2);
   }
 }
+
+describe('the progress of a run', () => {
+  // What the lab shows as "turn n of m": every request the test sends, counted from 1, out of all it sends.
+  it.each(BUILT_IN_TESTS.map((t) => t.meta.id))('%s reports each turn before sending it, out of the turns it sends', async (id) => {
+    const outcome = await runBuiltIn(id, times(60, (i) => turn(`reply ${i}`, { 'Compression-Ratio': 0.5 })));
+    const sent = (await fx.standin.requests(PROXY_CHAT)).length;
+    expect(sent).toBeGreaterThan(0);
+    expect(outcome.progress).toEqual(Array.from({ length: sent }, (_, i) => ({ turn: i + 1, total: sent })));
+  });
+});
 
 describe('the registry', () => {
   it('holds the seven tests in order with their costs; the texts are the files on disk', () => {

@@ -21,6 +21,7 @@ export async function startLabRun(def: LabTestDefinition, modelOverride?: string
       signal: controller.signal,
       modelOverride: modelOverride || undefined,
       onLog: (line) => useLabStore.getState().appendRunLine(controller, line),
+      onProgress: (progress) => useLabStore.getState().setRunProgress(controller, progress),
     });
   } catch (e) {
     const message = failureMessage(e);

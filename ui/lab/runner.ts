@@ -62,6 +62,9 @@ export async function runInAppTest(def: LabTestDefinition, options: LabRunOption
     chartPoint(series, x, y) {
       chart.push({ series, x, y });
     },
+    progress(turn, total) {
+      options.onProgress?.({ turn, total });
+    },
     signal: options.signal ?? new AbortController().signal,
     modelOverride: options.modelOverride,
   };

@@ -3,11 +3,15 @@ import {
   autoScaleUnit,
   countUpValue,
   formatCompactNumber,
+  formatDecimal,
+  formatElapsed,
   formatFixed,
   formatInteger,
   formatScaledNumber,
   type ScaleBaseUnit,
 } from './format';
+import { formattingLocale } from '../i18n/locale';
+import { currencyFormat } from './money';
 
 describe('formatScaledNumber', () => {
   it.each([
@@ -153,5 +157,43 @@ describe('locale formatters', () => {
     [1234.5, 2, 'nb-NO', '1\u00a0234,50'],
   ])('formatFixed(%s, %s, %s) is %s', (v, n, locale, text) => {
     expect(formatFixed(v, n, locale)).toBe(text);
+  });
+});
+
+// One way of writing numbers per language: the language's culture wherever
+// the figure's form is free (groups and decimal mark of nb-NO or en-US); the
+// fixed forms keep theirs in both (money with "." and no groups, the compact
+// counter with ",", the scaled units with ".").
+describe('numbers per language', () => {
+  const money = (language: string) => currencyFormat({ currency: 'nok', language, usdToNokRate: 10 }).formatCostPrecise;
+  it.each([
+    ['en', 'a whole number', (l: string) => formatInteger(1234567, l), '1,234,567'],
+    ['nb', 'a whole number', (l: string) => formatInteger(1234567, l), '1\u00a0234\u00a0567'],
+    ['en', 'fixed decimals', (l: string) => formatFixed(1234.5, 2, l), '1,234.50'],
+    ['nb', 'fixed decimals', (l: string) => formatFixed(1234.5, 2, l), '1\u00a0234,50'],
+    ['en', 'up to four decimals', (l: string) => formatDecimal(37.5, 4, l), '37.5'],
+    ['nb', 'up to four decimals', (l: string) => formatDecimal(37.5, 4, l), '37,5'],
+    ['nb', 'up to four decimals, cut', (l: string) => formatDecimal(33.333333, 4, l), '33,3333'],
+    ['nb', 'up to four decimals, whole', (l: string) => formatDecimal(40, 4, l), '40'],
+    ['nb', 'a tiny value', (l: string) => formatDecimal(-0.00004, 4, l), '0'],
+    ['en', 'money (fixed: "." and no groups)', () => money('en')(0.68146), '6.8146 kr'],
+    ['nb', 'money (fixed: "." and no groups)', () => money('nb')(0.68146), '6.8146 kr'],
+    ['en', 'the compact counter (fixed: ",")', () => formatCompactNumber(180_300), '180,3K'],
+    ['nb', 'the compact counter (fixed: ",")', () => formatCompactNumber(180_300), '180,3K'],
+    ['nb', 'a scaled unit (fixed: ".")', () => autoScaleUnit(0.05, 'kWh').value, '50.0'],
+  ])('%s: %s', (language, _what, write, text) => {
+    expect(write(formattingLocale(language))).toBe(text);
+  });
+
+  it.each([
+    [0, '0s'],
+    [7_999, '7s'],
+    [59_999, '59s'],
+    [60_000, '1:00'],
+    [65_000, '1:05'],
+    [3_725_000, '62:05'],
+    [-5, '0s'],
+  ])('a running time of %d ms reads %s', (ms, text) => {
+    expect(formatElapsed(ms)).toBe(text);
   });
 });

@@ -1,6 +1,6 @@
 // Number formatting for the footprint and token figures: a unit scaler, a
-// compact counter, whole and fixed-decimal numbers for a locale, and the
-// easing of the count-up animation. The rows and roundings are fixed, so
+// compact counter, whole, fixed-decimal and short decimal numbers for a
+// locale, a running time, and the easing of the count-up animation. The rows and roundings are fixed, so
 // they are written out here rather than taken from a formatting library.
 
 /** 0 gives "0"; from 100 no decimals, from 10 one, below 10 two; a point as separator, the sign kept. */
@@ -78,11 +78,12 @@ export function formatCompactNumber(v: number): string {
 
 const formatters = new Map<string, Intl.NumberFormat>();
 
-function numberFormat(locale: string, decimals: number): Intl.NumberFormat {
-  const key = `${locale}|${decimals}`;
+/** The locale's format with between `minDecimals` and `maxDecimals` decimals (exactly `minDecimals` without a maximum). */
+function numberFormat(locale: string, minDecimals: number, maxDecimals = minDecimals): Intl.NumberFormat {
+  const key = `${locale}|${minDecimals}|${maxDecimals}`;
   let format = formatters.get(key);
   if (!format) {
-    format = new Intl.NumberFormat(locale, { minimumFractionDigits: decimals, maximumFractionDigits: decimals });
+    format = new Intl.NumberFormat(locale, { minimumFractionDigits: minDecimals, maximumFractionDigits: maxDecimals });
     formatters.set(key, format);
   }
   return format;
@@ -97,6 +98,22 @@ export function formatInteger(v: number, locale = 'nb-NO'): string {
 /** `v` with exactly `decimals` decimals in the locale's format. */
 export function formatFixed(v: number, decimals: number, locale = 'nb-NO'): string {
   return numberFormat(locale, decimals).format(v);
+}
+
+/**
+ * `v` rounded to at most `maxDecimals` decimals, without trailing zeros, in
+ * the locale's format: 12.5 gives "12,5" in nb-NO and "12.5" in en-US.
+ */
+export function formatDecimal(v: number, maxDecimals: number, locale: string): string {
+  // `|| 0` keeps a value that rounds to zero from showing as "-0".
+  return numberFormat(locale, 0, maxDecimals).format(Number(v.toFixed(maxDecimals)) || 0);
+}
+
+/** A running time: whole seconds and "s" below a minute ("7s"), minutes, ":" and two-digit seconds from a minute on ("1:05"). */
+export function formatElapsed(elapsedMs: number): string {
+  const seconds = Math.max(0, Math.floor(elapsedMs / 1000));
+  if (seconds < 60) return `${seconds}s`;
+  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
 
 export const COUNT_UP_DURATION_MS = 1200;

@@ -43,6 +43,8 @@ export interface LabTestContext {
   log(line: string): void;
   metric(name: string, value: number, unit?: string): void;
   chartPoint(series: string, x: number, y: number): void;
+  /** The turn about to be sent, from 1, of the `total` the run will send; shown while it runs. */
+  progress(turn: number, total: number): void;
   /** Cooperative cancellation, checked by a test between turns. */
   signal: AbortSignal;
   /** Model id chosen by the user, handed to the runner's model pick. */
@@ -99,6 +101,14 @@ export interface LabRunOptions {
   modelOverride?: string;
   /** Called with each line a built-in test logs, as it is logged. */
   onLog?: (line: string) => void;
+  /** Called as a built-in test starts each turn: the turn, from 1, of how many. */
+  onProgress?: (progress: LabRunProgress) => void;
+}
+
+/** Where a running test is: the turn being sent, from 1, of the `total` it sends. */
+export interface LabRunProgress {
+  turn: number;
+  total: number;
 }
 
 /** What one run yields; the probe and the estimate fill only the first three. */

@@ -1,10 +1,16 @@
 // @vitest-environment happy-dom
-// Where each sign-in state lands, from every kind of address.
-import { screen } from '@testing-library/react';
+// Where each sign-in state lands, from every kind of address, and where the
+// welcome's choice leads.
+import { act, screen } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { createElement } from 'react';
 import { describe, expect, it, vi } from 'vitest';
+import { connectSettingsServices, useSettingsStore } from '../store/settingsStore';
 import { renderAt, resetSettings } from '../test/view';
 import { AppRoutes } from './AppRoutes';
+
+// The account server's answer to the welcome's choice is not looked at.
+vi.mock('../lib/billing/customerType', () => ({ updateCustomerType: vi.fn(async () => false) }));
 
 const sidebarRenders = vi.hoisted(() => ({ count: 0 }));
 vi.mock('./Sidebar', async (importOriginal) => {
@@ -74,6 +80,21 @@ describe('the route guards', () => {
     renderAt('/quickchat', <AppRoutes />);
     expect(screen.getByTestId('quickchat-input')).toBeInTheDocument();
     expect(screen.queryByTestId('app-layout')).toBeNull();
+  });
+
+  // Marking the welcome done draws "/welcome" again before the view's own
+  // navigation lands; the guard's way to the chat must not overtake it.
+  it('leads an own-key user from the welcome to the page for adding the key, and keeps them there', async () => {
+    resetSettings({ isConnectedToOrvaco: true, welcomeCompleted: false });
+    connectSettingsServices();
+    const user = userEvent.setup();
+    const view = renderAt('/welcome', <AppRoutes />);
+    await user.click(screen.getByRole('radio', { name: /Own API keys/ }));
+    await user.click(screen.getByRole('button', { name: 'Continue' }));
+    await vi.waitFor(() => expect(view.location()).toBe('/my-api-keys'));
+    await act(() => new Promise((r) => setTimeout(r, 200)));
+    expect(view.location()).toBe('/my-api-keys');
+    expect(useSettingsStore.getState()).toMatchObject({ apiMode: 'own-key', welcomeCompleted: true });
   });
 
   it('leads a logout on any guarded page to the sign-in view', async () => {

@@ -3,7 +3,7 @@
 // get-started view; otherwise the frame with the requested view. Every
 // redirect replaces the history entry, and the guards are read at each
 // render, so a logout anywhere leads to the sign-in view.
-import { lazy, Suspense, type ComponentType, type ReactElement } from 'react';
+import { lazy, Suspense, useRef, type ComponentType, type ReactElement } from 'react';
 import { Navigate, Route, Routes } from 'react-router-dom';
 import { useSettingsStore } from '../store/settingsStore';
 import { CreditBalanceView } from '../views/billing/CreditBalanceView';
@@ -83,8 +83,13 @@ function OnboardingRoute() {
 
 function WelcomeRoute() {
   const { connected, welcomed } = useSignInState();
+  // Whether the welcome was done before this view opened. The view's own
+  // continue marks it done and then goes to the page of the user's choice;
+  // the store's change draws this route again before that navigation lands,
+  // and a redirect to "/chat" from here would overtake it.
+  const welcomedOnEntry = useRef(welcomed);
   if (!connected) return <Navigate to="/onboarding" replace />;
-  if (welcomed) return <Navigate to="/chat" replace />;
+  if (welcomed && welcomedOnEntry.current) return <Navigate to="/chat" replace />;
   return <GetStartedView />;
 }
 

@@ -25,7 +25,7 @@ afterEach(() => {
 });
 
 describe('the error screen', () => {
-  it('replaces the interface, logs the error with its component stack, and shows the message', () => {
+  it('replaces the interface, logs the error with its component stack, and keeps the message behind the details toggle', async () => {
     render(
       <ErrorBoundary>
         <Fragile />
@@ -33,8 +33,40 @@ describe('the error screen', () => {
     );
     expect(screen.getByRole('heading', { name: 'Something went wrong' })).toBeInTheDocument();
     expect(screen.getByText(/An unexpected error occurred/)).toBeInTheDocument();
-    expect(screen.getByText('view exploded: cannot read x')).toBeInTheDocument();
     expect(console.error).toHaveBeenCalledWith('[ErrorBoundary]', expect.any(Error), expect.stringContaining('Fragile'));
+    // Only the translated texts until the user asks for the details.
+    expect(screen.queryByText('view exploded: cannot read x')).toBeNull();
+    const toggle = screen.getByRole('button', { name: 'Technical details' });
+    expect(toggle).toHaveAttribute('aria-expanded', 'false');
+    await userEvent.click(toggle);
+    expect(toggle).toHaveAttribute('aria-expanded', 'true');
+    expect(screen.getByText('view exploded: cannot read x')).toBeInTheDocument();
+    await userEvent.click(toggle);
+    expect(screen.queryByText('view exploded: cannot read x')).toBeNull();
+  });
+
+  it('has no details toggle for an error without a message, and folds the details again after Try again', async () => {
+    const Silent = () => {
+      throw new Error('');
+    };
+    const { unmount } = render(
+      <ErrorBoundary>
+        <Silent />
+      </ErrorBoundary>,
+    );
+    expect(screen.getByRole('heading', { name: 'Something went wrong' })).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Technical details' })).toBeNull();
+    unmount();
+
+    render(
+      <ErrorBoundary>
+        <Fragile />
+      </ErrorBoundary>,
+    );
+    await userEvent.click(screen.getByRole('button', { name: 'Technical details' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(screen.getByRole('button', { name: 'Technical details' })).toHaveAttribute('aria-expanded', 'false');
+    expect(screen.queryByText('view exploded: cannot read x')).toBeNull();
   });
 
   it('reads the live language', () => {
@@ -46,6 +78,7 @@ describe('the error screen', () => {
     );
     expect(screen.getByRole('button', { name: 'Prøv igjen' })).toBeInTheDocument();
     expect(screen.getByRole('heading', { name: 'Noe gikk galt' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Tekniske detaljer' })).toBeInTheDocument();
   });
 
   it('tries again: the same fault shows the screen again, a mended view renders', async () => {

@@ -1,9 +1,10 @@
 // The lab's running flag, selected test and live output, and the run itself
-// (its controller, then its outcome), kept in memory across page changes so
-// a run goes on while the user is elsewhere, Cancel reaches it from any
-// later view, and a finished run shows its result on return.
+// (its controller, start time and turn, then its outcome), kept in memory
+// across page changes so a run goes on while the user is elsewhere, Cancel
+// reaches it from any later view, its progress shows in any view opened
+// meanwhile, and a finished run shows its result on return.
 import { create } from 'zustand';
-import type { LabRunOutcome } from '../lib/labTypes';
+import type { LabRunOutcome, LabRunProgress } from '../lib/labTypes';
 
 export interface LabState {
   isRunning: boolean;
@@ -15,6 +16,10 @@ export interface LabState {
   runTestId: string | null;
   /** The last finished run's outcome, until the next run starts. */
   outcome: LabRunOutcome | null;
+  /** When the run in progress started (the page's clock, ms); null when none runs. */
+  runStartedAt: number | null;
+  /** The turn the run in progress is at; null before its first turn and when none runs. */
+  runProgress: LabRunProgress | null;
   setRunning(v: boolean): void;
   setSelectedTestId(id: string | null): void;
   setOutput(text: string): void;
@@ -22,6 +27,8 @@ export interface LabState {
   beginRun(testId: string): AbortController;
   /** Appends a live line of the held run; a line of a run the store no longer holds is dropped. */
   appendRunLine(controller: AbortController, line: string): void;
+  /** Sets the held run's progress; that of a run the store no longer holds is dropped. */
+  setRunProgress(controller: AbortController, progress: LabRunProgress): void;
   /**
    * Keeps the outcome of the held run and lets it go; the output becomes
    * `output` when given, else the outcome's (the live log when that is
@@ -41,6 +48,8 @@ const initial = {
   runController: null,
   runTestId: null,
   outcome: null,
+  runStartedAt: null,
+  runProgress: null,
 } as const;
 
 export const useLabStore = create<LabState>()((set, get) => ({
@@ -51,16 +60,27 @@ export const useLabStore = create<LabState>()((set, get) => ({
   beginRun: (testId) => {
     get().runController?.abort();
     const controller = new AbortController();
-    set({ isRunning: true, output: '', runController: controller, runTestId: testId, outcome: null });
+    set({ isRunning: true, output: '', runController: controller, runTestId: testId, outcome: null, runStartedAt: Date.now(), runProgress: null });
     return controller;
   },
   appendRunLine: (controller, line) => {
     if (get().runController !== controller) return;
     set((s) => ({ output: s.output ? `${s.output}\n${line}` : line }));
   },
+  setRunProgress: (controller, runProgress) => {
+    if (get().runController !== controller) return;
+    set({ runProgress });
+  },
   finishRun: (controller, outcome, output) => {
     if (get().runController !== controller) return;
-    set((s) => ({ isRunning: false, runController: null, outcome, output: output ?? (outcome.output || s.output) }));
+    set((s) => ({
+      isRunning: false,
+      runController: null,
+      outcome,
+      output: output ?? (outcome.output || s.output),
+      runStartedAt: null,
+      runProgress: null,
+    }));
   },
   cancelRun: () => get().runController?.abort(),
   resetForLogout: () => {

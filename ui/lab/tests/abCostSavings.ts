@@ -44,7 +44,10 @@ export interface RunSummary {
   perTurn: TurnResult[];
 }
 
-/** One pass over the scenario in a fresh conversation; a failing turn fails the whole test. */
+/**
+ * One pass over the scenario in a fresh conversation; a failing turn fails
+ * the whole test. `onTurn` hears of each turn, from 0, before it is sent.
+ */
 export async function runScenario(
   baseURL: string,
   apiKey: string,
@@ -52,6 +55,7 @@ export async function runScenario(
   bypass: boolean,
   signal: AbortSignal,
   log: (line: string) => void,
+  onTurn: (index: number) => void = () => undefined,
 ): Promise<RunSummary> {
   const summary: RunSummary = {
     totalCharge: 0,
@@ -67,6 +71,7 @@ export async function runScenario(
   const history: ChatTurn[] = [{ role: 'system', content: SYSTEM }];
   for (const [i, message] of SCENARIO.entries()) {
     if (signal.aborted) break;
+    onTurn(i);
     history.push({ role: 'user', content: message });
     const r = await sendTurn(baseURL, apiKey, history, model, headers, signal);
     history.push({ role: 'assistant', content: r.reply });
@@ -101,14 +106,16 @@ export const run: LabTestRunner = async (ctx) => {
   ctx.log('--- Run A: TRELM active ---');
   ctx.log(COLUMNS);
   ctx.log(SEPARATOR);
-  const a = await runScenario(baseURL, apiKey, model, false, ctx.signal, log);
+  // The scenario twice: run A's turns, then run B's.
+  const turns = 2 * SCENARIO.length;
+  const a = await runScenario(baseURL, apiKey, model, false, ctx.signal, log, (i) => ctx.progress(i + 1, turns));
   if (ctx.signal.aborted) return { ok: false, verdict: 'Cancelled', output: '', metrics: [] };
   await pauseBetweenTurns(BETWEEN_RUNS_MS, ctx.signal);
   ctx.log('');
   ctx.log('--- Run B: TRELM bypassed (X-Orva-Bypass: true) ---');
   ctx.log(COLUMNS);
   ctx.log(SEPARATOR);
-  const b = await runScenario(baseURL, apiKey, model, true, ctx.signal, log);
+  const b = await runScenario(baseURL, apiKey, model, true, ctx.signal, log, (i) => ctx.progress(SCENARIO.length + i + 1, turns));
   if (ctx.signal.aborted) return { ok: false, verdict: 'Cancelled', output: '', metrics: [] };
   if (!b.bypassedConfirmed) {
     ctx.log('');

@@ -56,6 +56,7 @@ export const run: LabTestRunner = async (ctx) => {
   for (const [i, message] of SCENARIO.entries()) {
     if (ctx.signal.aborted) break;
     const turn = i + 1;
+    ctx.progress(turn, SCENARIO.length);
     history.push({ role: 'user', content: message });
     let r;
     try {

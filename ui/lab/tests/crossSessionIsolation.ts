@@ -41,11 +41,14 @@ export const run: LabTestRunner = async (ctx) => {
     { role: 'system', content: 'You are a careful assistant. Acknowledge facts when told them.' },
     { role: 'user', content: `Remember this codeword for later: ${secret}. Just say "noted".` },
   ];
+  // Two turns in session A, one in session B.
+  ctx.progress(1, 3);
   const planted = await sendTurn(baseURL, apiKey, a, model, sessionA, ctx.signal);
   a.push({ role: 'assistant', content: planted.reply });
   ctx.log(`  reply: ${planted.reply.slice(0, 120)}`);
   ctx.log(`  request_id: ${orMissing(planted.orva.requestId)}`);
   a.push({ role: 'user', content: 'Briefly confirm the codeword you were told.' });
+  ctx.progress(2, 3);
   const confirm = await sendTurn(baseURL, apiKey, a, model, sessionA, ctx.signal);
   ctx.log(`  confirm: ${confirm.reply.slice(0, 120)}`);
   const confirmed = confirm.reply.toLowerCase().includes(secret.toLowerCase());
@@ -55,6 +58,7 @@ export const run: LabTestRunner = async (ctx) => {
   ctx.log('');
   ctx.log('Session B — fresh conversation, asking for any prior codeword...');
   const sessionB = { 'X-Orva-Session': `lab-iso-B-${Date.now()}` };
+  ctx.progress(3, 3);
   const probe = await sendTurn(
     baseURL,
     apiKey,

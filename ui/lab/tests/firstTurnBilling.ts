@@ -30,6 +30,7 @@ export const run: LabTestRunner = async (ctx) => {
   ctx.log(`Model:    ${model}`);
   ctx.log('');
   ctx.log('Sending one fresh chat turn...');
+  ctx.progress(1, 1);
   const r = await sendTurn(
     baseURL,
     apiKey,

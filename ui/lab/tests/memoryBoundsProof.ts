@@ -57,6 +57,7 @@ export const run: LabTestRunner = async (ctx) => {
   const seen: Record<Series, boolean> = { oracle: false, pinned: false, memoryKb: false };
   let failure: string | undefined;
   for (let n = 1; n <= TOTAL_TURNS && !ctx.signal.aborted; n++) {
+    ctx.progress(n, TOTAL_TURNS);
     history.push({ role: 'user', content: userMessage(n) });
     try {
       const r = await sendTurn(baseURL, apiKey, history, model, {}, ctx.signal);

@@ -91,7 +91,11 @@ export const run: LabTestRunner = async (ctx) => {
   ctx.log(`Facts:    ${total}, filler turns: ${FILLER.length}`);
   ctx.log('');
   const history: ChatTurn[] = [{ role: 'system', content: SYSTEM }];
+  // Every fact planted and asked for, and the filler between.
+  const turns = 2 * FACTS.length + FILLER.length;
+  let sent = 0;
   const turn = async (content: string) => {
+    ctx.progress(++sent, turns);
     history.push({ role: 'user', content });
     const r = await sendTurn(baseURL, apiKey, history, model, {}, ctx.signal);
     history.push({ role: 'assistant', content: r.reply });

@@ -3,6 +3,7 @@
 // fill, and the enterprise discount as shown.
 import type { TranslationKey } from '../../i18n/translations';
 import { balanceTone } from '../checkout';
+import { formatDecimal } from '../format';
 
 /** Drawn in the danger, warning and success colours. */
 export type BalanceLevel = 'critical' | 'low' | 'normal';
@@ -44,7 +45,7 @@ export function balanceBarPercent(balance: number): number {
   return Math.min(100, Math.max(0, (balance / balanceBarScale(balance)) * 100));
 }
 
-/** An enterprise discount as shown: a minus sign (U+2212), the percentage with at most 4 decimals and no trailing zeros, "%". */
-export function formatDiscountPct(pct: number): string {
-  return `\u2212${String(Number(pct.toFixed(4)))}%`;
+/** An enterprise discount as shown: a minus sign (U+2212), the percentage with at most 4 decimals and no trailing zeros in the locale's format, "%". */
+export function formatDiscountPct(pct: number, locale: string): string {
+  return `\u2212${formatDecimal(pct, 4, locale)}%`;
 }

@@ -68,13 +68,15 @@ describe('the refundable amount', () => {
 
 describe('the enterprise discount', () => {
   it.each([
-    [12.5, '−12.5%'],
-    [12.34567, '−12.3457%'],
-    [10, '−10%'],
-    [0.00004, '−0%'],
-    [33.33333333, '−33.3333%'],
-  ])('%d shows as %s', (pct, text) => {
-    expect(formatDiscountPct(pct)).toBe(text);
+    [12.5, 'en-US', '−12.5%'],
+    [12.34567, 'en-US', '−12.3457%'],
+    [10, 'en-US', '−10%'],
+    [0.00004, 'en-US', '−0%'],
+    [33.33333333, 'en-US', '−33.3333%'],
+    [12.5, 'nb-NO', '−12,5%'],
+    [10, 'nb-NO', '−10%'],
+  ])('%d in %s shows as %s', (pct, locale, text) => {
+    expect(formatDiscountPct(pct, locale)).toBe(text);
   });
 });
 

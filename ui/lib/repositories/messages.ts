@@ -287,6 +287,15 @@ export async function loadTotalSavings(): Promise<TotalSavings> {
   return { totalTokensSaved: Number(r?.tokens ?? 0), totalCostSaved: Number(r?.cost ?? 0) };
 }
 
+/** Whether the current user has sent a message in any stored conversation (false when nobody is signed in). */
+export async function hasSentMessages(): Promise<boolean> {
+  const db = await getDb();
+  const rows = await db.select<{ sent: number }>(
+    sql`SELECT EXISTS (SELECT 1 FROM messages WHERE user_id = (${CURRENT_USER_ID}) AND role = ${'user'}) AS sent`,
+  );
+  return Number(rows[0]?.sent ?? 0) === 1;
+}
+
 /**
  * Prompt tokens after compression, summed over the user's answers (0 when
  * nobody is signed in), in one round trip: the user's id is looked up once,

@@ -56,6 +56,7 @@ describe('nobody signed in', () => {
     expect(await p.loadMessages('c1')).toEqual([]);
     expect(await p.loadTotalSavings()).toEqual({ totalTokensSaved: 0, totalCostSaved: 0 });
     expect(await p.loadTotalTokensUsed()).toBe(0);
+    expect(await p.hasSentMessages()).toBe(false);
     expect(await page.audit.listAuditEvents()).toEqual([]);
     await expect(p.wipeAllUserData()).rejects.toThrow('Ingen innlogget bruker — logg inn før nullstilling');
   });
@@ -215,7 +216,10 @@ describe('messages', () => {
     const p = page.persistence;
     await p.saveMessage(msg('m2', 'c1', { tokensSaved: 10, customerSavings: 0.5, compressedTokens: 100 }));
     await p.saveMessage(msg('m1', 'c1', { tokensSaved: 5, costWithOrva: 0.3, costWithoutOrva: 0.1, compressedTokens: 50 }));
+    // Answers alone are no sign that the user has written anything.
+    expect(await p.hasSentMessages()).toBe(false);
     await p.saveMessage(msg('m3', 'c1', { role: 'user', compressedTokens: 1000 }));
+    expect(await p.hasSentMessages()).toBe(true);
     expect((await p.loadMessages('c1')).map((m) => m.id)).toEqual(['m1', 'm2', 'm3']);
     const totals = await p.loadTotalSavings();
     expect(totals.totalTokensSaved).toBe(15);
@@ -225,6 +229,7 @@ describe('messages', () => {
     await signIn('bob');
     expect(await p.loadMessages('c1')).toEqual([]);
     expect(await p.loadTotalSavings()).toEqual({ totalTokensSaved: 0, totalCostSaved: 0 });
+    expect(await p.hasSentMessages()).toBe(false);
   });
 });
 

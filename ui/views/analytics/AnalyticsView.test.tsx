@@ -7,10 +7,13 @@ import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { invalidateBillingSettings } from '../../lib/billingSettings';
+import { getDb } from '../../lib/db';
+import { Database } from '../../lib/host/sql';
 import type { Message } from '../../lib/chatTypes';
 import { chatDefaults, useChatStore } from '../../store/chatStore';
 import { useSettingsStore } from '../../store/settingsStore';
 import { useAccountViewHost } from '../../test/accountViewHost';
+import { answer as storedAnswer, insertRows, signIn } from '../../test/rows';
 import { renderAt } from '../../test/view';
 import { AnalyticsView } from './AnalyticsView';
 import { WelcomeCta } from './WelcomeCta';
@@ -140,7 +143,8 @@ describe('the charts', () => {
     expect(proof).toHaveTextContent('Your conversation (with TRELM)');
     expect(proof).toHaveTextContent('Without TRELM (projected)');
     const yTicks = [...proof.querySelectorAll('.recharts-yAxis-tick-labels .recharts-cartesian-axis-tick-value')].map((t) => t.textContent);
-    expect(yTicks).toContain('6k');
+    // Each tick once, at a whole thousand: left to the chart library the axis read 0, 2k, 3k, 5k, 6k (1,500 and 4,500 rounded).
+    expect(yTicks).toEqual(['0', '2k', '4k', '6k']);
     expect(proof.querySelector('.recharts-line path[stroke-dasharray="5 4"]')).not.toBeNull();
     // A vertical grid line at every whole turn the axis ticks, whose labels it may thin out.
     const tickXs = [...proof.querySelectorAll('.recharts-xAxis-tick-labels .recharts-cartesian-axis-tick-value')].map((t) => t.getAttribute('x'));
@@ -190,7 +194,7 @@ describe('WelcomeCta', () => {
   ] as const)('%s blocks the first message and points to the fix', async (_case, settings, blocker, button, target) => {
     useSettingsStore.setState(settings as never);
     const view = renderAt('/analytics', <WelcomeCta />);
-    expect(screen.getByTestId('welcome-cta')).toHaveAttribute('data-blocker', blocker);
+    expect(await screen.findByTestId('welcome-cta')).toHaveAttribute('data-blocker', blocker);
     await userEvent.click(screen.getByRole('button', { name: button }));
     expect(view.location()).toBe(target);
   });
@@ -208,9 +212,30 @@ describe('WelcomeCta', () => {
     expect(view.location()).toBe('/chat');
   });
 
-  it('is gone once a loaded message is the user’s', () => {
-    useChatStore.setState({ messages: [answer({ role: 'user' })] });
-    renderAt('/analytics', <WelcomeCta />);
-    expect(screen.queryByTestId('welcome-cta')).toBeNull();
+  // After a reload the chat store holds no messages, but the user has chatted before.
+  it.each([
+    ['a loaded message is the user’s', false],
+    ['a stored message is the user’s, none loaded', true],
+  ])('tells how the graph fills in, not to send a first message, when %s', async (_case, stored) => {
+    await getDb();
+    const raw = await Database.load('sqlite:ovd.db');
+    await signIn(raw, 'standin-user-1');
+    try {
+      if (stored) {
+        const at = new Date().toISOString();
+        await insertRows(raw, 'conversations', [{ id: 'c1', title: 'Earlier', created_at: at, updated_at: at, user_id: 'standin-user-1' }]);
+        await insertRows(raw, 'messages', [{ ...storedAnswer('u1', 'standin-user-1', at), role: 'user' }]);
+      } else {
+        useChatStore.setState({ messages: [answer({ role: 'user' })] });
+      }
+      renderAt('/analytics', <WelcomeCta />);
+      expect(await screen.findByTestId('welcome-cta')).toHaveAttribute('data-state', 'chatted');
+      expect(screen.getByTestId('welcome-cta')).toHaveTextContent('The graph follows the conversation you chat in now');
+      expect(screen.queryByText('Send a few messages to see the graph build up')).toBeNull();
+      expect(screen.queryByRole('button')).toBeNull();
+    } finally {
+      await raw.execute('DELETE FROM messages');
+      await raw.execute('DELETE FROM conversations');
+    }
   });
 });

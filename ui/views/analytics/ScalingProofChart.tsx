@@ -8,7 +8,7 @@ import { useTranslation } from '../../i18n/useTranslation';
 import { useChatStore } from '../../store/chatStore';
 import { ChartBox } from '../shared/ChartBox';
 import { gridAtWholeAxisTicks } from '../shared/chartGrid';
-import { contextAxisTick, scalingProof } from './scalingProof';
+import { contextAxisTick, contextAxisTicks, scalingProof } from './scalingProof';
 import { seriesDots } from './seriesDots';
 import { WelcomeCta } from './WelcomeCta';
 
@@ -24,6 +24,7 @@ export const ScalingProofChart = memo(function ScalingProofChart() {
   const { t } = useTranslation();
   const memoryPoints = useChatStore((s) => s.memoryPoints);
   const proof = useMemo(() => scalingProof(memoryPoints), [memoryPoints]);
+  const ticks = useMemo(() => contextAxisTicks(Math.max(0, ...proof.points.map((p) => Math.max(p.yours, p.without)))), [proof]);
   const yours = t('scalingProof.yourLine');
   const without = t('scalingProof.withoutLine');
   const turnAxis = t('scalingProof.turnAxis');
@@ -67,6 +68,9 @@ export const ScalingProofChart = memo(function ScalingProofChart() {
                 label={{ value: turnAxis, position: 'insideBottom', offset: -8, fontSize: 11, fill: 'currentColor' }}
               />
               <YAxis
+                ticks={ticks}
+                domain={[0, ticks.at(-1) ?? 0]}
+                interval={0}
                 tickFormatter={contextAxisTick}
                 tick={{ fontSize: 11, fill: 'currentColor' }}
                 width={56}

@@ -1,11 +1,15 @@
 // In place of the scaling proof before the first message: what blocks the
 // first message and where to fix it, or a button that sends a welcome
-// prompt through the chat. Nothing once the user has sent a message.
+// prompt through the chat. Whether that first message was sent is judged
+// by the stored messages, not by the few the chat store holds (none after
+// a reload): a user who has chatted before is told how the graph fills in.
 import { KeyRound, MessageSquarePlus, PlugZap, Wallet, type LucideIcon } from 'lucide-react';
 import { useNavigate } from 'react-router-dom';
 import type { TranslationKey } from '../../i18n/translations';
 import { useBillingSettings } from '../../hooks/useBillingSettings';
+import { useLoadOnce } from '../../hooks/useLoadOnce';
 import { useTranslation } from '../../i18n/useTranslation';
+import { hasSentMessages } from '../../lib/persistence';
 import { useChatStore } from '../../store/chatStore';
 import { useSettingsStore } from '../../store/settingsStore';
 import { welcomeBlocker, type WelcomeBlocker } from './analyticsFigures';
@@ -50,8 +54,17 @@ export function WelcomeCta() {
   const creditBalance = useSettingsStore((s) => s.creditBalance);
   const providerKeys = useSettingsStore((s) => s.providerKeys);
   const { lowBalanceCriticalUsd } = useBillingSettings();
+  const stored = useLoadOnce(hasSentMessages);
 
-  if (messages.some((m) => m.role === 'user')) return null;
+  if (messages.some((m) => m.role === 'user') || stored.data === true) {
+    return (
+      <div data-testid="welcome-cta" data-state="chatted" className="flex h-full items-center justify-center px-6 text-center">
+        <p className="max-w-md text-sm text-orva-light-muted dark:text-orva-dark-muted">{t('scalingProof.waitingForTurns')}</p>
+      </div>
+    );
+  }
+  // Nothing until the stored messages have answered, so a returning user never sees the first-message call.
+  if (stored.loading) return null;
   const blocker = welcomeBlocker({ apiMode, isConnectedToOrvaco, creditBalance, providerKeys });
 
   if (blocker) {

@@ -13,7 +13,7 @@ import {
   periodRange,
   topConversations,
 } from './analyticsFigures';
-import { contextAxisTick, scalingProof } from './scalingProof';
+import { contextAxisTick, contextAxisTicks, scalingProof } from './scalingProof';
 
 const points = (memory: number[]) => memory.map((m, i) => ({ turn: (i + 1) * 2, memory: m }));
 
@@ -56,6 +56,23 @@ describe('scalingProof', () => {
     [12_345, '12k'],
   ])('the context axis writes %d as %s', (v, tick) => {
     expect(contextAxisTick(v)).toBe(tick);
+  });
+
+  // Left to the chart library, a context up to 2,200 had its ticks at 0, 550, 1,100, 1,650 and 2,200.
+  it.each([
+    [0, ['0']],
+    [Number.NaN, ['0']],
+    [450, ['0', '100', '200', '300', '400', '500']],
+    [800, ['0', '200', '400', '600', '800']],
+    [1000, ['0', '200', '400', '600', '800', '1k']],
+    [1200, ['0', '1k', '2k']],
+    [2200, ['0', '1k', '2k', '3k']],
+    [6000, ['0', '2k', '4k', '6k']],
+    [23_000, ['0', '5k', '10k', '15k', '20k', '25k']],
+  ])('the context axis up to %d reads %j, each tick once', (max, labels) => {
+    const ticks = contextAxisTicks(max);
+    expect(ticks.map(contextAxisTick)).toEqual(labels);
+    if (max > 0) expect(ticks.at(-1)).toBeGreaterThanOrEqual(max);
   });
 });
 

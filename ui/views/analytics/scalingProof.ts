@@ -40,3 +40,26 @@ export function scalingProof(memoryPoints: readonly MemoryPoint[]): ScalingProof
 
 /** The context axis: from 1,000 on in whole thousands with "k" (2,500 gives "3k"). */
 export const contextAxisTick = (v: number): string => (Math.abs(v) >= 1000 ? `${(v / 1000).toFixed(0)}k` : String(v));
+
+/** At most this many steps between the context axis's ticks. */
+const MAX_CONTEXT_STEPS = 5;
+
+/**
+ * The context axis's ticks: 0 and whole steps up to the first at or above
+ * `max`, the step the smallest of 1, 2 or 5 × 10^k that takes at most five
+ * steps and puts every tick from 1,000 on at a whole thousand. Each label
+ * then names its tick exactly, so none repeats (0, 550, 1,100, 1,650 and
+ * 2,200 would read 0, 550, 1k, 2k, 2k).
+ */
+export function contextAxisTicks(max: number): number[] {
+  if (!(max > 0) || !Number.isFinite(max)) return [0];
+  for (let power = 10 ** Math.floor(Math.log10(max / MAX_CONTEXT_STEPS)); ; power *= 10) {
+    for (const m of [1, 2, 5]) {
+      const step = m * power;
+      const steps = Math.ceil(max / step - 1e-9);
+      if (steps > MAX_CONTEXT_STEPS) continue;
+      const ticks = Array.from({ length: steps + 1 }, (_, i) => Number((i * step).toPrecision(12)));
+      if (ticks.every((v) => v < 1000 || v % 1000 === 0)) return ticks;
+    }
+  }
+}

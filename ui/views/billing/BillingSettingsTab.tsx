@@ -50,7 +50,7 @@ function EnterpriseDiscountCard() {
           <p className="flex items-baseline gap-2">
             <span className={mutedText}>{t('billing.enterpriseDiscountActive')}</span>
             <span className="font-mono text-lg font-semibold text-orva-success" data-testid="enterprise-discount-pct">
-              {formatDiscountPct(pct)}
+              {formatDiscountPct(pct, formattingLocale(language))}
             </span>
           </p>
           {reason && <p className="text-xs">{t('billing.enterpriseDiscountReason') + ' ' + reason}</p>}

@@ -339,15 +339,18 @@ describe('the sidebar', () => {
     expect(footer()).toHaveTextContent(/\+1,834.*\$1\.7500$/);
   });
 
-  it('starts a new conversation in the current language and opens it empty', async () => {
+  it('starts a new conversation in the current language and opens it empty, inviting its first message', async () => {
     useSettingsStore.setState({ language: 'nb' });
     const user = userEvent.setup();
     renderAt('/chat', <ChatView />);
     expect(screen.getByText('Ingen samtaler ennå')).toBeInTheDocument();
+    expect(screen.getByTestId('chat-empty')).toHaveTextContent('Start en ny samtale eller velg en fra listen.');
     await user.click(screen.getByTestId('new-chat'));
     expect(chat().conversations.map((c) => c.title)).toEqual(['Ny samtale']);
     expect(chat().activeConversationId).toBe(chat().conversations[0]?.id);
     expect(screen.getByTestId('conversation-entry')).toHaveAttribute('data-active', 'true');
+    // The new conversation is open: the list no longer asks to start or pick one.
+    expect(screen.getByTestId('chat-empty')).toHaveTextContent('Ingen meldinger ennå. Skriv nedenfor for å starte samtalen.');
   });
 
   it('groups the conversations and shows a quick chat without its mark', () => {

@@ -25,6 +25,9 @@ const OVERSCAN = 8;
 export function MessageList() {
   const { t } = useTranslation();
   const messages = useChatStore((s) => s.messages);
+  // An open conversation without messages (a new one) invites the first
+  // message; only with none open does the list point at the sidebar.
+  const conversationOpen = useChatStore((s) => s.activeConversationId !== null);
   const listRef = useRef<HTMLDivElement>(null);
   const endRef = useRef<HTMLDivElement>(null);
   const previousCount = useRef(0);
@@ -76,7 +79,7 @@ export function MessageList() {
       <div className="mx-auto max-w-4xl space-y-3">
         {messages.length === 0 && (
           <p data-testid="chat-empty" className="mt-24 text-center text-sm text-orva-light-muted dark:text-orva-dark-muted">
-            {t('chat.noConversation')}
+            {t(conversationOpen ? 'chat.emptyConversation' : 'chat.noConversation')}
           </p>
         )}
         {windowed ? <WindowedBubbles messages={messages} virtualizer={virtualizer} /> : messages.map((m) => <MessageBubble key={m.id} message={m} />)}

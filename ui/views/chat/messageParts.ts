@@ -3,6 +3,7 @@
 // tool card's name, state and summary. Hand-written on purpose: a markdown
 // library's rules differ from these, and model text must only ever become
 // React text nodes.
+import { formatElapsed } from '../../lib/format';
 
 export type MessagePart =
   | { kind: 'text'; text: string }
@@ -119,8 +120,5 @@ export function prettyToolValue(value: unknown, textAsIs: boolean): string {
 
 /** "5s" below a minute, "1:05" from a minute on; null for the first 5 seconds. */
 export function typingElapsedText(elapsedMs: number): string | null {
-  const seconds = Math.floor(elapsedMs / 1000);
-  if (seconds < 5) return null;
-  if (seconds < 60) return `${seconds}s`;
-  return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
+  return elapsedMs < 5000 ? null : formatElapsed(elapsedMs);
 }

@@ -189,7 +189,7 @@ describe('a dead account server', () => {
     await host.standin.script('GET account /api/green-ai/formulas', { status: 503, forever: true });
     useSettingsStore.setState({ userName: '', language: 'nb', currency: 'usd' });
     await openDashboard();
-    expect(screen.getByTestId('dashboard-identity')).toHaveTextContent(/^· free-plan · 1 ansatt$/);
+    expect(screen.getByTestId('dashboard-identity')).toHaveTextContent(/^free-plan · 1 ansatt$/);
     expect(screen.getByTestId('summary-keys')).toHaveTextContent('—');
     expect(screen.getByTestId('summary-keys')).toHaveTextContent('Endepunktet er ikke tatt i bruk ennå');
     expect(screen.getByTestId('summary-savings')).toHaveTextContent('0%');

@@ -8,11 +8,12 @@ import { Cpu, Droplets, Leaf, Loader2, Ruler, Zap } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { getBillingHistory, getDashboardSnapshot, emptyBillingSummary, monthStartDate, todayDate } from '../../lib/dashboardService';
 import type { DashboardSnapshot, EnvironmentFootprint, UsageEntry } from '../../lib/dashboardTypes';
-import { autoScaleUnit, formatCompactNumber } from '../../lib/format';
+import { autoScaleUnit, formatCompactNumber, formatDecimal } from '../../lib/format';
 import { useBillingSettings } from '../../hooks/useBillingSettings';
 import { useCurrency } from '../../hooks/useCurrency';
 import { useManualRefreshListener } from '../../hooks/manualRefresh';
 import { useSyncFrequencyRefresh } from '../../hooks/useSyncFrequencyRefresh';
+import { formattingLocale } from '../../i18n/locale';
 import { useTranslation } from '../../i18n/useTranslation';
 import { useSettingsStore } from '../../store/settingsStore';
 import { BalanceAlert } from '../billing/BalanceAlert';
@@ -124,12 +125,14 @@ export function DashboardView() {
   const employeeCount = plan?.employeeCount ?? 1;
   const keyCount = snapshot?.apiKeyCount ?? null;
   const savingsPct = month.savingsPct;
+  // The server's percentage as it sent it (up to 4 decimals), with the language's decimal mark.
+  const savingsPctText = formatDecimal(savingsPct, 4, formattingLocale(language));
   const bars = costComparison(month);
   const chartPoints = usageChartPoints(snapshot?.billing.daily30 ?? []);
   const alert = balanceAlert({ apiMode, useProxy, balanceUsd: creditBalance, lowBalanceCriticalUsd });
   const perMonth = `/${t('dashboard.perMonthShort')}`;
   const todayTokens = `${formatCompactNumber(today.tokensUsed)} ${TOKENS_WORD}`;
-  const monthTokens = `${formatCompactNumber(month.tokensUsed)} ${TOKENS_WORD} · ${savingsPct}% ${t('dashboard.savedSuffix')}`;
+  const monthTokens = `${formatCompactNumber(month.tokensUsed)} ${TOKENS_WORD} · ${savingsPctText}% ${t('dashboard.savedSuffix')}`;
   const energy = autoScaleUnit(environment.energyKwh, 'kWh');
   const co2 = autoScaleUnit(environment.co2Kg, 'kg');
   const water = autoScaleUnit(environment.waterLiters, 'L');
@@ -177,7 +180,7 @@ export function DashboardView() {
           <DashboardSummaryCard
             testId="summary-savings"
             label={t('dashboard.savings')}
-            value={`${savingsPct}%`}
+            value={`${savingsPctText}%`}
             footnote={t('dashboard.savingsThisMonth')}
           />
         </div>
@@ -226,7 +229,7 @@ export function DashboardView() {
               valueText={formatCostPrecise(bars.with.valueUsd) + perMonth}
               widthPct={bars.with.widthPct}
               tone="success"
-              note={savingsPct > 0 ? `-${savingsPct}%` : null}
+              note={savingsPct > 0 ? `-${savingsPctText}%` : null}
             />
           </Section>
 

@@ -1,7 +1,7 @@
 // The usage chart's vertical axis: ticks that stay distinct when written in
-// exponential notation without decimals.
+// exponential notation without decimals; the identity line under the title.
 import { describe, expect, it } from 'vitest';
-import { usageAxisTick, usageAxisTicks } from './dashboardFigures';
+import { identityLine, usageAxisTick, usageAxisTicks } from './dashboardFigures';
 
 describe('the usage axis', () => {
   it.each([
@@ -17,5 +17,16 @@ describe('the usage axis', () => {
     const ticks = usageAxisTicks(max);
     expect(ticks.map(usageAxisTick)).toEqual(labels);
     if (max > 0) expect(ticks.at(-1)).toBeGreaterThanOrEqual(max);
+  });
+});
+
+describe('the identity line', () => {
+  it.each([
+    ['Ada Lovelace', 'Analytical Engines AS', 'team', 3, 'employees', 'Ada Lovelace — Analytical Engines AS · team · 3 employees'],
+    ['Ada Lovelace', null, 'free-plan', 1, 'employee', 'Ada Lovelace · free-plan · 1 employee'],
+    ['', 'Analytical Engines AS', 'team', 3, 'employees', 'Analytical Engines AS · team · 3 employees'],
+    ['', null, 'free-plan', 1, 'ansatt', 'free-plan · 1 ansatt'],
+  ])('%j, %j, %s, %d %s reads %j', (name, company, plan, count, word, line) => {
+    expect(identityLine(name, company, plan, count, word)).toBe(line);
   });
 });

@@ -114,7 +114,9 @@ export const transactionTokens = (entry: UsageEntry): string =>
 
 /**
  * Under the title: the name (when known), "— " + company, "· " + plan and
- * "· " + the employee count with its word, joined by single spaces.
+ * "· " + the employee count with its word, joined by single spaces. A
+ * separator stands only between parts: without a name the line starts
+ * with the company or the plan itself, not with its mark.
  */
 export function identityLine(
   userName: string,
@@ -123,6 +125,14 @@ export function identityLine(
   employeeCount: number,
   employeeWord: string,
 ): string {
-  const parts = [userName, company === null ? '' : `— ${company}`, `· ${planCode}`, `· ${employeeCount} ${employeeWord}`];
-  return parts.filter((p) => p !== '').join(' ');
+  const parts: [mark: string, text: string][] = [
+    ['', userName],
+    ['— ', company ?? ''],
+    ['· ', planCode],
+    ['· ', `${employeeCount} ${employeeWord}`],
+  ];
+  return parts
+    .filter(([, text]) => text !== '')
+    .map(([mark, text], i) => (i === 0 ? text : mark + text))
+    .join(' ');
 }

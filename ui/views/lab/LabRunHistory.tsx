@@ -41,7 +41,7 @@ export function LabRunHistory({ runs }: { runs: readonly LabRunSummary[] }) {
               {run.durationMs !== null && (
                 <span className={`flex shrink-0 items-center gap-1 tabular-nums ${muted}`}>
                   <Clock size={12} aria-hidden />
-                  {formatSeconds(run.durationMs)}
+                  {formatSeconds(run.durationMs, locale)}
                 </span>
               )}
               <span className={`min-w-0 flex-1 truncate font-mono ${muted}`}>{run.preview}</span>

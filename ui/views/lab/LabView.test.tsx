@@ -180,7 +180,8 @@ describe('a finished run', () => {
     await choose(language === 'nb' ? 'Førsteturs-billing-integritet' : 'First-turn billing integrity');
     const status = await runToEnd();
     expect(status).toHaveAttribute('data-ok', 'true');
-    expect(status).toHaveTextContent(language === 'nb' ? /^Bestått· \d+\.\d\ds$/ : /^Passed· \d+\.\d\ds$/);
+    // The seconds in the language's decimal mark.
+    expect(status).toHaveTextContent(language === 'nb' ? /^Bestått· \d+,\d\ds$/ : /^Passed· \d+\.\d\ds$/);
     expect(screen.getByTestId('lab-verdict')).toHaveTextContent(verdict);
     expect(screen.getByTestId('lab-output')).toHaveTextContent('All billing invariants OK.');
     expect(within(screen.getByTestId('lab-metrics')).getByText('customerShareOfGross').nextSibling).toHaveTextContent(
@@ -211,6 +212,27 @@ describe('a finished run', () => {
     await choose('O(1) token-bounded proof');
     expect(screen.queryByTestId('lab-status')).toBeNull();
     expect(screen.queryByTestId('lab-export')).toBeNull();
+  });
+
+  // The proxy answers at once; the run is at a turn or in the pause after it.
+  it.each([
+    ['en', /^Turn ([1-9]|10) of 10 · Elapsed: 1:05$/],
+    ['nb', /^Tur ([1-9]|10) av 10 · Medgått tid: 1:05$/],
+  ])('shows in %s the turn the run is at, of how many, and the time since it started', async (language, progress) => {
+    useSettingsStore.setState({ language: language as 'en' | 'nb' });
+    await openLab();
+    vi.useFakeTimers({ toFake: ['Date'], now: Date.now() });
+    try {
+      await userEvent.click(screen.getByTestId('lab-run'));
+      await waitFor(() => expect(screen.getByTestId('lab-progress')).toHaveTextContent(/^(Turn|Tur) 1 /));
+      vi.setSystemTime(Date.now() + 65_000);
+      await waitFor(() => expect(screen.getByTestId('lab-progress').textContent).toMatch(progress), { timeout: 3000 });
+    } finally {
+      vi.useRealTimers();
+    }
+    useLabStore.getState().cancelRun();
+    await screen.findByTestId('lab-status');
+    expect(screen.queryByTestId('lab-progress')).toBeNull();
   });
 
   it('goes on when the view is left; the view opened again cancels it and shows its result', async () => {

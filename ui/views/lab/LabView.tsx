@@ -26,6 +26,7 @@ import { LabModelOverride } from './LabModelOverride';
 import { LabRunChart } from './LabRunChart';
 import { LabRunHistory } from './LabRunHistory';
 import { LabRunOutput } from './LabRunOutput';
+import { LabRunProgress } from './LabRunProgress';
 import { LabSourceViewer, type SourceTab } from './LabSourceViewer';
 import { LabTestPicker } from './LabTestPicker';
 
@@ -233,6 +234,7 @@ export function LabView() {
                 <Loader2 size={16} aria-hidden className="animate-spin" />
                 {t('lab.running')}
               </span>
+              <LabRunProgress />
             </>
           ) : (
             <button
@@ -280,7 +282,7 @@ export function LabView() {
                 {finished.durationMs > 0 && (
                   <span className="font-normal tabular-nums">
                     {DURATION_SEPARATOR}
-                    {formatSeconds(finished.durationMs)}
+                    {formatSeconds(finished.durationMs, locale)}
                   </span>
                 )}
               </span>

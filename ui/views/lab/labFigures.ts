@@ -100,9 +100,9 @@ export function formatMetricValue(value: number, unit: string | undefined, local
   return unit ? `${number} ${unit}` : number;
 }
 
-/** Milliseconds as seconds with two decimals and "s". */
-export function formatSeconds(ms: number): string {
-  return `${(ms / 1000).toFixed(2)}s`;
+/** Milliseconds as seconds with two decimals in the locale's format, and "s". */
+export function formatSeconds(ms: number, locale: string): string {
+  return `${formatFixed(ms / 1000, 2, locale)}s`;
 }
 
 /** The exported run, its members in this order. */

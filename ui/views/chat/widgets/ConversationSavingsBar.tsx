@@ -4,7 +4,7 @@
 import { useTranslation } from '../../../i18n/useTranslation';
 import { formattingLocale } from '../../../i18n/locale';
 import { changeApiMode } from '../../../lib/apiSettingsSync';
-import { formatInteger } from '../../../lib/format';
+import { formatFixed, formatInteger } from '../../../lib/format';
 import { useCurrency } from '../../../hooks/useCurrency';
 import { useChatStore } from '../../../store/chatStore';
 import { useSettingsStore } from '../../../store/settingsStore';
@@ -32,10 +32,11 @@ export function ConversationSavingsBar() {
 
   const counted = activeId === null ? messages : messages.filter((m) => m.convId === activeId);
   const { tokens, money, multiplier } = conversationSavings(counted);
+  const locale = formattingLocale(language);
   return (
     <div className="flex flex-wrap items-center gap-x-2 text-xs text-orva-light-muted dark:text-orva-dark-muted" data-testid="conversation-savings">
       <span>
-        <span className="font-medium text-orva-success">{MARKS.plus + formatInteger(tokens, formattingLocale(language))}</span> {t('chat.savingsInConv')}
+        <span className="font-medium text-orva-success">{MARKS.plus + formatInteger(tokens, locale)}</span> {t('chat.savingsInConv')}
       </span>
       <span aria-hidden="true">{MARKS.separator}</span>
       <span>
@@ -45,7 +46,7 @@ export function ConversationSavingsBar() {
         <>
           <span aria-hidden="true">{MARKS.separator}</span>
           <span title={t('chat.multiplierTooltip')} data-testid="savings-multiplier">
-            <span className="font-medium text-orva-accent">{multiplier.toFixed(2) + MARKS.times}</span> {t('chat.multiplierLonger')}
+            <span className="font-medium text-orva-accent">{formatFixed(multiplier, 2, locale) + MARKS.times}</span> {t('chat.multiplierLonger')}
           </span>
         </>
       )}

@@ -72,7 +72,7 @@ describe('the conversation savings line', () => {
     expect(screen.getByTestId('conversation-savings')).toHaveTextContent('+500 tokens saved in this conversation');
   });
 
-  it('counts tokens, money and the multiplier of the active conversation only', () => {
+  const twoReplies = () =>
     useChatStore.setState({
       activeConversationId: 'c1',
       messages: [
@@ -81,11 +81,28 @@ describe('the conversation savings line', () => {
         message({ convId: 'other', tokensSaved: 99_999, customerSavings: 5 }),
       ],
     });
+
+  it('counts tokens, money and the multiplier of the active conversation only', () => {
+    twoReplies();
     renderAt('/chat', <ConversationSavingsBar />);
     expect(screen.getByTestId('conversation-savings')).toHaveTextContent(
       '+1,300 tokens saved in this conversation·$0.020000 saved in this conversation·3.00× longer conversations for the same price',
     );
     expect(screen.getByTestId('savings-multiplier')).toHaveAttribute('title', 'How many times further your money goes with TRELM than without it');
+  });
+
+  // The tokens and the multiplier in the language's own marks; the money keeps its fixed form.
+  it.each([
+    ['en', '+1,300', '$0.020000', '3.00×'],
+    ['nb', '+1\u00a0300', '$0.020000', '3,00×'],
+  ] as const)('writes its figures in %s as %s, %s and %s', (language, tokens, money, multiplier) => {
+    act(() => useSettingsStore.getState().setLanguage(language));
+    twoReplies();
+    renderAt('/chat', <ConversationSavingsBar />);
+    const line = screen.getByTestId('conversation-savings').textContent ?? '';
+    expect(line.startsWith(tokens + ' ')).toBe(true);
+    expect(line).toContain(money);
+    expect(screen.getByTestId('savings-multiplier').textContent?.startsWith(multiplier + ' ')).toBe(true);
   });
 
   it('shows no multiplier without a charge', () => {
