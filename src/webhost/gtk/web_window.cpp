@@ -373,8 +373,12 @@ gboolean WebWindow::on_permission_request(WebKitWebView* view, WebKitPermissionR
 }
 
 void WebWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  // A crashed page would leave an empty window: load it again.
-  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
+  // A crashed page would leave an empty window: load it again, and say so,
+  // since the page's own state is gone with it.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  g_warning("the web process %s; loading the page again",
+            reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "crashed");
+  webkit_web_view_reload(view);
 }
 
 gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
