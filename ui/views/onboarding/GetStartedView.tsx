@@ -104,7 +104,7 @@ export function GetStartedView() {
               type="button"
               disabled={busy}
               onClick={() => void onContinue()}
-              className="w-full max-w-sm rounded-md bg-orva-accent px-4 py-2.5 text-sm font-semibold text-white hover:bg-orva-accent2 disabled:opacity-60"
+              className="w-full max-w-sm rounded-md fill-accent-button px-4 py-2.5 text-sm font-semibold disabled:opacity-60"
             >
               {t(busy ? 'getStarted.continuing' : 'getStarted.continueCta')}
             </button>
