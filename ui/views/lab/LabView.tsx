@@ -217,7 +217,7 @@ export function LabView() {
           </div>
         )}
 
-        <div className="flex flex-wrap items-center gap-2">
+        <div className="sticky-actions flex flex-wrap items-center gap-2 py-3">
           {isRunning ? (
             <>
               <button

@@ -99,7 +99,7 @@ export function GetStartedView() {
             </div>
           </section>
 
-          <div className="flex flex-col items-center gap-3">
+          <div className="sticky-actions flex flex-col items-center gap-3 py-3">
             <button
               type="button"
               disabled={busy}
