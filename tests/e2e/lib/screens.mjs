@@ -39,16 +39,36 @@ export async function useTheme(session, theme) {
 
 /**
  * One screenshot per language and theme of what the page shows now, as
- * <name>-<en|nb>-<dark|light>.png; ends in English and dark.
+ * <name>-<en|nb>-<dark|light>.png; ends in English and dark. `each`, when
+ * given, runs in every language and theme before its screenshot (a check of
+ * what that screen shows, say), given {language, theme}.
  */
-export async function screens(session, name, { themes = ['dark', 'light'] } = {}) {
+export async function screens(session, name, { themes = ['dark', 'light'], each } = {}) {
   for (const theme of themes) {
     await useTheme(session, theme);
     for (const language of ['en', 'nb']) {
       await useLanguage(session, language);
+      if (each) await each({ language, theme });
       await saveScreen(session, `${name}-${language}-${theme}`);
     }
   }
   await useLanguage(session, 'en');
   await useTheme(session, 'dark');
+}
+
+/**
+ * Gives the main window the size of its page (the window has no frame), out
+ * of the maximised state the program starts in, and waits until the page is
+ * laid out at that size.
+ */
+export async function useWindowSize(session, width, height) {
+  const maximized = async () => (await session.invoke('plugin:window|is_maximized')).value;
+  // The window manager maximises the new window a moment after it is mapped.
+  await waitFor(maximized, { what: 'the window maximised at start' });
+  await session.invoke('plugin:window|toggle_maximize');
+  await waitFor(async () => !(await maximized()), { what: 'the window restored' });
+  await session.invoke('plugin:window|set_size', { width, height });
+  await waitFor(async () => (await session.execute('return [innerWidth, innerHeight].join("x")')) === `${width}x${height}`, {
+    what: `the page at ${width} x ${height}`,
+  });
 }
