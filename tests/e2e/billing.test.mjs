@@ -216,7 +216,7 @@ describe('the credit-balance page', () => {
 
     // Long enough for the screenshots of the running step; the test waits for the answer, not the time.
     await standin.script(REFUND, { delay_ms: 8000, pass: true });
-    await click(session, '[data-testid="refund-dialog"] button.bg-orva-accent');
+    await click(session, '[data-testid="refund-dialog"] button.fill-accent-button');
     await until('the running refund', async () => (await attribute('[data-testid="refund-dialog"]', 'data-step')) === 'processing');
     await screens(session, 'refund-processing', { themes: ['dark'] });
     await until('the refund', async () => (await attribute('[data-testid="refund-dialog"]', 'data-step')) === 'success', 30000);
@@ -234,7 +234,7 @@ describe('the credit-balance page', () => {
       await refresh('$25.0000');
       await standin.script(REFUND, answer);
       await click(session, '[data-testid="refund-button"]');
-      await click(session, '[data-testid="refund-dialog"] button.bg-orva-accent');
+      await click(session, '[data-testid="refund-dialog"] button.fill-accent-button');
       await until(title, async () => (await textOf(session, '[data-testid="refund-result"]')) === title);
       assert.equal(await attribute('[data-testid="refund-dialog"]', 'data-step'), 'error');
       assert.equal((await store()).creditBalance, 25);

@@ -173,7 +173,7 @@ describe('the keys page', () => {
     await typeInto('[data-testid="my-keys-add"] input', key);
     await until('the detected provider', async () => (await textOf('[data-testid="my-keys-detect"]')) === '✓ Provider detected: OpenAI');
     await screens('my-api-keys-detected');
-    await click('[data-testid="my-keys-add"] button.bg-orva-accent');
+    await click('[data-testid="my-keys-add"] button.fill-accent-button');
     await session.waitForTestId('my-key-row-openai');
     const registry = (await standin.state()).provider_keys;
     assert.deepEqual(registry.map((r) => [r.provider, r.keyPrefix, r.active]), [['openai', 'sk-proj-…', true]]);
@@ -291,7 +291,7 @@ describe('buying credits', () => {
     await until('the minimum warning', async () => (await textOf('[data-testid="buy-credits-warning"]')) === 'Minimum $5.0000');
     await screens('buy-credits-minimum');
     await typeInto('#buy-credits-custom', '12,5');
-    await click('[data-testid="buy-credits-modal"] button.bg-orva-accent');
+    await click('[data-testid="buy-credits-modal"] button.fill-accent-button');
     await until('the closed dialog', async () => !(await exists('[data-testid="buy-credits-modal"]')));
     const [checkout] = (await standin.state()).catalogue.checkouts;
     assert.equal(checkout.amount_usd, 12.5);
@@ -306,10 +306,10 @@ describe('buying credits', () => {
     await openSignedIn('/chat');
     await open();
     await session.waitForTestId('buy-credits-modal');
-    await click('[data-testid="buy-credits-modal"] button.bg-orva-accent');
+    await click('[data-testid="buy-credits-modal"] button.fill-accent-button');
     await until('the error', async () => (await textOf('[data-testid="buy-credits-error"]')) === 'Purchases are paused for maintenance.');
     await screens('buy-credits-error');
-    await click('[data-testid="buy-credits-modal"] button.bg-orva-accent');
+    await click('[data-testid="buy-credits-modal"] button.fill-accent-button');
     await until('the browser', async () => readBrowserLog(browserLog()).opened.length === 1);
     const opened = new URL(readBrowserLog(browserLog()).opened[0]);
     assert.equal(opened.pathname, '/Account/Logout');

@@ -83,7 +83,7 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, State> {
             </button>
             <button
               type="button"
-              className="rounded-md bg-orva-accent px-4 py-2 text-sm font-medium text-white hover:bg-orva-accent2"
+              className="rounded-md fill-accent-button px-4 py-2 text-sm font-medium"
               onClick={() => window.location.reload()}
             >
               {t('menu.errorReload')}

@@ -1,5 +1,6 @@
 // A group's header: in the expanded sidebar a small capitalised label that
-// folds its group; in the collapsed sidebar only a thin divider.
+// folds its group; in the collapsed sidebar only a thin divider. A label
+// wider than the sidebar wraps rather than being cut.
 import { ChevronDown, ChevronRight } from 'lucide-react';
 
 export interface SidebarGroupHeaderProps {
@@ -19,10 +20,10 @@ export function SidebarGroupHeader({ label, groupCollapsed, sidebarCollapsed, on
       type="button"
       aria-expanded={!groupCollapsed}
       onClick={onToggle}
-      className="mt-3 mb-1 flex w-full items-center gap-1 px-2.5 text-[11px] font-semibold tracking-wide text-orva-light-muted uppercase hover:text-orva-light-text dark:text-orva-dark-muted dark:hover:text-orva-dark-text"
+      className="mt-3 mb-1 flex w-full shrink-0 items-center gap-1 pr-1 pl-2.5 text-left text-[11px] font-semibold tracking-wide text-orva-light-muted uppercase hover:text-orva-light-text dark:text-orva-dark-muted dark:hover:text-orva-dark-text"
     >
-      <Chevron size={12} aria-hidden />
-      <span className="truncate">{label}</span>
+      <Chevron size={12} aria-hidden className="shrink-0" />
+      <span className="min-w-0 break-words">{label}</span>
     </button>
   );
 }

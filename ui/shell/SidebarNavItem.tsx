@@ -1,6 +1,9 @@
 // One navigation entry: its icon and, when the sidebar is expanded, its
 // label, which is also its tooltip. The current page's entry carries the
-// accent colour and a bar at its left edge.
+// accent colour and a bar at its left edge. An entry keeps its height when
+// the sidebar's list is taller than the window (the list scrolls instead),
+// and a label too long for the sidebar's width takes a second line rather
+// than being cut.
 import type { LucideIcon } from 'lucide-react';
 
 export interface SidebarNavItemProps {
@@ -26,11 +29,11 @@ export function SidebarNavItem({ icon: Icon, label, active, collapsed, onSelect,
       aria-label={collapsed ? label : undefined}
       aria-current={active ? 'page' : undefined}
       onClick={onSelect}
-      className={`relative flex h-8 w-full items-center gap-2.5 rounded-md text-sm ${collapsed ? 'justify-center px-0' : 'px-2.5'} ${colours}`}
+      className={`relative flex min-h-8 w-full items-center gap-2.5 rounded-md py-1 text-left text-sm leading-tight ${collapsed ? 'justify-center px-0' : 'px-2.5'} ${colours}`}
     >
       {active && <span aria-hidden className="absolute top-1 bottom-1 left-0 w-0.5 rounded-full bg-orva-accent" />}
       <Icon size={16} aria-hidden className="shrink-0" />
-      {!collapsed && <span className="truncate">{label}</span>}
+      {!collapsed && <span className="min-w-0 break-words">{label}</span>}
     </button>
   );
 }

@@ -40,13 +40,16 @@ export async function useTheme(session, theme) {
 
 /**
  * One screenshot per language and theme of what the page shows now, as
- * <name>-<en|nb>-<dark|light>.png; ends in English and dark.
+ * <name>-<en|nb>-<dark|light>.png; ends in English and dark. `each`, when
+ * given, runs in every language and theme before its screenshot (a check of
+ * what that screen shows, say), given {language, theme}.
  */
-export async function screens(session, name, { themes = ['dark', 'light'] } = {}) {
+export async function screens(session, name, { themes = ['dark', 'light'], each } = {}) {
   for (const theme of themes) {
     await useTheme(session, theme);
     for (const language of ['en', 'nb']) {
       await useLanguage(session, language);
+      if (each) await each({ language, theme });
       await saveScreen(session, `${name}-${language}-${theme}`);
     }
   }
@@ -60,19 +63,34 @@ export const SCREEN_SIZES = [
   [900, 600],
 ];
 
-/** The main window out of its maximised state, at this inner size; resolves once the page has it. */
+// Sessions whose main window has had its maximised start and been restored.
+const restored = new WeakSet();
+
+/**
+ * Gives the main window the size of its page (the window has no frame), out
+ * of the maximised state the program starts in, and waits until the page is
+ * laid out at that size.
+ */
 export async function sizeWindow(session, width, height) {
-  if ((await session.invoke('plugin:window|is_maximized', { label: 'main' })).value) {
+  const maximized = async () => (await session.invoke('plugin:window|is_maximized', { label: 'main' })).value;
+  // The window manager maximises a new window a moment after it is mapped:
+  // restoring it before then would leave the page maximised after all.
+  if (!restored.has(session)) {
+    await waitFor(maximized, { what: 'the window maximised at start' });
+    restored.add(session);
+  }
+  if (await maximized()) {
     await session.invoke('plugin:window|toggle_maximize', { label: 'main' });
+    await waitFor(async () => !(await maximized()), { what: 'the window restored' });
   }
   await session.invoke('plugin:window|set_size', { label: 'main', width, height });
   await waitFor(async () => (await session.execute('return innerWidth + "x" + innerHeight')) === `${width}x${height}`, {
-    what: `the window at ${width} x ${height}`,
+    what: `the page at ${width} x ${height}`,
   });
 }
 
 /**
- * `screens` at the window's default size and at its minimum, as
+ * `screens` at the window's minimum and at its default size, as
  * <name>-<width>x<height>-<en|nb>-<dark|light>.png; ends at 1200 x 800 (the
  * window no longer maximised), in English and dark.
  */

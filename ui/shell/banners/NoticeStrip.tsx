@@ -69,8 +69,8 @@ export function StripButton({
   children: ReactNode;
 }) {
   const fill: Record<NoticeTone, string> = {
-    accent: 'bg-orva-accent hover:bg-orva-accent2 text-white',
-    warning: 'bg-orva-warning hover:bg-orva-warning/85 text-white',
+    accent: 'fill-accent-button',
+    warning: 'fill-warning hover:bg-orva-warning/85',
     danger: 'bg-orva-danger hover:bg-orva-danger/85 text-white',
   };
   return (

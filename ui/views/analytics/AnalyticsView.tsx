@@ -135,7 +135,7 @@ export function AnalyticsView() {
               onClick={() => setPeriod(p)}
               className={`rounded-lg border px-3 py-1.5 text-sm font-medium ${
                 p === period
-                  ? 'border-orva-accent bg-orva-accent text-white'
+                  ? 'border-orva-accent fill-accent'
                   : 'border-orva-light-border hover:border-orva-accent/50 dark:border-orva-dark-border'
               }`}
             >

@@ -78,7 +78,7 @@ export function WelcomeCta() {
         <button
           type="button"
           onClick={() => navigate(b.to)}
-          className={`mt-1 rounded-lg px-4 py-1.5 text-sm font-semibold text-white ${b.danger ? 'bg-orva-danger' : 'bg-orva-accent'}`}
+          className={`mt-1 rounded-lg px-4 py-1.5 text-sm font-semibold ${b.danger ? 'bg-orva-danger text-white' : 'fill-accent'}`}
         >
           {t(b.button)}
         </button>
@@ -98,7 +98,7 @@ export function WelcomeCta() {
       <button
         type="button"
         onClick={send}
-        className="inline-flex items-center gap-2 rounded-lg bg-orva-accent px-4 py-2 text-sm font-semibold text-white hover:bg-orva-accent2"
+        className="inline-flex items-center gap-2 rounded-lg fill-accent-button px-4 py-2 text-sm font-semibold"
       >
         <MessageSquarePlus size={16} aria-hidden />
         {t('scalingProof.sendWelcomeCta')}

@@ -31,8 +31,8 @@ export function BalanceAlert({ kind, onBuy }: { kind: BalanceAlertKind; onBuy: (
       <button
         type="button"
         onClick={onBuy}
-        className={`w-full rounded-lg px-3 py-2 text-sm font-semibold text-white focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent ${
-          empty ? 'bg-orva-danger hover:bg-orva-danger/90' : 'bg-orva-warning hover:bg-orva-warning/90'
+        className={`w-full rounded-lg px-3 py-2 text-sm font-semibold focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent ${
+          empty ? 'bg-orva-danger text-white hover:bg-orva-danger/90' : 'fill-warning hover:bg-orva-warning/90'
         }`}
       >
         {t('creditBalancePage.buyNowCta')}

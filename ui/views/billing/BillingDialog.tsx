@@ -1,7 +1,8 @@
 // The frame of the billing dialogs (buying credits, the refund): a modal
 // panel over a dimmed, blurred backdrop, focused when it opens, with a close
 // button in its corner. Each dialog says when Escape and a click outside
-// close it (a running request may forbid either).
+// close it (a running request may forbid either). A panel taller than the
+// window scrolls inside it, so none of it is out of reach.
 import { useEffect, useRef, type ReactNode } from 'react';
 import { CloseButton } from '../shared/CloseButton';
 
@@ -70,7 +71,7 @@ export function BillingDialog({
         tabIndex={-1}
         data-testid={testId}
         {...data}
-        className={`relative w-full max-w-md rounded-2xl border border-orva-light-border bg-orva-light-surface p-6 text-orva-light-text shadow-2xl outline-none dark:border-orva-dark-border dark:bg-orva-dark-surface dark:text-orva-dark-text ${className}`}
+        className={`custom-scroll relative max-h-full w-full max-w-md overflow-y-auto rounded-2xl border border-orva-light-border bg-orva-light-surface p-6 text-orva-light-text shadow-2xl outline-none dark:border-orva-dark-border dark:bg-orva-dark-surface dark:text-orva-dark-text ${className}`}
       >
         {closeButton && (
           <CloseButton

@@ -26,7 +26,7 @@ import { SavingsFormulaCard } from './SavingsFormulaCard';
 
 const buttonClass =
   'inline-flex items-center justify-center gap-2 rounded-lg px-3 py-1.5 text-sm font-medium focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent disabled:cursor-not-allowed disabled:opacity-60';
-const primaryButton = `${buttonClass} bg-orva-accent text-white hover:bg-orva-accent2`;
+const primaryButton = `${buttonClass} fill-accent-button`;
 const dangerButton = `${buttonClass} bg-orva-danger text-white hover:bg-orva-danger/90`;
 const outlineButton = `${buttonClass} border border-current hover:bg-black/5 dark:hover:bg-white/5`;
 const mutedText = 'text-orva-light-muted dark:text-orva-dark-muted';
@@ -126,7 +126,7 @@ function SavingsSplit({ settings }: { settings: BillingSettings | null }) {
   const orvaco = Math.round(source.savingsShareOrvaco * 100);
   return (
     <BillingCard title={t('billing.savingsSplit')} testId="savings-split">
-      <div className="flex h-7 w-full overflow-hidden rounded-lg text-xs font-semibold text-white" aria-hidden>
+      <div className="flex h-7 w-full overflow-hidden rounded-lg text-xs font-semibold text-orva-dark-bg" aria-hidden>
         <div className="flex items-center justify-center bg-orva-success" style={{ width: `${String(customer)}%` }} data-testid="split-customer">
           {String(customer) + '%'}
         </div>

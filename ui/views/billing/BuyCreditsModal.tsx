@@ -200,7 +200,7 @@ export function BuyCreditsModal() {
           type="button"
           onClick={() => void checkout()}
           disabled={!canCheckout}
-          className="inline-flex items-center gap-2 rounded-lg bg-orva-accent px-4 py-2 text-sm font-semibold text-white hover:bg-orva-accent2 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent disabled:cursor-not-allowed disabled:opacity-50"
+          className="inline-flex items-center gap-2 rounded-lg fill-accent-button px-4 py-2 text-sm font-semibold focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent disabled:cursor-not-allowed disabled:opacity-50"
         >
           {processing && <Loader2 size={14} aria-hidden className="animate-spin" />}
           {t(processing ? 'buyCredits.processing' : 'buyCredits.openCheckout')}

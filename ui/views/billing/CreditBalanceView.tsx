@@ -202,7 +202,7 @@ export function CreditBalanceView() {
                 </p>
               )}
               <div className="flex flex-wrap gap-2">
-                <button type="button" onClick={buy} className={`${buttonBase} bg-orva-accent font-semibold text-white hover:bg-orva-accent2`}>
+                <button type="button" onClick={buy} className={`${buttonBase} fill-accent-button font-semibold`}>
                   <CreditCard size={14} aria-hidden />
                   {t('creditBalancePage.buyCredits')}
                 </button>

@@ -30,7 +30,7 @@ function failureTitle(result: Extract<RefundResult, { ok: false }>, t: (key: Tra
 const buttonBase =
   'inline-flex items-center justify-center gap-2 rounded-lg px-4 py-2 text-sm font-medium focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent';
 const secondaryButton = `${buttonBase} border border-orva-light-border hover:bg-orva-light-bg dark:border-orva-dark-border dark:hover:bg-orva-dark-bg`;
-const primaryButton = `${buttonBase} bg-orva-accent font-semibold text-white hover:bg-orva-accent2`;
+const primaryButton = `${buttonBase} fill-accent-button font-semibold`;
 
 export function RefundDialog() {
   const { t } = useTranslation();

@@ -174,7 +174,7 @@ export function ChatSidebar() {
           type="button"
           data-testid="new-chat"
           onClick={() => startNewConversation(t('sidebar.newChat'))}
-          className="flex w-full items-center justify-center gap-1.5 rounded-md bg-orva-accent px-2 py-1.5 text-sm font-medium text-white hover:bg-orva-accent2"
+          className="flex w-full items-center justify-center gap-1.5 rounded-md fill-accent-button px-2 py-1.5 text-sm font-medium"
         >
           <Plus size={14} aria-hidden />
           {t('sidebar.newChat')}

@@ -226,7 +226,7 @@ export function InputBar({ files, onClearFiles, onRemoveFile, onAttachFiles, onA
             data-testid="send-button"
             disabled={!canSend}
             onClick={() => send()}
-            className="flex size-9 shrink-0 items-center justify-center rounded-lg bg-orva-accent text-white hover:bg-orva-accent2 disabled:cursor-not-allowed disabled:opacity-40"
+            className="flex size-9 shrink-0 items-center justify-center rounded-lg fill-accent-button disabled:cursor-not-allowed disabled:opacity-40"
           >
             <Send size={16} aria-hidden />
           </button>

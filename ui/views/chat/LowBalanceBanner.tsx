@@ -41,7 +41,7 @@ export function LowBalanceBanner({ levels }: { levels: LowBalanceLevels }) {
   return (
     <div role="alert" data-testid="low-balance-banner" data-severity={severity} className={`flex items-center gap-3 border-b px-6 py-2 text-xs ${TONES[severity]}`}>
       <span className="min-w-0 flex-1">{t(TEXT_KEYS[severity])}</span>
-      <button type="button" onClick={() => navigate('/credit-balance')} className="shrink-0 rounded-md bg-orva-accent px-2.5 py-1 font-medium text-white hover:bg-orva-accent2">
+      <button type="button" onClick={() => navigate('/credit-balance')} className="shrink-0 rounded-md fill-accent-button px-2.5 py-1 font-medium">
         {t('lowBalance.buy')}
       </button>
       <button type="button" onClick={() => navigate(SWITCH_TO_OWN_KEY_ROUTE)} className="shrink-0 rounded-md border border-current px-2.5 py-1 font-medium hover:bg-black/5 dark:hover:bg-white/5">

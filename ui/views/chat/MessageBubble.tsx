@@ -22,7 +22,7 @@ export const MessageBubble = memo(function MessageBubble({ message }: { message:
       <div
         className={
           isUser
-            ? 'max-w-[75%] rounded-2xl rounded-br-sm bg-orva-accent px-4 py-2.5 text-white'
+            ? 'max-w-[75%] rounded-2xl rounded-br-sm fill-accent px-4 py-2.5'
             : 'max-w-[75%] rounded-2xl rounded-bl-sm border border-orva-light-border bg-orva-light-surface px-4 py-2.5 dark:border-orva-dark-border dark:bg-orva-dark-surface'
         }
       >

@@ -16,9 +16,11 @@ function TextRunView({ text }: { text: string }) {
   ));
 }
 
+// A code block brings its own background, in a user's bubble too, so it sets
+// its own text colour rather than taking the bubble's.
 function CodeBlock({ language, body }: { language: string | null; body: string }) {
   return (
-    <div className="my-2 overflow-hidden rounded-md border border-orva-light-border bg-orva-light-bg dark:border-orva-dark-border dark:bg-orva-dark-bg">
+    <div className="my-2 overflow-hidden rounded-md border border-orva-light-border bg-orva-light-bg text-orva-light-text dark:border-orva-dark-border dark:bg-orva-dark-bg dark:text-orva-dark-text">
       {language !== null && (
         <div className="border-b border-orva-light-border px-3 py-1 text-xs text-orva-light-muted dark:border-orva-dark-border dark:text-orva-dark-muted">
           {language}

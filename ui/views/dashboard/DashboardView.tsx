@@ -204,7 +204,7 @@ export function DashboardView() {
         </Section>
 
         <Section title={t('dashboard.yourSavingsSection')} testId="savings-section">
-          <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
+          <div className="grid grid-cols-2 gap-3 lg:grid-cols-4">
             <DashboardStatCard
               value={formatCostPrecise(today.customerSavingsUsd)}
               label={t('dashboard.savedToday')}

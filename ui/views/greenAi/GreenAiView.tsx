@@ -123,11 +123,11 @@ export function GreenAiView() {
     <div data-testid="green-ai-view" data-mode={mode} className="custom-scroll h-full overflow-y-auto">
       <div className="mx-auto flex max-w-5xl flex-col gap-5 p-6">
         <header className="flex items-start justify-between gap-4">
-          <div className="flex items-start gap-3">
-            <span className="flex h-10 w-10 items-center justify-center rounded-xl bg-orva-success/15">
+          <div className="flex min-w-0 items-start gap-3">
+            <span className="flex h-10 w-10 shrink-0 items-center justify-center rounded-xl bg-orva-success/15">
               <Leaf size={22} aria-hidden className="text-orva-success" />
             </span>
-            <div className="flex flex-col gap-0.5">
+            <div className="flex min-w-0 flex-col gap-0.5">
               <h1 className="text-xl font-semibold">{t('greenAi.title')}</h1>
               <p className="text-sm text-orva-light-muted dark:text-orva-dark-muted">{t('greenAi.subtitle')}</p>
             </div>

@@ -54,7 +54,7 @@ export function DemoMessageCard({ message, number, expanded, copied, onToggle, o
             <span className={`font-mono text-xs font-semibold ${MUTED}`}>{number}</span>
             <span
               data-category={message.category}
-              className={`truncate rounded-full px-2 py-0.5 text-[11px] font-medium ${CATEGORY_PILLS[message.category]}`}
+              className={`min-w-0 rounded-full px-2 py-0.5 text-[11px] leading-tight font-medium break-words ${CATEGORY_PILLS[message.category]}`}
             >
               {t(`demoMessages.categories.${message.category}`)}
             </span>
@@ -82,14 +82,14 @@ export function DemoMessageCard({ message, number, expanded, copied, onToggle, o
         {promptPreview(text, expanded)}
       </p>
 
-      <div className={`flex items-center justify-between gap-3 text-xs ${MUTED}`}>
+      <div className={`flex flex-wrap items-center justify-between gap-x-3 gap-y-1 text-xs ${MUTED}`}>
         <span data-testid="demo-figures" className="font-mono">{figures}</span>
         {collapsible && (
           <button
             type="button"
             aria-expanded={expanded}
             onClick={onToggle}
-            className="inline-flex items-center gap-1 font-medium text-orva-accent hover:underline"
+            className="inline-flex items-center gap-1 font-medium whitespace-nowrap text-orva-accent hover:underline"
           >
             {expanded ? <ChevronUp size={13} aria-hidden /> : <ChevronDown size={13} aria-hidden />}
             {t(expanded ? 'demoMessages.previewLess' : 'demoMessages.previewMore')}

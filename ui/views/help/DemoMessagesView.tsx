@@ -50,7 +50,7 @@ export function DemoMessagesView() {
           <button
             type="button"
             onClick={() => navigate('/chat')}
-            className="inline-flex shrink-0 items-center gap-2 rounded-md bg-orva-accent px-3.5 py-2 text-sm font-semibold text-white hover:bg-orva-accent2"
+            className="inline-flex shrink-0 items-center gap-2 rounded-md fill-accent-button px-3.5 py-2 text-sm font-semibold"
           >
             <MessageSquare size={16} aria-hidden />
             {t('nav.chat')}

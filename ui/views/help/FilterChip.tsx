@@ -10,7 +10,7 @@ export function FilterChip({ selected, onClick, children }: { selected: boolean;
       onClick={onClick}
       className={
         selected
-          ? 'rounded-full border border-orva-accent bg-orva-accent px-3 py-1 text-xs font-medium text-white'
+          ? 'rounded-full border border-orva-accent fill-accent px-3 py-1 text-xs font-medium'
           : 'rounded-full border border-orva-light-border px-3 py-1 text-xs font-medium text-orva-light-muted hover:border-orva-accent hover:text-orva-accent dark:border-orva-dark-border dark:text-orva-dark-muted'
       }
     >

@@ -110,7 +110,7 @@ export function KnowledgeAddressRow({ onNotice }: { onNotice: (notice: Knowledge
           type="submit"
           data-testid="knowledge-add-url"
           disabled={busy || address.trim() === ''}
-          className="inline-flex min-w-28 items-center justify-center gap-1.5 rounded-md bg-orva-accent px-3 py-2 text-sm font-medium text-white hover:bg-orva-accent2 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent disabled:opacity-60"
+          className="inline-flex min-w-28 items-center justify-center gap-1.5 rounded-md fill-accent-button px-3 py-2 text-sm font-medium focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent disabled:opacity-60"
         >
           {busy ? <Loader2 size={14} aria-hidden className="animate-spin" /> : <Plus size={14} aria-hidden />}
           {t(busy ? 'knowledge.fetching' : 'knowledge.addUrl')}

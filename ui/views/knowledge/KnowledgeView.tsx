@@ -55,7 +55,7 @@ export function KnowledgeView() {
               data-testid="knowledge-upload"
               disabled={uploading}
               onClick={() => void upload()}
-              className="inline-flex items-center gap-2 rounded-md bg-orva-accent px-3 py-2 text-sm font-medium text-white hover:bg-orva-accent2 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent disabled:opacity-60"
+              className="inline-flex items-center gap-2 rounded-md fill-accent-button px-3 py-2 text-sm font-medium focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent disabled:opacity-60"
             >
               {uploading ? <Loader2 size={16} aria-hidden className="animate-spin" /> : <Upload size={16} aria-hidden />}
               {t('knowledge.upload')}

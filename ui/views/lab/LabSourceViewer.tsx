@@ -27,7 +27,7 @@ export function LabSourceViewer({ test, tab, onTab }: { test: BuiltInTest; tab: 
             onClick={() => onTab(x.tab)}
             className={`rounded-md px-3 py-1.5 text-xs font-medium focus-visible:outline-2 focus-visible:outline-orva-accent ${
               x.tab === current.tab
-                ? 'bg-orva-accent text-white'
+                ? 'fill-accent'
                 : 'text-orva-light-muted hover:bg-orva-light-surface dark:text-orva-dark-muted dark:hover:bg-orva-dark-surface'
             }`}
           >

@@ -218,7 +218,7 @@ export function LabView() {
           </div>
         )}
 
-        <div className="flex flex-wrap items-center gap-2">
+        <div className="sticky-actions flex flex-wrap items-center gap-2 py-3">
           {isRunning ? (
             <>
               <button
@@ -242,7 +242,7 @@ export function LabView() {
               data-testid="lab-run"
               aria-label={runLabel}
               onClick={run}
-              className="inline-flex items-center gap-2 rounded-md bg-orva-accent px-3 py-2 text-sm font-medium text-white hover:bg-orva-accent2 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent"
+              className="inline-flex items-center gap-2 rounded-md fill-accent-button px-3 py-2 text-sm font-medium focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent"
             >
               <Play size={14} aria-hidden />
               {t('lab.runTest')}

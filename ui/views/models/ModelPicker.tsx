@@ -272,7 +272,7 @@ function PickerBanner({ testId, icon, title, body, action, onAction }: PickerBan
       <button
         type="button"
         onClick={onAction}
-        className="mt-2 rounded-md bg-orva-accent px-3 py-1 text-xs font-semibold text-white hover:bg-orva-accent2 focus-visible:outline-2 focus-visible:outline-orva-accent"
+        className="mt-2 rounded-md fill-accent-button px-3 py-1 text-xs font-semibold focus-visible:outline-2 focus-visible:outline-orva-accent"
       >
         {action}
       </button>

@@ -99,12 +99,12 @@ export function GetStartedView() {
             </div>
           </section>
 
-          <div className="flex flex-col items-center gap-3">
+          <div className="sticky-actions flex flex-col items-center gap-3 py-3">
             <button
               type="button"
               disabled={busy}
               onClick={() => void onContinue()}
-              className="w-full max-w-sm rounded-md bg-orva-accent px-4 py-2.5 text-sm font-semibold text-white hover:bg-orva-accent2 disabled:opacity-60"
+              className="w-full max-w-sm rounded-md fill-accent-button px-4 py-2.5 text-sm font-semibold disabled:opacity-60"
             >
               {t(busy ? 'getStarted.continuing' : 'getStarted.continueCta')}
             </button>

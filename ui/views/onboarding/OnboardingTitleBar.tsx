@@ -46,7 +46,7 @@ export function OnboardingTitleBar({ windowButtons }: { windowButtons: boolean }
             aria-pressed={language === code}
             aria-label={t(code === 'nb' ? 'settings.languageNb' : 'settings.languageEn')}
             onClick={() => setLanguage(code)}
-            className={`px-2 py-1 ${language === code ? 'bg-orva-accent text-white' : 'text-orva-light-muted hover:bg-black/5 dark:text-orva-dark-muted dark:hover:bg-white/10'}`}
+            className={`px-2 py-1 ${language === code ? 'fill-accent' : 'text-orva-light-muted hover:bg-black/5 dark:text-orva-dark-muted dark:hover:bg-white/10'}`}
           >
             {label}
           </button>

@@ -282,7 +282,7 @@ export function OnboardingView() {
             data-testid="signin-button"
             disabled={waiting || waitPending}
             onClick={() => void handleSignIn()}
-            className="w-full rounded-md bg-orva-accent px-4 py-2.5 text-sm font-semibold text-white hover:bg-orva-accent2 disabled:opacity-60"
+            className="w-full rounded-md fill-accent-button px-4 py-2.5 text-sm font-semibold disabled:opacity-60"
           >
             {t(ctaLabel)}
           </button>

@@ -7,8 +7,8 @@ export const cardClass =
   'rounded-xl border border-orva-light-border bg-orva-light-surface dark:border-orva-dark-border dark:bg-orva-dark-surface';
 export const mutedClass = 'text-orva-light-muted dark:text-orva-dark-muted';
 export const primaryButtonClass =
-  'inline-flex items-center justify-center gap-2 rounded-lg bg-orva-accent px-4 py-2 text-sm font-semibold text-white ' +
-  'hover:bg-orva-accent2 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent ' +
+  'inline-flex items-center justify-center gap-2 rounded-lg fill-accent-button px-4 py-2 text-sm font-semibold ' +
+  'focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent ' +
   'disabled:cursor-not-allowed disabled:opacity-50';
 export const iconButtonClass =
   'inline-flex items-center gap-2 rounded-lg border border-orva-light-border px-3 py-1.5 text-sm text-orva-light-muted ' +

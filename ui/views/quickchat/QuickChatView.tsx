@@ -171,7 +171,7 @@ export function QuickChatView() {
           type="submit"
           disabled={busy || input.trim() === ''}
           aria-label={t('chat.send')}
-          className="rounded-md bg-orva-accent p-2 text-white disabled:opacity-50"
+          className="rounded-md fill-accent-button p-2 disabled:opacity-50"
           data-testid="quickchat-send"
         >
           {busy ? <Loader2 size={14} className="animate-spin" /> : <Send size={14} />}

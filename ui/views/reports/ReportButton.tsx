@@ -25,7 +25,7 @@ export function ReportButton({
       disabled={disabled}
       aria-busy={spinning || undefined}
       onClick={onClick}
-      className="inline-flex items-center gap-2 rounded-lg bg-orva-accent px-4 py-2 text-sm font-semibold whitespace-nowrap text-white hover:bg-orva-accent/90 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent disabled:cursor-not-allowed disabled:opacity-50"
+      className="inline-flex items-center gap-2 rounded-lg fill-accent-button px-4 py-2 text-sm font-semibold whitespace-nowrap focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent disabled:cursor-not-allowed disabled:opacity-50"
     >
       {spinning ? <Loader2 size={16} aria-hidden className="animate-spin" /> : <FileDown size={16} aria-hidden />}
       {spinning ? busyLabel : label}

@@ -12,8 +12,8 @@ export const headingClass = 'text-lg font-semibold text-orva-light-text dark:tex
 export const labelClass = 'text-xs font-medium uppercase tracking-wide text-orva-light-muted dark:text-orva-dark-muted';
 const focusRing = 'focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-orva-accent';
 export const primaryButtonClass =
-  'inline-flex items-center justify-center gap-2 rounded-lg bg-orva-accent px-4 py-2 text-sm font-semibold text-white ' +
-  `hover:bg-orva-accent2 ${focusRing} disabled:cursor-not-allowed disabled:opacity-50`;
+  'inline-flex items-center justify-center gap-2 rounded-lg fill-accent-button px-4 py-2 text-sm font-semibold ' +
+  `${focusRing} disabled:cursor-not-allowed disabled:opacity-50`;
 export const outlineButtonClass =
   'inline-flex items-center justify-center gap-2 rounded-lg border border-orva-light-border px-4 py-2 text-sm ' +
   'text-orva-light-text hover:border-orva-accent hover:text-orva-accent dark:border-orva-dark-border dark:text-orva-dark-text ' +
