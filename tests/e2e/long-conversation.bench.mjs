@@ -56,11 +56,22 @@ try {
   await waitFor(() => session.execute('return document.querySelectorAll(\'[data-testid="conversation-entry"]\').length >= 2'), {
     what: 'the seeded conversations in the sidebar',
   });
-  const open = (c) =>
-    session.executeAsync('const [t, n, done] = arguments; window.__ovdChatBench.openConversation(t, n).then(done, (e) => done(String(e)));', [
-      c.title,
-      c.count,
-    ]);
+  const progress = (what) => process.stderr.write(`long conversation: ${what}\n`);
+  /** The open's time; a slow machine can take longer than the client's default wait. */
+  const open = async (c) => {
+    try {
+      return await driver.request(
+        'POST',
+        `/session/${session.id}/execute/async`,
+        { script: 'const [t, n, done] = arguments; window.__ovdChatBench.openConversation(t, n).then(done, (e) => done(String(e)));', args: [c.title, c.count] },
+        120000,
+      );
+    } catch (e) {
+      const state = await session.execute(`const s = window.__ovdTest.chat.store.getState(); const l = document.querySelector('[data-testid="message-list"]');
+        return { messages: s.messages.length, active: s.activeConversationId, scroll: l && [l.scrollTop, l.scrollHeight, l.clientHeight] };`);
+      throw new Error(`opening ${c.title} (${c.count}) did not end: ${e.message}; ${JSON.stringify(state)}`);
+    }
+  };
   const figures = Object.fromEntries(CONVERSATIONS.map((c) => [c.id, { opens: [], pss: [], scroll: null, gaps: [], count: c.count }]));
   const [long, short] = CONVERSATIONS;
 
@@ -79,6 +90,7 @@ try {
   }
 
   // Scrolled from the end to the top, once each.
+  progress(`opened, ${opens} rounds; scrolling`);
   for (const c of [short, long]) {
     await open(c);
     // Thousands of frames: longer than the client's default wait for an answer.
@@ -95,6 +107,7 @@ try {
   const paragraph = 'The budget review covers every team and every quarter of the year. '.repeat(6).trim();
   const answer = Array.from({ length: 8 }, () => paragraph).join('\n\n').slice(0, 2000);
   const pieces = Array.from({ length: 100 }, (_, i) => answer.slice(i * 20, i * 20 + 20));
+  progress('scrolled; streaming');
   const floors = [];
   for (let i = 0; i < 3; i++) {
     for (const c of i % 2 ? [long, short] : [short, long]) {

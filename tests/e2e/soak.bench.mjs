@@ -207,6 +207,11 @@ try {
         await waitFor(() => session.execute('return !!document.querySelector(\'[data-testid="lab-picker"]\')'), { what: 'the lab picker' });
         await click(session, '[data-testid="lab-picker"]');
         await click(session, '[data-testid="lab-picker-entry"][data-test-id="trelm-health-check"]');
+        await waitFor(
+          () => session.execute(`return document.querySelector('[data-testid="lab-picker"]')?.dataset.testId === 'trelm-health-check'
+            && !!document.querySelector('[data-testid="lab-run"]')`),
+          { what: 'the health check chosen' },
+        );
         await click(session, '[data-testid="lab-run"]');
         await waitFor(
           () => session.execute('const s = window.__ovdTest.lab.store.getState(); return !s.isRunning && s.outcome !== null;'),

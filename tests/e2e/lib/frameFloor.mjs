@@ -3,6 +3,13 @@
 // software for every changed frame, so an absolute frame time says more of
 // the machine than of the page. Each figure is printed with the floor and
 // its ratio to it; a target is a ratio.
+//
+// The targets keep the headroom of the frame times they were first written
+// as, for a desktop that paints at 60 Hz, where a one-line change is on
+// screen within two frames (33 ms): a target of T ms is T / 33 times the
+// floor (a 50 ms frame gap or first character: 1.5 x; a 150 ms view: 4.5 x).
+// A target of one frame or less (a 16 ms slider step) is the floor itself,
+// with a quarter for the measure's noise: 1.25 x.
 
 /**
  * The one-line-change floor: a line of text added to the page (fixed, on

@@ -28,6 +28,7 @@ export function MessageList() {
   const listRef = useRef<HTMLDivElement>(null);
   const endRef = useRef<HTMLDivElement>(null);
   const previousCount = useRef(0);
+  const previousConversation = useRef<string | undefined>(undefined);
   const frame = useRef<number | null>(null);
   const windowed = messages.length >= WINDOWED_FROM_MESSAGES;
   const virtualizer = useVirtualizer({
@@ -43,15 +44,20 @@ export function MessageList() {
     const list = listRef.current;
     const added = messages.length - previousCount.current;
     previousCount.current = messages.length;
+    // Another conversation opened lands at its end even when it is shorter
+    // than the one before, which the user may have scrolled up in.
+    const conversation = messages[0]?.convId;
+    const switched = conversation !== undefined && previousConversation.current !== undefined && conversation !== previousConversation.current;
+    previousConversation.current = conversation ?? previousConversation.current;
     if (!list) return;
     const nearBottom = list.scrollHeight - list.scrollTop - list.clientHeight < AUTO_SCROLL_THRESHOLD_PX;
-    if (added <= 0 && !nearBottom) return;
+    if (added <= 0 && !nearBottom && !switched) return;
     if (frame.current !== null) cancelAnimationFrame(frame.current);
     frame.current = requestAnimationFrame(() => {
       frame.current = null;
       // A message added glides into view; a conversation opened (many at
       // once) or text growing in place jumps, so a long one lands at its end at once.
-      const behavior = added === 1 ? 'smooth' : 'instant';
+      const behavior = added === 1 && !switched ? 'smooth' : 'instant';
       // Windowed, the end moves as the last bubbles are measured: the
       // virtualizer scrolls until it holds.
       if (windowed) virtualizer.scrollToEnd({ behavior });
