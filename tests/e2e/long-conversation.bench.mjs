@@ -89,6 +89,18 @@ try {
     }
   }
 
+  // The part of an open that is the repository's: the rows read through the channel.
+  for (const c of [short, long, short, long, short, long, short, long, short, long]) {
+    figures[c.id].loads ??= [];
+    figures[c.id].loads.push(
+      await session.executeAsync(
+        `const [id, done] = arguments; const t0 = performance.now();
+         window.__ovdTest.persistence.loadMessages(id).then(() => done(performance.now() - t0), (e) => done(String(e)));`,
+        [c.id],
+      ),
+    );
+  }
+
   // Scrolled from the end to the top, once each.
   progress(`opened, ${opens} rounds; scrolling`);
   for (const c of [short, long]) {
@@ -143,6 +155,7 @@ try {
   console.log('The machine may be loaded: both conversations are measured alternately in the same run, read the ratios.');
   console.log(`seeded ${long.count} + ${short.count} messages (${long.codeBlocks} + ${short.codeBlocks} with code) in ${(seeded / 1000).toFixed(1)} s`);
   ratioLine(`open ${long.count} messages to the first frame at its end (median of ${opens})`, median(L.opens), median(S.opens), 2);
+  ratioLine('  of which reading the stored messages (loadMessages, median of 5)', median(L.loads), median(S.loads), null);
   ratioLine(`scroll end to top, a page a frame (${L.scroll.frames} frames): median frame gap`, L.scroll.medianGap, S.scroll.medianGap, null);
   console.log(floorLine(`  its longest frame gap (50 messages: ${S.scroll.longestGap.toFixed(1)} ms)`, L.scroll.longestGap, floor, 1.5));
   console.log(`${label('  the first message in view at the top')} ${L.scroll.reachedFirst && S.scroll.reachedFirst ? 'yes' : 'NO'}`);

@@ -3,7 +3,7 @@
 // pulled down by a streaming reply, but is when a new message arrives.
 // A long conversation renders only the bubbles in and near view.
 import { useVirtualizer, type Virtualizer } from '@tanstack/react-virtual';
-import { useEffect, useLayoutEffect, useRef } from 'react';
+import { useEffect, useLayoutEffect, useRef, type KeyboardEvent } from 'react';
 import { useTranslation } from '../../i18n/useTranslation';
 import type { Message } from '../../lib/chatTypes';
 import { useChatStore } from '../../store/chatStore';
@@ -21,6 +21,13 @@ export const WINDOWED_FROM_MESSAGES = 100;
 const ESTIMATED_BUBBLE_PX = 96;
 /** Bubbles rendered beyond each edge of the view. */
 const OVERSCAN = 8;
+/** Page Up and Page Down move by this part of the view, keeping a line or two of the last page in sight. */
+const PAGE_FRACTION = 0.875;
+
+/** Keys typed into a text field are the field's own. */
+function isTextEntry(target: EventTarget): boolean {
+  return target instanceof HTMLElement && (target.isContentEditable || target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.tagName === 'SELECT');
+}
 
 export function MessageList() {
   const { t } = useTranslation();
@@ -66,6 +73,23 @@ export function MessageList() {
     // The rule reads the list when the messages change, and only then.
   }, [messages]);
 
+  // Windowed, the browser's own scrolling keys glide, and the virtualizer
+  // stops each glide when it corrects the offset for a bubble measured on
+  // the way (a key press moved the list a fraction of a page, Home a few
+  // screens): the list takes the four page keys itself, each as one jump.
+  const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
+    const list = listRef.current;
+    if (!windowed || !list || e.altKey || e.ctrlKey || e.metaKey || isTextEntry(e.target)) return;
+    const page = list.clientHeight * PAGE_FRACTION;
+    if (e.key === 'Home') virtualizer.scrollToIndex(0, { align: 'start' });
+    else if (e.key === 'End') virtualizer.scrollToEnd();
+    // From where the list is now: presses quicker than its scroll events each move a page.
+    else if (e.key === 'PageUp') list.scrollTop -= page;
+    else if (e.key === 'PageDown') list.scrollTop += page;
+    else return;
+    e.preventDefault();
+  };
+
   useEffect(
     () => () => {
       if (frame.current !== null) cancelAnimationFrame(frame.current);
@@ -75,9 +99,17 @@ export function MessageList() {
 
   // Contained: the list's size comes from the column, never from its content,
   // so text growing inside lays out and repaints the list alone, not the
-  // window (a streaming reply changes it every typing tick).
+  // window (a streaming reply changes it every typing tick). Focusable, so
+  // a click in it or Tab gives the scrolling keys (Page Up and Down, Home,
+  // End, the arrows) to it rather than to the page, which does not scroll.
   return (
-    <div ref={listRef} data-testid="message-list" className="min-h-0 flex-1 overflow-y-auto px-6 py-4 [contain:strict]">
+    <div
+      ref={listRef}
+      tabIndex={0}
+      onKeyDown={onKeyDown}
+      data-testid="message-list"
+      className="min-h-0 flex-1 overflow-y-auto px-6 py-4 outline-none [contain:strict] focus-visible:ring-2 focus-visible:ring-inset focus-visible:ring-orva-accent"
+    >
       {/* Block layout, not flex: a change of the last bubble lays out that bubble alone. */}
       <div className="mx-auto max-w-4xl space-y-3">
         {messages.length === 0 && (
