@@ -3,7 +3,7 @@
 // pulled down by a streaming reply, but is when a new message arrives.
 // A long conversation renders only the bubbles in and near view.
 import { useVirtualizer, type Virtualizer } from '@tanstack/react-virtual';
-import { useEffect, useLayoutEffect, useRef, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, type KeyboardEvent } from 'react';
 import { useTranslation } from '../../i18n/useTranslation';
 import type { Message } from '../../lib/chatTypes';
 import { useChatStore } from '../../store/chatStore';
@@ -38,11 +38,19 @@ export function MessageList() {
   const previousConversation = useRef<string | undefined>(undefined);
   const frame = useRef<number | null>(null);
   const windowed = messages.length >= WINDOWED_FROM_MESSAGES;
+  // The key function keeps its identity while the open conversation streams:
+  // a new one makes the virtualizer lay out every bubble again (5,000 at
+  // each typing tick of a long conversation) instead of shifting the ones
+  // after the bubble that grew. A conversation opened gets a new one.
+  const messagesNow = useRef(messages);
+  messagesNow.current = messages;
+  const firstId = messages[0]?.id;
+  const getItemKey = useCallback((index: number) => messagesNow.current[index]?.id ?? `${firstId}:${index}`, [firstId]);
   const virtualizer = useVirtualizer({
     count: messages.length,
     getScrollElement: () => listRef.current,
     estimateSize: () => ESTIMATED_BUBBLE_PX,
-    getItemKey: (index) => messages[index]?.id ?? index,
+    getItemKey,
     overscan: OVERSCAN,
     enabled: windowed,
   });
