@@ -18,7 +18,7 @@
 //     open, medians of 3: the long one at most the short one + 100 MB.
 import { buildPageScript } from './lib/pageScript.mjs';
 import { floorLine, lineChangeFloor, median } from './lib/frameFloor.mjs';
-import { logOut, startSignedIn } from './lib/frame.mjs';
+import { logOut, signedInSession, startSignedIn } from './lib/frame.mjs';
 import { readProcessTree } from './lib/processTree.mjs';
 import { Standin } from './lib/standin.mjs';
 import { Driver, waitFor } from './lib/webdriver.mjs';
@@ -35,9 +35,7 @@ const script = buildPageScript('bench/chat/vite.config.ts', 'chat-bench.js');
 const standin = await Standin.start();
 const driver = await Driver.start({ env: standin.env() });
 try {
-  const session = await driver.newSession();
-  await session.cmd('POST', '/timeouts', { script: 600000 });
-  await startSignedIn(session, standin);
+  const session = await signedInSession(driver, (s) => startSignedIn(s, standin), { scriptTimeout: 600000 });
   await session.waitForTestId('chat-view');
   await session.execute(script);
   await session.execute('window.__ovdChatRecorder = window.__ovdChatBench.recordChunks();');

@@ -24,18 +24,17 @@
 //   thread count only grows from that minute on (never falls and rises in
 //   more than half the minutes); the WAL stays within SQLite's
 //   auto-checkpoint of 1,000 pages, or stops growing after that minute.
-import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ENTER, inputFree, typeInChat } from './lib/chat.mjs';
-import { click, openQuickChatWindow, pressAltL } from './lib/frame.mjs';
+import { click, openQuickChatWindow, pressAltL, signedInSession } from './lib/frame.mjs';
 import { clickRowButton, knowledgeRows } from './lib/knowledge.mjs';
 import { writeChart } from './lib/plot.mjs';
 import { readProcessTree } from './lib/processTree.mjs';
 import { Standin } from './lib/standin.mjs';
 import { go, seededEntries, signInProgram } from './lib/usageSession.mjs';
-import { Driver, makeHome, waitFor, WebDriverError } from './lib/webdriver.mjs';
+import { Driver, makeHome, waitFor } from './lib/webdriver.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const minutes = Math.max(2, Number(process.env.OVD_SOAK_MINUTES ?? 10));
@@ -99,23 +98,7 @@ const actionsDone = {};
 const actionErrors = [];
 try {
   await standin.seedUsage({ entries: seededEntries() });
-  // WebKitWebDriver now and then loses a session in the middle of a start
-  // on a loaded machine ("page crash or hang"); the start is tried again,
-  // with a new program, up to three times.
-  let session;
-  for (let attempt = 1; !session; attempt++) {
-    const candidate = await driver.newSession();
-    try {
-      await candidate.cmd('POST', '/timeouts', { script: 120000 });
-      await signInProgram(candidate, standin);
-      session = candidate;
-    } catch (e) {
-      if (!(e instanceof WebDriverError || /invalid session id/.test(String(e?.message))) || attempt === 3) throw e;
-      process.stderr.write(`soak: the start was lost (${String(e.message).split('\n')[0]}); starting again\n`);
-      await driver.endPrograms();
-      spawnSync('secret-tool', ['clear', 'xdg:schema', 'com.orvaco.vendrel.Credential']);
-    }
-  }
+  const session = await signedInSession(driver, (s) => signInProgram(s, standin));
   const [programPid] = driver.programPids();
   const hasHeap = await session.execute('return typeof performance.memory?.usedJSHeapSize === "number"');
   let heapMb = null;
