@@ -284,7 +284,7 @@ function report() {
   out(`actions that failed: ${actionErrors.length}${actionErrors.length ? `\n  ${actionErrors.join('\n  ')}` : ''}`);
   out(`processes: ${keys.map((k, i) => `P${i} ${k.name} (${k.pid})`).join(', ')}`);
   out();
-  const head = ['min', 'PSS MB', 'RSS MB', ...keys.map((_, i) => `P${i} fd/thr`), 'DB MB', 'WAL MB', 'JS heap', 'turns'];
+  const head = ['min', 'PSS MB', 'RSS MB', ...keys.map((_, i) => `P${i} PSS/fd/thr`), 'DB MB', 'WAL MB', 'JS heap', 'turns'];
   const widths = head.map((h) => Math.max(h.length, 8));
   const row = (cells) => cells.map((c, i) => String(c).padStart(widths[i])).join(' ');
   out(row(head));
@@ -295,7 +295,10 @@ function report() {
         s.minute.toFixed(1),
         mb(s.pssKb).toFixed(1),
         mb(s.rssKb).toFixed(1),
-        ...keys.map((k) => (byPid.has(k.pid) ? `${byPid.get(k.pid).fds}/${byPid.get(k.pid).threads}` : '-')),
+        ...keys.map((k) => {
+          const p = byPid.get(k.pid);
+          return p ? `${mb(p.pssKb).toFixed(1)}/${p.fds}/${p.threads}` : '-';
+        }),
         (s.dbBytes / 2 ** 20).toFixed(2),
         (s.walBytes / 2 ** 20).toFixed(2),
         s.heapMb === null ? '-' : s.heapMb.toFixed(1),
