@@ -37,7 +37,9 @@ import { go, seededEntries, signInProgram } from './lib/usageSession.mjs';
 import { Driver, makeHome, waitFor } from './lib/webdriver.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const minutes = Math.max(2, Number(process.env.OVD_SOAK_MINUTES ?? 10));
+// `--report <soak-N.json>` prints and writes the table, the verdicts and the plot of a run again.
+const reportOnly = process.argv[2] === '--report' ? JSON.parse(readFileSync(process.argv[3], 'utf8')) : null;
+const minutes = reportOnly?.minutes ?? Math.max(2, Number(process.env.OVD_SOAK_MINUTES ?? 10));
 const artefacts = join(root, 'build/test/artefacts');
 const CHAT = 'POST proxy /v1/chat/completions';
 const CONVERSATIONS = 20;
@@ -45,226 +47,232 @@ const REFERENCE_MINUTE = minutes >= 20 ? 10 : Math.floor(minutes / 2);
 const GROWTH_LIMIT = 0.1;
 const AUTO_CHECKPOINT_PAGES = 1000;
 
-const home = makeHome();
-const answersFile = join(home, 'dialog-answers.json');
-const work = join(home, 'soak-files');
-mkdirSync(work, { recursive: true });
-writeFileSync(answersFile, '{}');
-const knowledgeFile = join(work, 'soak-notes.md');
-writeFileSync(knowledgeFile, '# Team notes\n\n' + 'The quarterly plan keeps travel flat and moves the spare budget to training.\n'.repeat(200));
-
-const sentence = [
-  'The plan keeps the same shape as last quarter, with travel cut by a tenth and the spare money moved to training.',
-  'Each team lead brings the figures for their own budget line and the list of open questions to the review on Friday.',
-  'Where a line is over by more than five percent, the owner writes two sentences on why and what changes next month.',
-  'The finance desk checks the totals against the ledger before the summary goes to the board.',
-];
-const CODE = '\n\n```python\ndef quarter_total(lines):\n    return sum(l.amount for l in lines if l.quarter == 3)\n\nprint(quarter_total(ledger))\n```\n\n';
-/** A reply of a few hundred words in word-sized chunks, every third one with a code block. */
-function reply(turn) {
-  const words = 150 + ((turn * 97) % 350);
-  const text = [];
-  for (let i = 0; text.join(' ').split(' ').length < words; i++) text.push(sentence[(turn + i) % sentence.length]);
-  let body = text.join(' ');
-  if (turn % 3 === 0) body = body.slice(0, body.length >> 1) + CODE + body.slice(body.length >> 1);
-  const pieces = body.match(/\S+\s*/g);
-  return { pieces: pieces.map((text) => ({ text })), gap_ms: 8 };
-}
-
-const dbFiles = () => {
-  const find = (dir) => {
-    for (const entry of readdirSync(dir, { withFileTypes: true })) {
-      const path = join(dir, entry.name);
-      if (entry.isDirectory()) {
-        const found = find(path);
-        if (found) return found;
-      } else if (entry.name === 'ovd.db') return path;
-    }
-    return null;
-  };
-  return find(join(home, 'config'));
-};
-const sizeOf = (path) => (path && existsSync(path) ? statSync(path).size : 0);
-
-const standin = await Standin.start();
-const driver = await Driver.start({ env: { ...standin.env(), OVD_TEST_DIALOG_ANSWERS: answersFile }, home, keepHome: true });
-const samples = [];
+let samples = [];
 /** The database's page size, from its header once it has one. */
 let pageSize = 4096;
 let pageSizeRead = false;
 let turns = 0;
 let failures = 0;
-const actionsDone = {};
-const actionErrors = [];
-try {
-  await standin.seedUsage({ entries: seededEntries() });
-  const session = await signedInSession(driver, (s) => signInProgram(s, standin));
-  const [programPid] = driver.programPids();
-  const hasHeap = await session.execute('return typeof performance.memory?.usedJSHeapSize === "number"');
-  let heapMb = null;
-  let dbPath = null;
+let actionsDone = {};
+let actionErrors = [];
 
-  const started = Date.now();
-  const elapsedMin = () => (Date.now() - started) / 60000;
-  const sample = () => {
-    dbPath ??= dbFiles();
-    if (dbPath && !pageSizeRead && sizeOf(dbPath) >= 100) {
-      // Bytes 16-17 of the header; 1 stands for 65,536.
-      const size = readFileSync(dbPath).readUInt16BE(16);
-      pageSize = size === 1 ? 65536 : size;
-      pageSizeRead = true;
-    }
-    const processes = readProcessTree(programPid);
-    samples.push({
-      minute: elapsedMin(),
-      pssKb: processes.reduce((s, p) => s + p.pssKb, 0),
-      rssKb: processes.reduce((s, p) => s + p.rssKb, 0),
-      processes,
-      dbBytes: sizeOf(dbPath),
-      walBytes: sizeOf(dbPath && `${dbPath}-wal`),
-      heapMb,
-      turns,
-    });
-  };
-  sample();
-  const timer = setInterval(sample, 60000);
-
-  /** Conversation ids by their place in the rotation, as the sidebar made them. */
-  const conversationIds = [];
-  let quickChatMade = false;
-  /** One chat turn typed into conversation `k`; every fifth an error or a stop. */
-  const chatTurn = async (k) => {
-    await go(session, '/chat', 'chat-view');
-    const title = `Soak ${k}`;
-    if (conversationIds[k] === undefined) {
-      await click(session, '[data-testid="new-chat"]');
-      conversationIds[k] = await session.execute('return window.__ovdTest.chat.store.getState().activeConversationId');
-    } else {
-      // The sidebar lists the store's conversations in its order (all of today's group): a click on the right entry.
-      await session.execute(
-        `const index = window.__ovdTest.chat.store.getState().conversations.findIndex((c) => c.id === arguments[0]);
-         const entry = document.querySelectorAll('[data-testid="conversation-entry"]')[index];
-         if (!entry) throw new Error('no entry for ' + arguments[0]);
-         entry.click();`,
-        [conversationIds[k]],
-      );
-      await waitFor(() => session.execute('return window.__ovdTest.chat.store.getState().activeConversationId === arguments[0]', [conversationIds[k]]), {
-        what: `conversation ${k} open`,
-      });
-    }
-    await waitFor(() => inputFree(session), { what: 'the input free' });
-    const n = turns++;
-    const kind = n % 5 === 4 ? (n % 10 === 4 ? 'error' : 'stop') : 'answer';
-    const prompt = `${title}, turn ${n}: how should the team plan the budget for next quarter?`;
-    const marker = { when: { body_contains: `turn ${n}:` } };
-    if (kind === 'error') await standin.script(CHAT, { ...marker, status: n % 20 === 4 ? 502 : 500, json: { error: { message: 'soak error' } } });
-    else if (kind === 'stop') await standin.script(CHAT, { ...marker, stream: { pieces: reply(n).pieces, gap_ms: 150 } });
-    else await standin.script(CHAT, { ...marker, stream: reply(n) });
-    await typeInChat(session, prompt + ENTER);
-    if (kind === 'stop') {
-      await session.waitForTestId('stop-button', 15000);
-      await new Promise((r) => setTimeout(r, 1500));
-      await click(session, '[data-testid="stop-button"]').catch(() => undefined);
-    }
-    await waitFor(() => inputFree(session), { timeout: 60000, what: `turn ${n} to end` });
-    if (kind !== 'answer') failures++;
-  };
-
-  const views = [
-    ['dashboard', () => go(session, '/dashboard', 'dashboard-view')],
-    ['analytics', () => go(session, '/analytics', 'analytics-view')],
-    ['green AI', () => go(session, '/green-ai', 'green-ai-view')],
-    [
-      'knowledge: a document uploaded and deleted',
-      async () => {
-        await go(session, '/knowledge', 'knowledge-view');
-        writeFileSync(answersFile, JSON.stringify({ open: [[knowledgeFile]] }));
-        await click(session, '[data-testid="knowledge-upload"]');
-        await waitFor(async () => (await knowledgeRows(session)).some((r) => r.name === 'soak-notes.md'), { timeout: 30000, what: 'the document' });
-        await clickRowButton(session, 'soak-notes.md', 'Delete');
-        await waitFor(async () => !(await knowledgeRows(session)).some((r) => r.name === 'soak-notes.md'), { what: 'the document gone' });
-      },
-    ],
-    [
-      'climate report saved as a PDF',
-      async () => {
-        const file = join(work, 'klima.pdf');
-        rmSync(file, { force: true });
-        await go(session, '/reports/klima', 'klima-summary');
-        writeFileSync(answersFile, JSON.stringify({ save: [file] }));
-        await click(session, '[data-testid="report-generate"]');
-        await waitFor(() => existsSync(file) && statSync(file).size > 1000, { timeout: 30000, what: 'the PDF' });
-        await waitFor(() => session.execute('return !!document.querySelector(\'[data-testid="saved-box"]\')'), { what: 'the saved box' });
-      },
-    ],
-    ['request log', () => go(session, '/logs/requests', 'request-log')],
-    [
-      'lab: the health check run',
-      async () => {
-        await go(session, '/lab', 'lab-view');
-        await waitFor(() => session.execute('return !!document.querySelector(\'[data-testid="lab-picker"]\')'), { what: 'the lab picker' });
-        await click(session, '[data-testid="lab-picker"]');
-        await click(session, '[data-testid="lab-picker-entry"][data-test-id="trelm-health-check"]');
-        await waitFor(
-          () => session.execute(`return document.querySelector('[data-testid="lab-picker"]')?.dataset.testId === 'trelm-health-check'
-            && !!document.querySelector('[data-testid="lab-run"]')`),
-          { what: 'the health check chosen' },
-        );
-        await click(session, '[data-testid="lab-run"]');
-        await waitFor(
-          () => session.execute('const s = window.__ovdTest.lab.store.getState(); return !s.isRunning && s.outcome !== null;'),
-          { timeout: 60000, what: 'the health check to end' },
-        );
-      },
-    ],
-    ['help', () => go(session, '/help', 'help-view')],
-  ];
-
-  /** An action that failed is said and counted, and the use goes on from the chat: an hour is not lost to one lost wait. */
-  const attempt = async (name, action) => {
-    try {
-      await action();
-      actionsDone[name] = (actionsDone[name] ?? 0) + 1;
-    } catch (e) {
-      if (String(e?.message).includes('invalid session id')) throw e;
-      actionErrors.push(`minute ${elapsedMin().toFixed(1)}, ${name}: ${String(e?.message ?? e).split('\n')[0].slice(0, 200)}`);
-      process.stderr.write(`soak: ${actionErrors.at(-1)}\n`);
-      await go(session, '/chat', 'chat-view').catch(() => undefined);
-    }
-  };
-  const quickChat = async () => {
-    if (!quickChatMade) {
-      await openQuickChatWindow(session);
-      quickChatMade = true;
-    } else pressAltL();
-    await waitFor(async () => (await session.invoke('plugin:window|is_visible', { label: 'quickchat' })).value === true, {
-      what: 'the quick-chat window shown',
-    });
-    pressAltL();
-    await waitFor(async () => (await session.invoke('plugin:window|is_visible', { label: 'quickchat' })).value === false, {
-      what: 'the quick-chat window hidden',
-    });
-  };
-
-  for (let step = 0; elapsedMin() < minutes; step++) {
-    await attempt('chat turn', () => chatTurn(step % CONVERSATIONS));
-    const [name, visit] = views[step % views.length];
-    await attempt(name, visit);
-    if (step % 4 === 3) await attempt('quick chat shown and hidden', quickChat);
-    if (hasHeap) heapMb = (await session.execute('return performance.memory.usedJSHeapSize')) / 2 ** 20;
-    // The stand-in's request log is its own memory, not the program's: kept short.
-    if (step % 50 === 49) await standin.clearRequests();
-  }
-  clearInterval(timer);
-  if (elapsedMin() - samples.at(-1).minute > 0.2) sample();
-  await session.close();
-} finally {
-  await driver.stop();
-  await standin.stop();
-}
-rmSync(home, { recursive: true, force: true });
-
+if (reportOnly) ({ samples, turns, failures, actionsDone = {}, actionErrors = [], pageSize = 4096 } = reportOnly);
+else await soak();
 report();
+
+/** The use itself, with a reading every minute into `samples`. */
+async function soak() {
+  const home = makeHome();
+  const answersFile = join(home, 'dialog-answers.json');
+  const work = join(home, 'soak-files');
+  mkdirSync(work, { recursive: true });
+  writeFileSync(answersFile, '{}');
+  const knowledgeFile = join(work, 'soak-notes.md');
+  writeFileSync(knowledgeFile, '# Team notes\n\n' + 'The quarterly plan keeps travel flat and moves the spare budget to training.\n'.repeat(200));
+
+  const sentence = [
+    'The plan keeps the same shape as last quarter, with travel cut by a tenth and the spare money moved to training.',
+    'Each team lead brings the figures for their own budget line and the list of open questions to the review on Friday.',
+    'Where a line is over by more than five percent, the owner writes two sentences on why and what changes next month.',
+    'The finance desk checks the totals against the ledger before the summary goes to the board.',
+  ];
+  const CODE = '\n\n```python\ndef quarter_total(lines):\n    return sum(l.amount for l in lines if l.quarter == 3)\n\nprint(quarter_total(ledger))\n```\n\n';
+  /** A reply of a few hundred words in word-sized chunks, every third one with a code block. */
+  function reply(turn) {
+    const words = 150 + ((turn * 97) % 350);
+    const text = [];
+    for (let i = 0; text.join(' ').split(' ').length < words; i++) text.push(sentence[(turn + i) % sentence.length]);
+    let body = text.join(' ');
+    if (turn % 3 === 0) body = body.slice(0, body.length >> 1) + CODE + body.slice(body.length >> 1);
+    const pieces = body.match(/\S+\s*/g);
+    return { pieces: pieces.map((text) => ({ text })), gap_ms: 8 };
+  }
+
+  const dbFiles = () => {
+    const find = (dir) => {
+      for (const entry of readdirSync(dir, { withFileTypes: true })) {
+        const path = join(dir, entry.name);
+        if (entry.isDirectory()) {
+          const found = find(path);
+          if (found) return found;
+        } else if (entry.name === 'ovd.db') return path;
+      }
+      return null;
+    };
+    return find(join(home, 'config'));
+  };
+  const sizeOf = (path) => (path && existsSync(path) ? statSync(path).size : 0);
+
+  const standin = await Standin.start();
+  const driver = await Driver.start({ env: { ...standin.env(), OVD_TEST_DIALOG_ANSWERS: answersFile }, home, keepHome: true });
+  try {
+    await standin.seedUsage({ entries: seededEntries() });
+    const session = await signedInSession(driver, (s) => signInProgram(s, standin));
+    const [programPid] = driver.programPids();
+    const hasHeap = await session.execute('return typeof performance.memory?.usedJSHeapSize === "number"');
+    let heapMb = null;
+    let dbPath = null;
+
+    const started = Date.now();
+    const elapsedMin = () => (Date.now() - started) / 60000;
+    const sample = () => {
+      dbPath ??= dbFiles();
+      if (dbPath && !pageSizeRead && sizeOf(dbPath) >= 100) {
+        // Bytes 16-17 of the header; 1 stands for 65,536.
+        const size = readFileSync(dbPath).readUInt16BE(16);
+        pageSize = size === 1 ? 65536 : size;
+        pageSizeRead = true;
+      }
+      const processes = readProcessTree(programPid);
+      samples.push({
+        minute: elapsedMin(),
+        pssKb: processes.reduce((s, p) => s + p.pssKb, 0),
+        rssKb: processes.reduce((s, p) => s + p.rssKb, 0),
+        processes,
+        dbBytes: sizeOf(dbPath),
+        walBytes: sizeOf(dbPath && `${dbPath}-wal`),
+        heapMb,
+        turns,
+      });
+    };
+    sample();
+    const timer = setInterval(sample, 60000);
+
+    /** Conversation ids by their place in the rotation, as the sidebar made them. */
+    const conversationIds = [];
+    let quickChatMade = false;
+    /** One chat turn typed into conversation `k`; every fifth an error or a stop. */
+    const chatTurn = async (k) => {
+      await go(session, '/chat', 'chat-view');
+      const title = `Soak ${k}`;
+      if (conversationIds[k] === undefined) {
+        await click(session, '[data-testid="new-chat"]');
+        conversationIds[k] = await session.execute('return window.__ovdTest.chat.store.getState().activeConversationId');
+      } else {
+        // The sidebar lists the store's conversations in its order (all of today's group): a click on the right entry.
+        await session.execute(
+          `const index = window.__ovdTest.chat.store.getState().conversations.findIndex((c) => c.id === arguments[0]);
+           const entry = document.querySelectorAll('[data-testid="conversation-entry"]')[index];
+           if (!entry) throw new Error('no entry for ' + arguments[0]);
+           entry.click();`,
+          [conversationIds[k]],
+        );
+        await waitFor(() => session.execute('return window.__ovdTest.chat.store.getState().activeConversationId === arguments[0]', [conversationIds[k]]), {
+          what: `conversation ${k} open`,
+        });
+      }
+      await waitFor(() => inputFree(session), { what: 'the input free' });
+      const n = turns++;
+      const kind = n % 5 === 4 ? (n % 10 === 4 ? 'error' : 'stop') : 'answer';
+      const prompt = `${title}, turn ${n}: how should the team plan the budget for next quarter?`;
+      const marker = { when: { body_contains: `turn ${n}:` } };
+      if (kind === 'error') await standin.script(CHAT, { ...marker, status: n % 20 === 4 ? 502 : 500, json: { error: { message: 'soak error' } } });
+      else if (kind === 'stop') await standin.script(CHAT, { ...marker, stream: { pieces: reply(n).pieces, gap_ms: 150 } });
+      else await standin.script(CHAT, { ...marker, stream: reply(n) });
+      await typeInChat(session, prompt + ENTER);
+      if (kind === 'stop') {
+        await session.waitForTestId('stop-button', 15000);
+        await new Promise((r) => setTimeout(r, 1500));
+        await click(session, '[data-testid="stop-button"]').catch(() => undefined);
+      }
+      await waitFor(() => inputFree(session), { timeout: 60000, what: `turn ${n} to end` });
+      if (kind !== 'answer') failures++;
+    };
+
+    const views = [
+      ['dashboard', () => go(session, '/dashboard', 'dashboard-view')],
+      ['analytics', () => go(session, '/analytics', 'analytics-view')],
+      ['green AI', () => go(session, '/green-ai', 'green-ai-view')],
+      [
+        'knowledge: a document uploaded and deleted',
+        async () => {
+          await go(session, '/knowledge', 'knowledge-view');
+          writeFileSync(answersFile, JSON.stringify({ open: [[knowledgeFile]] }));
+          await click(session, '[data-testid="knowledge-upload"]');
+          await waitFor(async () => (await knowledgeRows(session)).some((r) => r.name === 'soak-notes.md'), { timeout: 30000, what: 'the document' });
+          await clickRowButton(session, 'soak-notes.md', 'Delete');
+          await waitFor(async () => !(await knowledgeRows(session)).some((r) => r.name === 'soak-notes.md'), { what: 'the document gone' });
+        },
+      ],
+      [
+        'climate report saved as a PDF',
+        async () => {
+          const file = join(work, 'klima.pdf');
+          rmSync(file, { force: true });
+          await go(session, '/reports/klima', 'klima-summary');
+          writeFileSync(answersFile, JSON.stringify({ save: [file] }));
+          await click(session, '[data-testid="report-generate"]');
+          await waitFor(() => existsSync(file) && statSync(file).size > 1000, { timeout: 30000, what: 'the PDF' });
+          await waitFor(() => session.execute('return !!document.querySelector(\'[data-testid="saved-box"]\')'), { what: 'the saved box' });
+        },
+      ],
+      ['request log', () => go(session, '/logs/requests', 'request-log')],
+      [
+        'lab: the health check run',
+        async () => {
+          await go(session, '/lab', 'lab-view');
+          await waitFor(() => session.execute('return !!document.querySelector(\'[data-testid="lab-picker"]\')'), { what: 'the lab picker' });
+          await click(session, '[data-testid="lab-picker"]');
+          await click(session, '[data-testid="lab-picker-entry"][data-test-id="trelm-health-check"]');
+          await waitFor(
+            () => session.execute(`return document.querySelector('[data-testid="lab-picker"]')?.dataset.testId === 'trelm-health-check'
+              && !!document.querySelector('[data-testid="lab-run"]')`),
+            { what: 'the health check chosen' },
+          );
+          await click(session, '[data-testid="lab-run"]');
+          await waitFor(
+            () => session.execute('const s = window.__ovdTest.lab.store.getState(); return !s.isRunning && s.outcome !== null;'),
+            { timeout: 60000, what: 'the health check to end' },
+          );
+        },
+      ],
+      ['help', () => go(session, '/help', 'help-view')],
+    ];
+
+    /** An action that failed is said and counted, and the use goes on from the chat: an hour is not lost to one lost wait. */
+    const attempt = async (name, action) => {
+      try {
+        await action();
+        actionsDone[name] = (actionsDone[name] ?? 0) + 1;
+      } catch (e) {
+        if (String(e?.message).includes('invalid session id')) throw e;
+        actionErrors.push(`minute ${elapsedMin().toFixed(1)}, ${name}: ${String(e?.message ?? e).split('\n')[0].slice(0, 200)}`);
+        process.stderr.write(`soak: ${actionErrors.at(-1)}\n`);
+        await go(session, '/chat', 'chat-view').catch(() => undefined);
+      }
+    };
+    const quickChat = async () => {
+      if (!quickChatMade) {
+        await openQuickChatWindow(session);
+        quickChatMade = true;
+      } else pressAltL();
+      await waitFor(async () => (await session.invoke('plugin:window|is_visible', { label: 'quickchat' })).value === true, {
+        what: 'the quick-chat window shown',
+      });
+      pressAltL();
+      await waitFor(async () => (await session.invoke('plugin:window|is_visible', { label: 'quickchat' })).value === false, {
+        what: 'the quick-chat window hidden',
+      });
+    };
+
+    for (let step = 0; elapsedMin() < minutes; step++) {
+      await attempt('chat turn', () => chatTurn(step % CONVERSATIONS));
+      const [name, visit] = views[step % views.length];
+      await attempt(name, visit);
+      if (step % 4 === 3) await attempt('quick chat shown and hidden', quickChat);
+      if (hasHeap) heapMb = (await session.execute('return performance.memory.usedJSHeapSize')) / 2 ** 20;
+      // The stand-in's request log is its own memory, not the program's: kept short.
+      if (step % 50 === 49) await standin.clearRequests();
+    }
+    clearInterval(timer);
+    if (elapsedMin() - samples.at(-1).minute > 0.2) sample();
+    await session.close();
+  } finally {
+    await driver.stop();
+    await standin.stop();
+  }
+  rmSync(home, { recursive: true, force: true });
+}
 
 function report() {
   const mb = (kb) => kb / 1024;
@@ -337,7 +345,7 @@ function report() {
   mkdirSync(artefacts, { recursive: true });
   const base = join(artefacts, `soak-${minutes}min`);
   writeFileSync(`${base}.txt`, `${text}\n`);
-  writeFileSync(`${base}.json`, JSON.stringify({ minutes, turns, failures, samples }, null, 1));
+  if (!reportOnly) writeFileSync(`${base}.json`, JSON.stringify({ minutes, turns, failures, actionsDone, actionErrors, pageSize, samples }, null, 1));
   const byPid = (k, what) => samples.filter((s) => s.processes.some((p) => p.pid === k.pid)).map((s) => [s.minute, s.processes.find((p) => p.pid === k.pid)[what]]);
   const written = writeChart(base, {
     title: `Soak of ${minutes} minutes: ${turns} chat turns and the views`,
