@@ -10,17 +10,18 @@
 //   deleted, the climate report saved as a PDF, the request log, the lab
 //   with its health check run, help; the quick-chat window is shown and
 //   hidden every fourth turn.
-//   Every minute, from /proc: PSS and RSS of the program's whole process
-//   tree, and each process's open descriptors and threads; the database's
+//   Every minute, after 10 s without use (the engine's deferred garbage
+//   collection runs in them), from /proc: PSS and RSS of the program's
+//   whole process tree, and each process's open descriptors and threads; the database's
 //   and its WAL's sizes; the page's JS heap where the engine offers
 //   performance.memory (WebKitGTK does not: the web process's PSS, which
-//   holds it, is in the table).
+//   holds it, is in the table), and the elements in the main window's page.
 //   Printed as a table with the verdicts; the table, its figures as JSON
 //   and a plot (SVG, and PNG where rsvg-convert draws one) are written to
 //   build/test/artefacts/soak-<minutes>min.*.
 //   Verdicts: the tree's PSS grows by at most 10 % from minute 10 (the
 //   half-way minute in runs shorter than 20 minutes) to the end, each point
-//   the median of three readings around it; no process's descriptor or
+//   the median of three readings around it (the last three at the end); no process's descriptor or
 //   thread count only grows from that minute on (never falls and rises in
 //   more than half the minutes); the WAL stays within SQLite's
 //   auto-checkpoint of 1,000 pages, or stops growing after that minute.
@@ -46,6 +47,12 @@ const CONVERSATIONS = 20;
 const REFERENCE_MINUTE = minutes >= 20 ? 10 : Math.floor(minutes / 2);
 const GROWTH_LIMIT = 0.1;
 const AUTO_CHECKPOINT_PAGES = 1000;
+/**
+ * Use pauses this long before each reading: the engine collects its garbage
+ * and returns freed pages some seconds after the last use, so a reading in
+ * the middle of a turn says more of when that ran than of what is kept.
+ */
+const IDLE_MS = 10000;
 
 let samples = [];
 /** The database's page size, from its header once it has one. */
@@ -111,6 +118,7 @@ async function soak() {
     const [programPid] = driver.programPids();
     const hasHeap = await session.execute('return typeof performance.memory?.usedJSHeapSize === "number"');
     let heapMb = null;
+    let domNodes = null;
     let dbPath = null;
 
     const started = Date.now();
@@ -132,11 +140,27 @@ async function soak() {
         dbBytes: sizeOf(dbPath),
         walBytes: sizeOf(dbPath && `${dbPath}-wal`),
         heapMb,
+        domNodes,
         turns,
       });
     };
     sample();
-    const timer = setInterval(sample, 60000);
+    /** The page's own figures, read just before a reading. */
+    const readPage = async () => {
+      if (hasHeap) heapMb = (await session.execute('return performance.memory.usedJSHeapSize')) / 2 ** 20;
+      // Elements in the main window's page: what a view left behind stays in it.
+      domNodes = await session.execute('return document.getElementsByTagName("*").length').catch(() => domNodes);
+    };
+    /** When the next reading is due: each minute, after at least IDLE_MS without use. */
+    let nextReading = 60000;
+    const readWhenDue = async () => {
+      const now = Date.now() - started;
+      if (now < nextReading - IDLE_MS) return;
+      await new Promise((r) => setTimeout(r, Math.max(nextReading - now, IDLE_MS)));
+      await readPage();
+      sample();
+      nextReading += 60000;
+    };
 
     /** Conversation ids by their place in the rotation, as the sidebar made them. */
     const conversationIds = [];
@@ -257,15 +281,22 @@ async function soak() {
 
     for (let step = 0; elapsedMin() < minutes; step++) {
       await attempt('chat turn', () => chatTurn(step % CONVERSATIONS));
+      await readWhenDue();
       const [name, visit] = views[step % views.length];
       await attempt(name, visit);
-      if (step % 4 === 3) await attempt('quick chat shown and hidden', quickChat);
-      if (hasHeap) heapMb = (await session.execute('return performance.memory.usedJSHeapSize')) / 2 ** 20;
+      await readWhenDue();
+      if (step % 4 === 3) {
+        await attempt('quick chat shown and hidden', quickChat);
+        await readWhenDue();
+      }
       // The stand-in's request log is its own memory, not the program's: kept short.
       if (step % 50 === 49) await standin.clearRequests();
     }
-    clearInterval(timer);
-    if (elapsedMin() - samples.at(-1).minute > 0.2) sample();
+    if (elapsedMin() - samples.at(-1).minute > 0.2) {
+      await new Promise((r) => setTimeout(r, IDLE_MS));
+      await readPage();
+      sample();
+    }
     await session.close();
   } finally {
     await driver.stop();
@@ -276,8 +307,10 @@ async function soak() {
 
 function report() {
   const mb = (kb) => kb / 1024;
+  /** The median of the three readings around reading i (the last three for the last one). */
   const median3 = (i) => {
-    const xs = samples.slice(Math.max(0, i - 1), i + 2).map((s) => s.pssKb).sort((a, b) => a - b);
+    const from = Math.max(0, Math.min(i - 1, samples.length - 3));
+    const xs = samples.slice(from, from + 3).map((s) => s.pssKb).sort((a, b) => a - b);
     return xs[xs.length >> 1];
   };
   const refIndex = samples.findIndex((s) => s.minute >= REFERENCE_MINUTE - 0.05);
@@ -292,7 +325,7 @@ function report() {
   out(`actions that failed: ${actionErrors.length}${actionErrors.length ? `\n  ${actionErrors.join('\n  ')}` : ''}`);
   out(`processes: ${keys.map((k, i) => `P${i} ${k.name} (${k.pid})`).join(', ')}`);
   out();
-  const head = ['min', 'PSS MB', 'RSS MB', ...keys.map((_, i) => `P${i} PSS/fd/thr`), 'DB MB', 'WAL MB', 'JS heap', 'turns'];
+  const head = ['min', 'PSS MB', 'RSS MB', ...keys.map((_, i) => `P${i} PSS/fd/thr`), 'DB MB', 'WAL MB', 'JS heap', 'elements', 'turns'];
   const widths = head.map((h) => Math.max(h.length, 8));
   const row = (cells) => cells.map((c, i) => String(c).padStart(widths[i])).join(' ');
   out(row(head));
@@ -310,6 +343,7 @@ function report() {
         (s.dbBytes / 2 ** 20).toFixed(2),
         (s.walBytes / 2 ** 20).toFixed(2),
         s.heapMb === null ? '-' : s.heapMb.toFixed(1),
+        s.domNodes ?? '-',
         s.turns,
       ]),
     );
