@@ -24,7 +24,8 @@
 //   the median of three readings around it (the last three at the end); no process's descriptor or
 //   thread count only grows from that minute on (never falls and rises in
 //   more than half the minutes); the WAL stays within SQLite's
-//   auto-checkpoint of 1,000 pages, or stops growing after that minute.
+//   auto-checkpoint of 1,000 pages (and a tenth for the commit that passes
+//   it), or stops growing after that minute.
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -366,18 +367,22 @@ function report() {
     }
   }
   out(`verdict: descriptor and thread counts that only grow from that minute on: ${onlyGrowing.length ? onlyGrowing.join('; ') + ' OVER' : 'none, ok'}`);
-  const frameBytes = (pageSize + 24) * AUTO_CHECKPOINT_PAGES + 32;
+  // SQLite checkpoints at the first commit that takes the WAL past 1,000
+  // pages and then reuses the file from its start, so the file keeps the
+  // size that commit left: the bound allows a tenth more for it.
+  const frameBytes = (pageSize + 24) * AUTO_CHECKPOINT_PAGES * 1.1 + 32;
   const walPeak = Math.max(...samples.map((s) => s.walBytes));
   const walPeakAtRef = Math.max(...samples.slice(0, refIndex + 1).map((s) => s.walBytes));
   const walOk = walPeak <= frameBytes || walPeak === walPeakAtRef;
   out(
     `verdict: WAL peak ${(walPeak / 2 ** 20).toFixed(2)} MB (at minute ${samples[refIndex].minute.toFixed(1)}: ${(walPeakAtRef / 2 ** 20).toFixed(2)} MB; ` +
-      `the auto-checkpoint's ${AUTO_CHECKPOINT_PAGES} pages: ${(frameBytes / 2 ** 20).toFixed(2)} MB) ${walOk ? 'bounded, ok' : 'OVER'}`,
+      `the auto-checkpoint's ${AUTO_CHECKPOINT_PAGES} pages and a tenth: ${(frameBytes / 2 ** 20).toFixed(2)} MB) ${walOk ? 'bounded, ok' : 'OVER'}`,
   );
   const text = lines.join('\n');
   console.log(text);
   mkdirSync(artefacts, { recursive: true });
-  const base = join(artefacts, `soak-${minutes}min`);
+  // Again from a file: beside it, under its name.
+  const base = reportOnly ? process.argv[3].replace(/\.json$/, "") : join(artefacts, `soak-${minutes}min`);
   writeFileSync(`${base}.txt`, `${text}\n`);
   if (!reportOnly) writeFileSync(`${base}.json`, JSON.stringify({ minutes, turns, failures, actionsDone, actionErrors, pageSize, samples }, null, 1));
   const byPid = (k, what) => samples.filter((s) => s.processes.some((p) => p.pid === k.pid)).map((s) => [s.minute, s.processes.find((p) => p.pid === k.pid)[what]]);
