@@ -11,8 +11,9 @@
 //   with its health check run, help; the quick-chat window is shown and
 //   hidden every fourth turn.
 //   Every minute, after 10 s without use (the engine's deferred garbage
-//   collection runs in them), from /proc: PSS and RSS of the program's
-//   whole process tree, and each process's open descriptors and threads; the database's
+//   collection runs in them), from /proc: PSS, RSS and USS (its own pages:
+//   the share of the libraries in PSS changes as other programs that map
+//   them come and go) of the program's whole process tree, and each process's open descriptors and threads; the database's
 //   and its WAL's sizes; the page's JS heap where the engine offers
 //   performance.memory (WebKitGTK does not: the web process's PSS, which
 //   holds it, is in the table), and the elements in the main window's page.
@@ -326,7 +327,7 @@ function report() {
   out(`actions that failed: ${actionErrors.length}${actionErrors.length ? `\n  ${actionErrors.join('\n  ')}` : ''}`);
   out(`processes: ${keys.map((k, i) => `P${i} ${k.name} (${k.pid})`).join(', ')}`);
   out();
-  const head = ['min', 'PSS MB', 'RSS MB', ...keys.map((_, i) => `P${i} PSS/fd/thr`), 'DB MB', 'WAL MB', 'JS heap', 'elements', 'turns'];
+  const head = ['min', 'PSS MB', 'RSS MB', 'USS MB', ...keys.map((_, i) => `P${i} PSS/fd/thr`), 'DB MB', 'WAL MB', 'JS heap', 'elements', 'turns'];
   const widths = head.map((h) => Math.max(h.length, 8));
   const row = (cells) => cells.map((c, i) => String(c).padStart(widths[i])).join(' ');
   out(row(head));
@@ -337,6 +338,7 @@ function report() {
         s.minute.toFixed(1),
         mb(s.pssKb).toFixed(1),
         mb(s.rssKb).toFixed(1),
+        s.privateKb === undefined ? '-' : mb(s.privateKb).toFixed(1),
         ...keys.map((k) => {
           const p = byPid.get(k.pid);
           return p ? `${mb(p.pssKb).toFixed(1)}/${p.fds}/${p.threads}` : '-';
@@ -356,6 +358,17 @@ function report() {
     `verdict: tree PSS minute ${samples[refIndex].minute.toFixed(1)} -> end: ${mb(refPss).toFixed(1)} -> ${mb(endPss).toFixed(1)} MB, ` +
       `${(growth * 100).toFixed(1)} % (target <= ${GROWTH_LIMIT * 100} %) ${growth <= GROWTH_LIMIT ? 'ok' : 'OVER'}`,
   );
+  if (samples.every((s) => s.privateKb !== undefined)) {
+    const own = (i) => {
+      const from = Math.max(0, Math.min(i - 1, samples.length - 3));
+      return samples.slice(from, from + 3).map((s) => s.privateKb).sort((a, b) => a - b)[1];
+    };
+    const ownGrowth = (own(lastIndex) - own(refIndex)) / own(refIndex);
+    out(
+      `  the same for the tree's own pages (USS, which other programs sharing its libraries do not change): ` +
+        `${mb(own(refIndex)).toFixed(1)} -> ${mb(own(lastIndex)).toFixed(1)} MB, ${(ownGrowth * 100).toFixed(1)} %`,
+    );
+  }
   const tail = samples.slice(refIndex);
   const onlyGrowing = [];
   for (const [i, k] of keys.entries()) {
@@ -396,6 +409,7 @@ function report() {
         series: [
           { name: 'PSS', points: samples.map((s) => [s.minute, mb(s.pssKb)]) },
           { name: 'RSS', points: samples.map((s) => [s.minute, mb(s.rssKb)]) },
+          ...(samples.every((s) => s.privateKb !== undefined) ? [{ name: 'USS', points: samples.map((s) => [s.minute, mb(s.privateKb)]) }] : []),
         ],
       },
       {

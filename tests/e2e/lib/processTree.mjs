@@ -27,8 +27,8 @@ export function processTree(rootPid) {
 }
 
 /**
- * One reading per process of the tree: its command name, PSS and RSS (kB,
- * from smaps_rollup), open file descriptors and threads. A process that
+ * One reading per process of the tree: its command name, PSS, RSS and its
+ * private pages (kB, from smaps_rollup), open file descriptors and threads. A process that
  * ended while it was read is left out.
  */
 export function readProcessTree(rootPid) {
@@ -48,6 +48,8 @@ export function readProcessTree(rootPid) {
       name: (readOrNull(`/proc/${pid}/comm`) ?? '?').trim(),
       pssKb: field(rollup, 'Pss'),
       rssKb: field(rollup, 'Rss'),
+      // Its own pages (USS): unlike PSS, not changed by other programs mapping the same libraries.
+      privateKb: field(rollup, 'Private_Clean') + field(rollup, 'Private_Dirty'),
       fds,
       threads: field(status, 'Threads'),
     });
