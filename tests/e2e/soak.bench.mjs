@@ -138,6 +138,7 @@ async function soak() {
         minute: elapsedMin(),
         pssKb: processes.reduce((s, p) => s + p.pssKb, 0),
         rssKb: processes.reduce((s, p) => s + p.rssKb, 0),
+        privateKb: processes.reduce((s, p) => s + p.privateKb, 0),
         processes,
         dbBytes: sizeOf(dbPath),
         walBytes: sizeOf(dbPath && `${dbPath}-wal`),
@@ -308,6 +309,10 @@ async function soak() {
 }
 
 function report() {
+  // Runs recorded before the tree's USS was summed still hold it per process.
+  for (const s of samples) {
+    if (s.privateKb === undefined && s.processes.every((p) => p.privateKb !== undefined)) s.privateKb = s.processes.reduce((t, p) => t + p.privateKb, 0);
+  }
   const mb = (kb) => kb / 1024;
   /** The median of the three readings around reading i (the last three for the last one). */
   const median3 = (i) => {
