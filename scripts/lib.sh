@@ -17,7 +17,7 @@ OVD_PACKAGES=(
   webkit2gtk-driver openssl procps libxdamage-dev imagemagick
   clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
   poppler-utils qpdf libxml2-utils xclip sqlite3 iproute2 util-linux
-  fonts-noto-color-emoji ccache
+  fonts-noto-color-emoji ccache librsvg2-bin
 )
 
 ovd_log() { printf '\n== %s\n' "$*" >&2; }

@@ -4,10 +4,12 @@
 // of {cmd, args}, ui/lib/host/channel.ts). Run inside a desktop session: scripts/with-desktop node tests/e2e/bench.mjs
 //   a no-op command (plugin:app|version): OVD_BENCH_CALLS calls (default
 //     2,000), the median over batches of 100 of the mean per call (the page's
-//     timer is coarse, so single calls are not timed one by one);
+//     timer is coarse, so single calls are not timed one by one); its target
+//     is a ratio to the bare window's channel, in 25-main-loop.sh;
 //   a 10,000-row plugin:sql|select delivered to the page and parsed: the
 //     median of OVD_BENCH_SELECTS runs (default 20), over a temporary table
-//     of the preloaded database;
+//     of the preloaded database (target <= 4.5 x the one-line-change floor
+//     measured in the same run, tests/e2e/lib/frameFloor.mjs);
 //   getAccessToken with a valid token (through the test build's page seam)
 //     against one raw get_credential round trip, in interleaved batches of
 //     50: the median of the per-batch ratios (target <= 1.3);
@@ -16,6 +18,7 @@
 //     2,000-message conversation, the totals over 112,000 messages), bundled
 //     with the page's own modules and run in the test build's page. The same
 //     measures through the headless harness are ui/bench/persistence.bench.ts.
+import { floorLine, lineChangeFloor } from './lib/frameFloor.mjs';
 import { buildPageScript } from './lib/pageScript.mjs';
 import { Driver } from './lib/webdriver.mjs';
 
@@ -129,6 +132,7 @@ try {
     600000,
   );
   if (repository.error) throw new Error(repository.error);
+  const floor = await lineChangeFloor(session);
   await session.close();
 
   const median = (xs) => {
@@ -137,9 +141,11 @@ try {
     return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
   };
   const label = (t) => t.padEnd(44);
-  console.log(`${label(`no-op round trip (${calls} calls)`)} ${median(noop.means).toFixed(3).padStart(8)} ms  (target <= 0.300; page timer step ${noop.tick.toFixed(3)} ms)`);
+  // Its target is the ratio to the bare window's channel, measured by 25-main-loop.sh (tests/bench/main-loop.mjs).
+  console.log(`${label(`no-op round trip (${calls} calls)`)} ${median(noop.means).toFixed(3).padStart(8)} ms  (page timer step ${noop.tick.toFixed(3)} ms; its target: 25-main-loop)`);
   console.log(`${label('getAccessToken against get_credential')} ${median(token.ratios).toFixed(2).padStart(8)}     (target <= 1.30; get_credential ${median(token.rawMeans).toFixed(3)} ms)`);
-  console.log(`${label(`10,000-row select to the page (${selects} runs)`)} ${median(rows.times).toFixed(1).padStart(8)} ms  (target <= 150.0; ${rows.count} rows)`);
+  console.log(`${floorLine(`10,000-row select to the page (${selects} runs)`, median(rows.times), floor, 4.5, 44)}; ${rows.count} rows`);
+  console.log(`${label('a one-line change to its paint (floor)')} ${floor.toFixed(1).padStart(8)} ms`);
   for (const line of repository.lines) console.log(line);
 } finally {
   await driver.stop();

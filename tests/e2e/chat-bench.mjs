@@ -29,6 +29,10 @@
 //     the same conversation idle just before: medians of 7 rounds;
 //   MessageContent of a 100 KB reply with 200 fenced blocks, rendered and
 //     committed (and with the layout it causes): the median of 21 renders.
+// Each target is a ratio to the one-line-change floor measured in the same
+// run (tests/e2e/lib/frameFloor.mjs): first character and frame gap
+// <= 1.5 x, the burst <= 118 x, the open <= 15 x, MessageContent <= 0.3 x.
+import { floorLine, lineChangeFloor } from './lib/frameFloor.mjs';
 import { buildPageScript } from './lib/pageScript.mjs';
 import { logOut, startSignedIn } from './lib/frame.mjs';
 import { Standin } from './lib/standin.mjs';
@@ -134,6 +138,7 @@ try {
   const long = Array.from({ length: 60 }, () => paragraph).join('\n\n').slice(0, 20000);
   const pieces = Array.from({ length: 200 }, (_, i) => long.slice(i * 100, i * 100 + 100));
   const floor = await session.executeAsync('const done = arguments[0]; window.__ovdChatBench.scrollFloor(21).then(done);');
+  const lineFloor = await lineChangeFloor(session);
   const gaps = [];
   for (let i = 0; i < 3; i++) {
     await standin.script(CHAT, { stream: { pieces, gap_ms: 10 } });
@@ -188,21 +193,22 @@ try {
   await logOut(session);
   await session.close();
 
-  console.log('The machine may be loaded: read each figure as an upper bound.');
-  line(`chunk to screen at 200 tokens/s, first character, p95 of ${turns}`, p95(first), '50');
+  console.log('The machine may be loaded: each figure is read against the one-line-change floor measured in the same run.');
+  console.log(floorLine(`chunk to screen at 200 tokens/s, first character, p95 of ${turns}`, p95(first), lineFloor, 1.5));
   line('  of which the stand-in\'s write to the page, p95', p95(firstToPage), '-');
   line(`  the same for every later chunk, p95 (the typing pace's backlog)`, p95(later), '-');
-  line('longest frame gap, 20,000 characters into 2,000 messages (worst of 3)', Math.max(...gaps), '50');
-  line('  floor: the same list scrolled by a line, to its painted frame (median)', floor, '-');
-  line('20,000-character burst drained to the screen (median of 3)', median(bursts), '3900');
-  line('opening 2,000 messages to the last bubble painted (median of 7)', median(opens), '500');
+  console.log(floorLine('longest frame gap, 20,000 characters into 2,000 messages (worst of 3)', Math.max(...gaps), lineFloor, 1.5));
+  line('  the same list scrolled by a line, to its painted frame (median)', floor, '-');
+  console.log(floorLine('20,000-character burst drained to the screen (median of 3)', median(bursts), lineFloor, 118));
+  console.log(floorLine('opening 2,000 messages to the last bubble painted (median of 7)', median(opens), lineFloor, 15));
   line('  of which reading the 2,000 stored messages (loadMessages, median)', median(loads), '-');
   const ratio = median(returns) / median(idleOpens);
   console.log(`${label('back to 2,000 messages while one streams, whole text / idle open')} ${ratio.toFixed(2).padStart(8)}     (target <= 1.3)`);
   line('  switching back while it streams (median of 7)', median(returns), '-');
   line('  opening the same conversation idle (median of 7)', median(idleOpens), '-');
-  line(`MessageContent, ${content.chars} characters with 200 fences, render (median of 21)`, content.render, '10');
+  console.log(floorLine(`MessageContent, ${content.chars} characters with 200 fences, render (median of 21)`, content.render, lineFloor, 0.3));
   line('  the same with the layout it causes', content.withLayout, '-');
+  line('one-line change to its painted frame (the floor, median of 32)', lineFloor, '-');
 } finally {
   await driver.stop();
   await standin.stop();

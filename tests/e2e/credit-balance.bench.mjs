@@ -8,7 +8,10 @@
 //     been painted: the median of OVD_BENCH_ROUTES runs (default 11);
 //   its floor in the same run, interleaved: the same route change with an
 //     empty history (the page, the profile and one history request, without
-//     the 1,000 entries), and the ratio of the two.
+//     the 1,000 entries), and the ratio of the two. The target is a ratio
+//     to the one-line-change floor of the same page in the same run
+//     (tests/e2e/lib/frameFloor.mjs: <= 9 x).
+import { floorLine, lineChangeFloor } from './lib/frameFloor.mjs';
 import { Standin } from './lib/standin.mjs';
 import { go, signInProgram } from './lib/usageSession.mjs';
 import { Driver } from './lib/webdriver.mjs';
@@ -87,6 +90,7 @@ try {
   await routeChange();
   const requests = await standin.requests('GET account /api/usage/history');
   const counted = await session.execute('return document.querySelector(\'[data-testid="usage-tokens"]\').textContent');
+  const lineFloor = await lineChangeFloor(session);
   await session.close();
   // The chat's own totals read the history too; the page's requests are those from 2020-01-01.
   const pages = requests.filter((r) => r.query.includes('from=2020-01-01'));
@@ -96,8 +100,9 @@ try {
 
   const m = median(full);
   const f = median(floor);
-  console.log(`${label(`credit page, 1,000 history entries: route change to summary (${routeRuns} runs)`)} ${m.toFixed(1).padStart(8)} ms  (target <= 300; ${counted} tokens)`);
-  console.log(`${label('  the same with an empty history (floor, same run)')} ${f.toFixed(1).padStart(8)} ms  (ratio ${(m / f).toFixed(2)})`);
+  console.log(`${floorLine(`credit page, 1,000 history entries: route change to summary (${routeRuns} runs)`, m, lineFloor, 9, 58)}; ${counted} tokens`);
+  console.log(`${label('  the same with an empty history (same run)')} ${f.toFixed(1).padStart(8)} ms  (ratio ${(m / f).toFixed(2)})`);
+  console.log(`${label('  a one-line change of that page to its paint (floor)')} ${lineFloor.toFixed(1).padStart(8)} ms`);
 } finally {
   await driver.stop();
   await standin.stop();

@@ -6,12 +6,13 @@
 //     over the seeded content (median <= 5 ms, ratio <= 1.2) and over
 //     10,000 extra articles (median <= 30 ms): ui/bench/help/entry.ts;
 //   F1 (a real key press, xdotool) to the drawer's first painted frame
-//     (median <= 50 ms), from the key event's time stamp, beside the same
-//     measure of a one-line change (the web view's own frame floor);
+//     (median <= 1.5 x the floor), from the key event's time stamp, beside
+//     the same measure of a one-line change (the web view's own frame floor);
 //   "/help" opened from the chat to its painted list of articles (median
-//     <= 150 ms);
+//     <= 4.5 x the floor);
 //   a demo prompt's copy button on "/help/demo" until the chat input holds
-//     the prompt (median <= 300 ms), and to its painted frame.
+//     the prompt (median <= 9 x the floor), and to its painted frame.
+// The frame targets are ratios to that floor (tests/e2e/lib/frameFloor.mjs).
 // A painted frame is taken at the second animation frame after the change
 // appears in the page: the first runs before that frame's paint.
 import { execFileSync } from 'node:child_process';
@@ -21,6 +22,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { goTo, logOut, startSignedIn } from './lib/frame.mjs';
+import { floorLine } from './lib/frameFloor.mjs';
 import { Standin } from './lib/standin.mjs';
 import { binary, Driver, waitFor } from './lib/webdriver.mjs';
 
@@ -176,13 +178,14 @@ try {
   }
   line('search articles, 10,000 extra articles, service', extra.serviceMs, '30.00', `${extra.rows} rows`);
   line('search articles, 10,000 extra articles, bare select', extra.bareMs, '-', `ratio ${(extra.serviceMs / extra.bareMs).toFixed(2)}`);
-  line(`F1 to the drawer painted (${runs} presses)`, median(f1.map((t) => t.painted)), '50.00');
+  const lineFloor = median(floor);
+  console.log(floorLine(`F1 to the drawer painted (${runs} presses)`, median(f1.map((t) => t.painted)), lineFloor, 1.5, 52));
   // Where the time goes: the drawer is in the page within the key's own task;
   // the rest is the frames the web view paints after it.
   line('F1 to the drawer in the page', median(f1.map((t) => t.changed)), '-');
-  line(`a one-line change to its painted frame (floor)`, median(floor), '-', `F1 ratio ${(median(f1.map((t) => t.painted)) / median(floor)).toFixed(2)}`);
-  line(`"/help" to its painted list (${runs} opens)`, median(open), '150.00');
-  line(`demo copy to the chat input holding the text (${runs} copies)`, median(copies.map((t) => t.changed)), '300.00');
+  line(`a one-line change to its painted frame (floor)`, lineFloor, '-');
+  console.log(floorLine(`"/help" to its painted list (${runs} opens)`, median(open), lineFloor, 4.5, 52));
+  console.log(floorLine(`demo copy to the chat input holding the text (${runs} copies)`, median(copies.map((t) => t.changed)), lineFloor, 9, 52));
   line('demo copy to the chat input painted', median(copies.map((t) => t.painted)), '-');
 } finally {
   await driver.stop();

@@ -4,7 +4,9 @@
 // worker and listed. Prints, as medians of OVD_BENCH_RUNS uploads (default
 // 5), the time from the press on the upload button to the row in the list
 // and the longest gap between two animation frames meanwhile, with their
-// targets, then `pdftotext` on the same file and the ratio of the two.
+// targets (ratios to the one-line-change floor measured in the same run,
+// tests/e2e/lib/frameFloor.mjs: the upload <= 60 x, the gap <= 1.5 x), then
+// `pdftotext` on the same file and the ratio of the two.
 // Before that it checks that the main chunk of the embedded page holds no
 // pdf.js (it is loaded on the first PDF only).
 // Run inside a desktop session: scripts/with-desktop node tests/e2e/knowledge-bench.mjs
@@ -12,6 +14,7 @@ import { spawnSync } from 'node:child_process';
 import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
+import { floorLine, lineChangeFloor } from './lib/frameFloor.mjs';
 import { enterSignedIn, openKnowledge, knowledgeRows, clickRowButton } from './lib/knowledge.mjs';
 import { fakeBrowserEnv, Standin } from './lib/standin.mjs';
 import { startChunks } from './lib/startChunks.mjs';
@@ -144,8 +147,10 @@ async function main() {
     }
     const ours = median(times);
     const theirs = pdftotextMs(pdfPath);
-    console.log(`PDF upload in the program (${PAGES} pages, ${runs} runs): median ${ours.toFixed(0)} ms (target <= 2000 ms)`);
-    console.log(`  longest frame gap meanwhile: median ${median(gaps).toFixed(0)} ms, worst ${Math.max(...gaps).toFixed(0)} ms (target <= 50 ms)`);
+    const floor = await lineChangeFloor(session);
+    console.log(floorLine(`PDF upload in the program (${PAGES} pages, ${runs} runs), median`, ours, floor, 60, 58));
+    console.log(floorLine('  longest frame gap meanwhile, median', median(gaps), floor, 1.5, 58));
+    console.log(`  (worst gap ${Math.max(...gaps).toFixed(0)} ms; a one-line change to its paint, the floor: ${floor.toFixed(1)} ms)`);
     console.log(`  pdftotext on the same file: median ${theirs.toFixed(0)} ms; ratio ours / pdftotext ${(ours / theirs).toFixed(1)}`);
   } finally {
     await session?.close().catch(() => undefined);

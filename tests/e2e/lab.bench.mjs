@@ -8,9 +8,13 @@
 //   memory-bounds-proof run from the view: its wall time against 45 s of
 //     pauses + 50 × the median turn + 1 s (a turn: from one row of the log
 //     to the next, less the pause), and the longest gap between painted
-//     frames while it runs and while its result is drawn (target <= 50 ms);
+//     frames while it runs and while its result is drawn;
 //   the lab's chart with three series of 50 points, mounted by the script
 //     of ui/bench/views/, to its first paint: the median of 21.
+// The frame targets are ratios to the one-line-change floor measured in the
+// same run (tests/e2e/lib/frameFloor.mjs): "/lab" <= 4.5 x, the gaps and
+// the chart <= 1.5 x.
+import { floorLine, lineChangeFloor, median } from './lib/frameFloor.mjs';
 import { buildPageScript } from './lib/pageScript.mjs';
 import { Standin } from './lib/standin.mjs';
 import { go, signInProgram } from './lib/usageSession.mjs';
@@ -19,11 +23,6 @@ import { Driver, waitFor } from './lib/webdriver.mjs';
 const routeRuns = Math.max(3, Number(process.env.OVD_BENCH_ROUTES ?? 21));
 const PAUSE_MS = 900;
 const TURNS = 50;
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
 const label = (t) => t.padEnd(62);
 
 const viewsScript = buildPageScript('bench/views/vite.config.ts', 'usage-views-bench.js');
@@ -122,16 +121,19 @@ try {
     if (ms.error) throw new Error(ms.error);
     if (i >= 2) charts.push(ms);
   }
+  const floor = await lineChangeFloor(session);
   await session.close();
 
-  console.log(`${label(`"/lab" opened to its painted test picker (${routeRuns} runs)`)} ${median(routeTimes).toFixed(1).padStart(9)} ms  (target <= 150)`);
+  console.log('Each frame target is a ratio to the one-line-change floor measured in the same run.');
+  console.log(floorLine(`"/lab" opened to its painted test picker (${routeRuns} runs)`, median(routeTimes), floor, 4.5, 62));
   console.log(
     `${label('memory-bounds-proof, 50 turns, wall time')} ${run.wall.toFixed(0).padStart(9)} ms  ` +
       `(target <= ${bound.toFixed(0)}: 45 s of pauses + 50 × ${medianTurn.toFixed(1)} ms median turn + 1 s)`,
   );
-  console.log(`${label('  its longest gap between painted frames while it runs')} ${run.longestGap.toFixed(1).padStart(9)} ms  (target <= 50)`);
-  console.log(`${label('  the gap in which its result (chart, metrics) is drawn')} ${run.finalGap.toFixed(1).padStart(9)} ms  (target <= 50)`);
-  console.log(`${label('lab chart, 3 series of 50 points, to first paint (21 runs)')} ${median(charts).toFixed(1).padStart(9)} ms  (target <= 50)`);
+  console.log(floorLine('  its longest gap between painted frames while it runs', run.longestGap, floor, 1.5, 62));
+  console.log(floorLine('  the gap in which its result (chart, metrics) is drawn', run.finalGap, floor, 1.5, 62));
+  console.log(floorLine('lab chart, 3 series of 50 points, to first paint (21 runs)', median(charts), floor, 1.5, 62));
+  console.log(`${label('one-line change to its painted frame (the floor, median of 32)')} ${floor.toFixed(1).padStart(9)} ms`);
 } finally {
   await driver.stop();
   await standin.stop();

@@ -5,9 +5,12 @@
 // with the changed list (a task queued in that frame's animation callback
 // runs once the frame is painted). Both lists render only the rows
 // near their visible part. Medians of OVD_BENCH_RUNS runs
-// (default 15), printed with their targets. Run inside a desktop session:
+// (default 15), printed with their targets: ratios to the one-line-change
+// floor of the same page in the same run (tests/e2e/lib/frameFloor.mjs;
+// the picker <= 4.5 x, a keystroke <= 1.5 x). Run inside a desktop session:
 // scripts/with-desktop node tests/e2e/models.bench.mjs
 import { bigCatalogue } from './lib/catalogue.mjs';
+import { floorLine } from './lib/frameFloor.mjs';
 import { Standin } from './lib/standin.mjs';
 import { Driver } from './lib/webdriver.mjs';
 
@@ -114,11 +117,11 @@ try {
   await session.close();
 
   const label = (t) => t.padEnd(52);
-  console.log(`${label(`model picker opened to its painted list (${MODELS} models)`)} ${median(picker.times).toFixed(1).padStart(8)} ms  (target <= 150.0)`);
-  console.log(`${label(`models tab: one search keystroke painted (${search.all} rows)`)} ${median(search.times).toFixed(1).padStart(8)} ms  (target <= 50.0)`);
-  console.log(
-    `${label('  a one-line change of that page to its paint (floor)')} ${median(search.floor).toFixed(1).padStart(8)} ms  (keystroke ratio ${(median(search.times) / median(search.floor)).toFixed(2)})`,
-  );
+  const floor = median(search.floor);
+  console.log('Each target is a ratio to the one-line-change floor of the same page in the same run.');
+  console.log(floorLine(`model picker opened to its painted list (${MODELS} models)`, median(picker.times), floor, 4.5, 52));
+  console.log(floorLine(`models tab: one search keystroke painted (${search.all} rows)`, median(search.times), floor, 1.5, 52));
+  console.log(`${label('  a one-line change of that page to its paint (floor)')} ${floor.toFixed(1).padStart(8)} ms`);
 } finally {
   await driver.stop();
   await standin.stop();

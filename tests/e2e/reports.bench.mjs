@@ -4,10 +4,13 @@
 // timed in the page with performance.now() by the script of
 // ui/bench/channel/; beside it, in the same run, the same size written as
 // text through write_text_file, the floor of one call carrying a megabyte.
-// Medians of OVD_BENCH_WRITES runs (default 21) after 3 untimed ones. Run
+// Medians of OVD_BENCH_WRITES runs (default 21) after 3 untimed ones; the
+// target is a ratio to the one-line-change floor measured in the same run
+// (tests/e2e/lib/frameFloor.mjs: <= 4.5 x). Run
 // inside a desktop session: scripts/with-desktop node tests/e2e/reports.bench.mjs
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { floorLine, lineChangeFloor } from './lib/frameFloor.mjs';
 import { buildPageScript } from './lib/pageScript.mjs';
 import { Driver, makeHome } from './lib/webdriver.mjs';
 
@@ -43,12 +46,13 @@ try {
   if (written.length !== SIZE || written.reduce((s, b) => (s + b) % 1_000_003, 0) !== result.checksum) {
     throw new Error('write_binary_file wrote other bytes than it was given');
   }
+  const floor = await lineChangeFloor(session);
   await session.close();
   const b = median(result.binary);
   const f = median(result.text);
-  console.log(
-    `${'1 MiB PDF through write_binary_file (median)'.padEnd(58)} ${b.toFixed(1).padStart(8)} ms  (target <= 150; ${(b / f).toFixed(2)} x the same size as text, ${f.toFixed(1)} ms)`,
-  );
+  console.log(floorLine('1 MiB PDF through write_binary_file (median)', b, floor, 4.5, 58));
+  console.log(`${'  the same size as text (median)'.padEnd(58)} ${f.toFixed(1).padStart(8)} ms  (the PDF ${(b / f).toFixed(2)} x it)`);
+  console.log(`${'  a one-line change to its paint (floor)'.padEnd(58)} ${floor.toFixed(1).padStart(8)} ms`);
 } finally {
   await driver.stop();
 }

@@ -3,8 +3,10 @@
 // just after the first frame painted in the new language (a task queued in
 // that frame's animation callback runs once the frame is painted), timed in
 // the page. Median of OVD_BENCH_RUNS changes (default 21), printed with its
-// target. Run inside a desktop session:
+// target, a ratio to the one-line-change floor of the same page in the
+// same run (tests/e2e/lib/frameFloor.mjs: <= 3 x). Run inside a desktop session:
 // scripts/with-desktop node tests/e2e/settings.bench.mjs
+import { floorLine, lineChangeFloor } from './lib/frameFloor.mjs';
 import { Standin } from './lib/standin.mjs';
 import { Driver } from './lib/webdriver.mjs';
 
@@ -57,8 +59,10 @@ try {
     [runs],
   );
   if (result.error) throw new Error(result.error);
+  const floor = await lineChangeFloor(session);
   await session.close();
-  console.log(`${'language change on the appearance tab to its painted frame'.padEnd(60)} ${median(result.times).toFixed(1).padStart(8)} ms  (target <= 100.0)`);
+  console.log(floorLine('language change on the appearance tab to its painted frame', median(result.times), floor, 3, 60));
+  console.log(`${'  a one-line change of that page to its paint (floor)'.padEnd(60)} ${floor.toFixed(1).padStart(8)} ms`);
 } finally {
   await driver.stop();
   await standin.stop();

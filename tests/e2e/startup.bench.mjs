@@ -10,12 +10,14 @@
 //     process start (/proc), the paint the second animation frame after the
 //     view is in the page, in wall-clock time;
 //   Ctrl+1..6 (real key presses, xdotool) to the routed view painted, from
-//     the key event's time stamp (median <= 50 ms), six rounds of the six;
+//     the key event's time stamp (median <= 1.5 x the one-line-change floor
+//     of the same page, tests/e2e/lib/frameFloor.mjs), six rounds of the six;
 //   the size of the page's start code as the program embeds it: its largest
 //     chunk (<= 2 MB), and all of it.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { floorLine, lineChangeFloor } from './lib/frameFloor.mjs';
 import { Standin } from './lib/standin.mjs';
 import { startSignedIn, logOut } from './lib/frame.mjs';
 import { startChunks } from './lib/startChunks.mjs';
@@ -27,6 +29,8 @@ const ROUNDS = 6;
 const DIGIT_PATHS = { 1: '/chat', 2: '/lab', 3: '/knowledge', 4: '/analytics', 5: '/dashboard', 6: '/credit-balance' };
 /** Per digit, the times of its presses. */
 const keyTimes = {};
+/** The one-line-change floor of the page the presses were timed in. */
+let lineFloor = NaN;
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -98,7 +102,10 @@ try {
       await first.session.close();
       await waitFor(() => driver.programPids().length === 0, { what: 'the program to end' });
       const again = await timedStart(driver, '[data-testid="app-layout"] [data-testid="chat-view"]');
-      if (last) await routeKeys(again.session);
+      if (last) {
+        await routeKeys(again.session);
+        lineFloor = await lineChangeFloor(again.session);
+      }
       await logOut(again.session);
       await again.session.close();
       return { floorMs, first, again };
@@ -131,13 +138,14 @@ try {
   const floorMs = median(floor);
   console.log(`runs: ${runs}`);
   line('floor: first painted frame', floorMs, 'ms', 'bare window, exec to its first frame');
-  line('exec to the sign-in view painted, fresh profile', median(signIn), 'ms', `floor + ${(median(signIn) - floorMs).toFixed(1)}; target <= floor + 600`);
-  line('exec to the chat painted, signed-in restart', median(restart), 'ms', `floor + ${(median(restart) - floorMs).toFixed(1)}; target <= floor + 900`);
+  line('exec to the sign-in view painted, fresh profile', median(signIn), 'ms', `floor + ${(median(signIn) - floorMs).toFixed(1)}, ratio ${(median(signIn) / floorMs).toFixed(2)}; target <= floor + 600`);
+  line('exec to the chat painted, signed-in restart', median(restart), 'ms', `floor + ${(median(restart) - floorMs).toFixed(1)}, ratio ${(median(restart) / floorMs).toFixed(2)}; target <= floor + 900`);
   for (const [name, starts] of Object.entries(parts)) {
     console.log(`${label(`  ${name}: exec to the page's document, its start-up`)} ${median(starts.map((p) => p.toPage)).toFixed(1).padStart(8)} ms, ${median(starts.map((p) => p.toFirstScreen)).toFixed(1)} ms`);
   }
-  for (const [key, times] of Object.entries(keyTimes)) line(`Ctrl+${key} to ${DIGIT_PATHS[key]} painted (${times.length} presses)`, median(times), 'ms', 'target <= 50');
-  line(`Ctrl+1..6 to the view painted, all presses`, median(Object.values(keyTimes).flat()), 'ms', 'target <= 50');
+  for (const [key, times] of Object.entries(keyTimes)) console.log(floorLine(`Ctrl+${key} to ${DIGIT_PATHS[key]} painted (${times.length} presses)`, median(times), lineFloor, 1.5, 56));
+  console.log(floorLine(`Ctrl+1..6 to the view painted, all presses`, median(Object.values(keyTimes).flat()), lineFloor, 1.5, 56));
+  line('  a one-line change of the page to its paint (floor)', lineFloor, 'ms', 'same session');
   const largest = chunks.reduce((a, b) => (b.bytes > a.bytes ? b : a));
   const total = chunks.reduce((sum, c) => sum + c.bytes, 0) / 1_000_000;
   line(`page start code: its largest chunk ${largest.file}`, largest.bytes / 1_000_000, 'MB', 'target <= 2 MB');

@@ -13,17 +13,16 @@
 //   a step of the green AI simulator's slider until it has been painted:
 //     the median of 60 steps, with the count-up of the figures running,
 //     beside a one-line change of the same page (the web view's own floor).
+// Each target is a ratio to that floor (tests/e2e/lib/frameFloor.mjs): the
+// dashboard <= 12 x, analytics <= 9 x, its frame gap <= 1.5 x, the slider
+// step <= 1.25 x.
+import { floorLine, lineChangeFloor, median } from './lib/frameFloor.mjs';
 import { buildPageScript } from './lib/pageScript.mjs';
 import { Standin } from './lib/standin.mjs';
 import { go, seededEntries, signInProgram } from './lib/usageSession.mjs';
 import { Driver } from './lib/webdriver.mjs';
 
 const routeRuns = Math.max(3, Number(process.env.OVD_BENCH_ROUTES ?? 11));
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
 const label = (t) => t.padEnd(58);
 
 const analyticsScript = buildPageScript('bench/views/vite.config.ts', 'usage-views-bench.js');
@@ -96,38 +95,18 @@ try {
   );
   if (steps.error) throw new Error(steps.error);
   // The floor: a one-line change of the same page to its painted frame, once the count-up has ended.
-  const floor = await session.executeAsync(
-    `const done = arguments[0];
-     const afterPaint = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-     (async () => {
-       await new Promise((r) => setTimeout(r, 1500));
-       const times = [];
-       for (let i = 0; i < 64; i++) {
-         await new Promise((r) => requestAnimationFrame(r));
-         const t0 = performance.now();
-         const mark = document.createElement('span');
-         mark.textContent = String(i);
-         mark.style.cssText = 'position:fixed;left:0;bottom:0';
-         document.body.append(mark);
-         await afterPaint();
-         if (i >= 4) times.push(performance.now() - t0);
-         mark.remove();
-       }
-       return times;
-     })().then(done, (e) => done({ error: String(e) }));`,
-  );
-  if (floor.error) throw new Error(floor.error);
+  await new Promise((r) => setTimeout(r, 1500));
+  const floor = await lineChangeFloor(session, 60);
   await session.close();
 
-  console.log(`${label(`route change to the dashboard's last section painted (${routeRuns} runs)`)} ${median(routeTimes).toFixed(1).padStart(8)} ms  (target <= 400)`);
   const paints = analytics.map(([ms]) => ms);
   const gaps = analytics.map(([, gap]) => gap);
-  console.log(`${label('analytics, 2,000 messages and 500 memory points, to paint')} ${median(paints).toFixed(1).padStart(8)} ms  (target <= 300)`);
-  console.log(`${label('  its longest frame gap while settling (worst of 5)')} ${Math.max(...gaps).toFixed(1).padStart(8)} ms  (target <= 50)`);
-  console.log(`${label('green AI slider step to paint (60 steps)')} ${median(steps).toFixed(1).padStart(8)} ms  (target <= 16)`);
-  console.log(
-    `${label('  a one-line change of that page to its paint (floor)')} ${median(floor).toFixed(1).padStart(8)} ms  (slider ratio ${(median(steps) / median(floor)).toFixed(2)})`,
-  );
+  console.log('Each target is a ratio to the one-line-change floor of the same page in the same run.');
+  console.log(floorLine(`route change to the dashboard's last section painted (${routeRuns} runs)`, median(routeTimes), floor, 12, 58));
+  console.log(floorLine('analytics, 2,000 messages and 500 memory points, to paint', median(paints), floor, 9, 58));
+  console.log(floorLine('  its longest frame gap while settling (worst of 5)', Math.max(...gaps), floor, 1.5, 58));
+  console.log(floorLine('green AI slider step to paint (60 steps)', median(steps), floor, 1.25, 58));
+  console.log(`${label('  a one-line change of that page to its paint (floor)')} ${floor.toFixed(1).padStart(8)} ms`);
 } finally {
   await driver.stop();
   await standin.stop();

@@ -1,8 +1,8 @@
 // Driving the application frame of the real program: a signed-in start on
 // the stand-in, clicks by script and as a user, and the page's address.
 // The interface language, the theme and screenshots are in screens.mjs.
-import { execFileSync } from 'node:child_process';
-import { waitFor } from './webdriver.mjs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { waitFor, WebDriverError } from './webdriver.mjs';
 
 /** A click from a script: no user activation (use clickAsUser where the page needs one). */
 export const click = (session, selector) =>
@@ -46,6 +46,30 @@ export async function startSignedIn(session, standin, signIn = {}) {
   await click(session, '[data-testid="get-started-view"] button.w-full');
   await session.waitForTestId('app-layout');
   await waitFor(async () => (await pathOf(session)) === '/chat', { what: 'the chat' });
+}
+
+/**
+ * A new session whose program `signIn(session)` brings into the frame, for a
+ * benchmark that must not end on a flake: WebKitWebDriver now and then
+ * loses a session in the middle of a start on a loaded machine ("page crash
+ * or hang"), and the start is then tried again with a new program, up to
+ * three times, said on standard error.
+ */
+export async function signedInSession(driver, signIn, { scriptTimeout = 120000 } = {}) {
+  for (let attempt = 1; ; attempt++) {
+    const session = await driver.newSession();
+    try {
+      await session.cmd('POST', '/timeouts', { script: scriptTimeout });
+      await signIn(session);
+      return session;
+    } catch (e) {
+      if (!(e instanceof WebDriverError || /invalid session id/.test(String(e?.message))) || attempt === 3) throw e;
+      process.stderr.write(`the start was lost (${String(e.message).split('\n')[0]}); starting again\n`);
+      await driver.endPrograms();
+      // What a sign-in stored in the desktop session's keyring; says 1 when there was nothing.
+      spawnSync('secret-tool', ['clear', 'xdg:schema', 'com.orvaco.vendrel.Credential']);
+    }
+  }
 }
 
 /**

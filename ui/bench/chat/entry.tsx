@@ -60,19 +60,39 @@ function pageRepository(): { saveConversation(c: Conversation): Promise<void>; s
   return seam.persistence;
 }
 
-/** Stores a conversation of `count` messages of a few hundred characters, some with code blocks, for the signed-in user. */
-async function seedConversation(id: string, title: string, count: number): Promise<void> {
+const ANSWER_SENTENCES = [
+  'Keep the plan as it is and move the spare money to training.',
+  'The **review** is on Friday; bring the figures and the list of open questions.',
+  'Travel stays flat, and each team lead explains any line that is more than five percent over.',
+  'The finance desk checks the totals against the ledger before the summary goes to the board.',
+];
+
+/**
+ * Stores a conversation of `count` messages for the signed-in user: short
+ * questions and answers of one to a dozen sentences (about 60 to 1,000
+ * characters), `codeBlocks` of the answers (spread evenly) with a fenced
+ * block.
+ */
+async function seedConversation(id: string, title: string, count: number, codeBlocks = Math.floor(count / 10)): Promise<void> {
   const persistence = pageRepository();
   const start = Date.now() - count * 60_000;
   await persistence.saveConversation({ id, title, createdAt: new Date(start).toISOString(), updatedAt: new Date().toISOString() });
+  const answers = Math.floor(count / 2);
+  const codeEvery = codeBlocks > 0 ? answers / codeBlocks : Infinity;
+  let nextCode = 0;
   const writes: Promise<void>[] = [];
   for (let i = 0; i < count; i++) {
     const user = i % 2 === 0;
-    const content = user
-      ? `Question ${i}: how should we plan the **budget** for item ${i} next quarter?`
-      : `Answer ${i}. Keep the plan as it is and move the spare money to training. ` +
-        (i % 10 === 1 ? '```sql\nSELECT SUM(amount) FROM budget WHERE quarter = 3;\n```\n' : '') +
-        'The **review** is on Friday; bring the figures and the list of open questions.';
+    let content: string;
+    if (user) content = `Question ${i}: how should we plan the **budget** for item ${i} next quarter?`;
+    else {
+      const answer = (i - 1) / 2;
+      const sentences = 1 + ((i * 7) % 12);
+      const body = Array.from({ length: sentences }, (_, k) => ANSWER_SENTENCES[(i + k) % ANSWER_SENTENCES.length]).join(' ');
+      const code = answer >= nextCode && answer < answers;
+      if (code) nextCode += codeEvery;
+      content = `Answer ${i}. ${body}` + (code ? '\n\n```sql\nSELECT SUM(amount) FROM budget WHERE quarter = 3;\n```\n' : '');
+    }
     const m: Message = {
       id: `${id}-m${i}`,
       convId: id,
@@ -288,8 +308,41 @@ async function scrollFloor(runs: number): Promise<number> {
   return median(times);
 }
 
+/**
+ * The open list scrolled from its end to its top a page a frame, as a fast
+ * flick or held Page Up does: the frames it took, the median and the
+ * longest gap between them (ms), and whether the first message was in view
+ * at the end.
+ */
+async function scrollToTop(): Promise<{ frames: number; medianGap: number; longestGap: number; reachedFirst: boolean }> {
+  const list = document.querySelector('[data-testid="message-list"]');
+  if (!list) throw new Error('no message list');
+  const gaps: number[] = [];
+  let last = await frame();
+  for (let guard = 0; guard < 100_000; guard++) {
+    if (list.scrollTop <= 0) break;
+    list.scrollTop = Math.max(0, list.scrollTop - list.clientHeight);
+    const now = await frame();
+    gaps.push(now - last);
+    last = now;
+  }
+  // The bubbles measured at the top may move it once more.
+  for (let settle = 0; settle < 10 && list.scrollTop > 0; settle++) {
+    list.scrollTop = 0;
+    const now = await frame();
+    gaps.push(now - last);
+    last = now;
+  }
+  const firstId = pageChat().getState().messages[0]?.id;
+  const first = firstId ? document.querySelector(`[data-message-id="${firstId}"]`) : null;
+  const box = list.getBoundingClientRect();
+  const reachedFirst = !!first && first.getBoundingClientRect().top >= box.top - 1 && first.getBoundingClientRect().top < box.bottom;
+  return { frames: gaps.length, medianGap: median(gaps), longestGap: Math.max(...gaps), reachedFirst };
+}
+
 const bench = {
   scrollFloor,
+  scrollToTop,
   longReply,
   measureMessageContent,
   seedConversation,

@@ -2,7 +2,8 @@
 // The message list's scroll rule, with the list's geometry set as a laid-out
 // list would report it: a new message glides to the end, text growing in
 // place follows only within 120 px of the bottom, an opened conversation
-// jumps to its end, and a frame still pending is replaced by the next one.
+// (shorter or longer than the one before) jumps to its end, and a frame
+// still pending is replaced by the next one.
 import { act, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Message } from '../../lib/chatTypes';
@@ -59,6 +60,8 @@ describe('the list follows the conversation', () => {
     ['text growing, 100 px from the bottom', 100, (m: Message[]) => [...m.slice(0, -1), { ...m.at(-1)!, content: 'Message grown' }], [['message-list-end', 'instant']]],
     ['text growing, 200 px from the bottom', 200, (m: Message[]) => [...m.slice(0, -1), { ...m.at(-1)!, content: 'Message grown' }], []],
     ['another conversation opened, scrolled up', 500, () => conversation(8).map((m) => ({ ...m, id: `other-${m.id}` })), [['message-list-end', 'instant']]],
+    ['a shorter conversation opened, scrolled up', 500, () => conversation(2).map((m) => ({ ...m, id: `other-${m.id}`, convId: 'c2' })), [['message-list-end', 'instant']]],
+    ['a conversation of one message more opened: a jump, not a glide', 500, () => conversation(5).map((m) => ({ ...m, id: `other-${m.id}`, convId: 'c2' })), [['message-list-end', 'instant']]],
   ] as const)('%s', async (_case, fromBottom, next, expected) => {
     const start = conversation(4);
     renderList(start, fromBottom);
